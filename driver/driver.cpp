@@ -1,0 +1,192 @@
+// The run of the tool, from the command line to the written header.
+#include "driver/driver.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <stdexcept>
+
+#include "generator/generator.h"
+#include "reader/reader.h"
+
+#ifndef TAMRO2CPP_VERSION
+#define TAMRO2CPP_VERSION "unknown"
+#endif
+
+namespace tamro {
+
+namespace {
+
+constexpr const char* usage_line = "Usage: tamro2cpp [--output OUTPUT_HEADER_FILENAME] [--report-exceptions] "
+                                   "[--no-line-directives] SOURCE_FILENAME";
+
+// Stream buffer size for the template and the header: large blocks keep the
+// number of system calls low on big templates.
+constexpr std::size_t stream_buffer_size = 1 << 16;
+
+// A usage error found while scanning the arguments.
+class usage_error : public std::runtime_error {
+public:
+  using std::runtime_error::runtime_error;
+};
+
+// What the command line asks for.
+struct options {
+  enum class request { translate, help, version };
+  request wanted = request::translate;
+  std::string source_name;
+  std::string output_name;
+  bool report_exceptions = false;
+  bool line_directives = true;
+};
+
+// Reads the arguments into options; throws usage_error.
+options scan_arguments(int argc, const char* const* argv) {
+  options scanned;
+  for (int i = 1; i < argc; ++i) {
+    const std::string argument = argv[i];
+    if (argument == "--output") {
+      if (i + 1 == argc || !scanned.output_name.empty()) {
+        throw usage_error("No output file given, or given twice");
+      }
+      scanned.output_name = argv[++i];
+    } else if (argument == "--report-exceptions") {
+      scanned.report_exceptions = true;
+    } else if (argument == "--no-line-directives") {
+      scanned.line_directives = false;
+    } else if (argument == "--help") {
+      scanned.wanted = options::request::help;
+      return scanned;
+    } else if (argument == "--version") {
+      scanned.wanted = options::request::version;
+      return scanned;
+    } else if (scanned.source_name.empty()) {
+      scanned.source_name = argument;
+    } else {
+      throw usage_error("Extra argument: " + argument);
+    }
+  }
+  if (scanned.source_name.empty()) {
+    throw usage_error("No input file given");
+  }
+  return scanned;
+}
+
+void print_help() {
+  std::cout << usage_line << "\n"
+            << "  --output OUTPUT_HEADER_FILENAME  write the header to this file instead of standard output\n"
+            << "  --report-exceptions              report exceptions thrown by template expressions to the "
+               "serializer\n"
+            << "  --no-line-directives             write no #line directives pointing into the template\n"
+            << "  --help                           show this help and exit\n"
+            << "  --version                        show the version and exit\n"
+            << std::flush;
+}
+
+// Writes one diagnostic line to standard error; gives the failure status 1.
+int report_failure(const std::string& message) {
+  std::cerr << message << std::endl;
+  return 1;
+}
+
+void report_parse_error(const parse_context& context, const parse_error& error) {
+  std::cerr << "Parse error in file: " << context.filename << std::endl;
+  std::cerr << "Line number: " << context.line_number << std::endl;
+  std::cerr << "Message: " << error.what() << std::endl;
+  std::cerr << "Line: " << context.line << std::endl;
+}
+
+bool is_directory(const std::string& name) {
+  std::error_code ignored;
+  return std::filesystem::is_directory(name, ignored);
+}
+
+// True when the output names an existing file that is the source itself.
+bool is_same_file(const std::string& source_name, const std::string& output_name) {
+  std::error_code ignored;
+  return std::filesystem::equivalent(source_name, output_name, ignored);
+}
+
+} // namespace
+
+int print_usage(const std::string& message) {
+  if (!message.empty()) {
+    std::cerr << "ERROR: " << message << std::endl;
+  }
+  std::cerr << usage_line << std::endl;
+  return 1;
+}
+
+int run(int argc, const char* const* argv) {
+  std::ios::sync_with_stdio(false);
+
+  options scanned;
+  try {
+    scanned = scan_arguments(argc, argv);
+  } catch (const usage_error& error) {
+    return print_usage(error.what());
+  }
+  if (scanned.wanted == options::request::help) {
+    print_help();
+    return 0;
+  }
+  if (scanned.wanted == options::request::version) {
+    std::cout << "tamro2cpp " TAMRO2CPP_VERSION "\n" << std::flush;
+    return 0;
+  }
+
+  const auto input_buffer = std::make_unique<char[]>(stream_buffer_size);
+  std::ifstream input;
+  input.rdbuf()->pubsetbuf(input_buffer.get(), stream_buffer_size);
+  input.open(scanned.source_name, std::ios::binary);
+  if (!input || is_directory(scanned.source_name)) {
+    return report_failure("Could not open " + scanned.source_name);
+  }
+
+  // Opening the output truncates it, so it must not be the template itself.
+  const bool to_file = !scanned.output_name.empty();
+  if (to_file && is_same_file(scanned.source_name, scanned.output_name)) {
+    return report_failure("Output file is the same as the source file: " + scanned.output_name);
+  }
+  const auto output_buffer = std::make_unique<char[]>(stream_buffer_size);
+  std::ofstream output_file;
+  if (to_file) {
+    output_file.rdbuf()->pubsetbuf(output_buffer.get(), stream_buffer_size);
+    output_file.open(scanned.output_name, std::ios::binary | std::ios::trunc);
+    if (!output_file) {
+      return report_failure("Could not open output file " + scanned.output_name);
+    }
+  }
+  std::ostream& output = to_file ? static_cast<std::ostream&>(output_file) : std::cout;
+
+  parse_context context{
+      input, output, scanned.source_name, scanned.report_exceptions, scanned.line_directives, {}};
+
+  try {
+    const template_lines lines = read_lines(context);
+    if (input.bad()) {
+      return report_failure("Could not read " + scanned.source_name);
+    }
+    write_header(context, lines);
+  } catch (const parse_error& error) {
+    // A template cut short by a read error is not what the user wrote.
+    if (input.bad()) {
+      return report_failure("Could not read " + scanned.source_name);
+    }
+    report_parse_error(context, error);
+    return 1;
+  }
+
+  output.flush();
+  if (to_file) {
+    output_file.close();
+  }
+  if (!output) {
+    return report_failure(to_file ? "Could not write output file " + scanned.output_name
+                                  : std::string("Could not write to standard output"));
+  }
+  return 0;
+}
+
+} // namespace tamro

@@ -1,0 +1,67 @@
+// The header generator: writes the C++ header for a template's line records.
+//
+// The text line "Hello ${data.name}!" at depth 2 becomes the statement line
+//
+//       _serialize.text("Hello ");_serialize.escape(data.name);_serialize.text("!\n");
+//
+// inside the class template that its class directive opened; each class end
+// adds a generator struct and a constexpr generator object named after the class.
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+
+#include "reader/reader.h"
+
+namespace tamro {
+
+// Writes a string for the inside of a C++ string literal: newline, carriage
+// return, backslash and double quote are escaped, every other byte is copied.
+void write_escaped(std::ostream& out, std::string_view text);
+
+// Writes the whole header for the lines to the context's output.
+void write_header(parse_context& context, const template_lines& lines);
+
+// The generator of one run: the context and the stream the header goes to.
+class header_writer {
+public:
+  explicit header_writer(parse_context& context);
+
+  // Writes the comment, the includes and the first line directive.
+  void write_prologue();
+  // Writes the serializer calls of one text line as one header line.
+  void write_text_line(const template_line& line);
+  // Opens the class template of a class directive on template line n.
+  void write_class_begin(std::uint64_t n, const class_info& info);
+  // Declares a member object, and the first time its class is named, its alias.
+  void write_member(std::uint64_t n, const std::string& enclosing_class, const member_info& info);
+  // Closes the class template and writes its generator struct and object.
+  void write_class_end(std::uint64_t n, const std::string& name);
+
+  // Writes a piece of the header unchanged.
+  void write(std::string_view piece);
+
+private:
+  void write_escape_command(const std::string& expression);
+  void write_raw_command(const std::string& expression);
+  void write_call_command(const std::string& expression);
+  // Writes the serializer call for an escape or raw command.
+  void write_output_command(std::string_view call, const std::string& expression);
+  void write_try_begin();
+  void write_try_end(const std::string& expression);
+  // Writes "#line n" when line directives are on.
+  void write_line_directive(std::uint64_t n);
+
+  parse_context& context;
+  std::ostream& out;
+  // Member class names whose alias the open class already declares.
+  std::unordered_set<std::string> declared_aliases;
+};
+
+// The alias name of a member class name: "::ns::item" gives "ns_item_t_alias".
+std::string make_alias_name(std::string_view class_name);
+
+} // namespace tamro

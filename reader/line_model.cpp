@@ -1,0 +1,56 @@
+// The segment-list operations of a parsed line and the directive line builders.
+#include "reader/reader.h"
+
+namespace tamro {
+
+void parsed_line::ensure_not_empty() {
+  if (segments.empty()) {
+    segments.push_back(segment{0, segment_kind::text, {}});
+  }
+}
+
+void parsed_line::ensure_text_last() {
+  ensure_not_empty();
+  if (segments.back().kind != segment_kind::text) {
+    segments.push_back(segment{0, segment_kind::text, {}});
+  }
+}
+
+void parsed_line::append_char(char c) {
+  ensure_text_last();
+  segments.back().text.push_back(c);
+}
+
+void parsed_line::append_text(std::string_view text) {
+  // Adding nothing must not create an empty segment.
+  if (text.empty()) {
+    return;
+  }
+  ensure_text_last();
+  segments.back().text.append(text);
+}
+
+std::uint64_t parsed_line::append_segment(const segment& s) {
+  if (s.kind == segment_kind::text) {
+    append_text(s.text);
+  } else {
+    segments.push_back(s);
+  }
+  return s.position;
+}
+
+parsed_line make_class_begin_line(const class_info& info) {
+  parsed_line line;
+  line.kind = line_kind::class_begin;
+  line.class_info = info;
+  return line;
+}
+
+parsed_line make_member_line(const member_info& info) {
+  parsed_line line;
+  line.kind = line_kind::member;
+  line.member_info = info;
+  return line;
+}
+
+} // namespace tamro

@@ -1,0 +1,142 @@
+// The line reader: reads the input line by line, classifies each line, keeps
+// the brace depth and class state, and stores the finished lines.
+#include <istream>
+#include <string>
+#include <utility>
+
+#include "reader/reader.h"
+
+namespace tamro {
+
+namespace {
+
+bool starts_with(std::string_view text, std::string_view prefix) {
+  return text.substr(0, prefix.size()) == prefix;
+}
+
+// Counts the braces of a C++ line into the depth; a "}" at depth 0 is an error
+// even when a later "{" on the same line would balance it.
+std::uint64_t count_braces(std::string_view line, std::uint64_t depth) {
+  for (char c : line) {
+    if (c == '{') {
+      ++depth;
+    } else if (c == '}') {
+      if (depth == 0) {
+        throw parse_error("Too many closing curly braces in C++");
+      }
+      --depth;
+    }
+  }
+  return depth;
+}
+
+} // namespace
+
+template_lines read_lines(parse_context& context) {
+  template_lines lines;
+  // Testing the stream before every read makes a final "\n" give one more,
+  // empty, line.
+  while (context.input.good()) {
+    ++context.line_number;
+    std::getline(context.input, context.line);
+    parsed_line parsed = parse_line(context);
+    update_context(context, parsed);
+    lines.push_back(finish_line(context, std::move(parsed)));
+    if (lines.size() >= 3) {
+      template_line& newest = lines[lines.size() - 1];
+      template_line& before = lines[lines.size() - 2];
+      newest.previous_ends_with_text = ends_with_text(before);
+      before.next_begins_with_text = begins_with_text(newest);
+    }
+  }
+  if (!lines.empty() && lines.back().curly_level != 0) {
+    throw parse_error("not enough closing curly braces");
+  }
+  return lines;
+}
+
+parsed_line parse_line(const parse_context& context) {
+  const std::string_view line = context.line;
+  const std::size_t first = line.find_first_not_of(" \t");
+  if (first == std::string_view::npos) {
+    if (context.class_open && context.curly_level > context.class_curly_level) {
+      return parse_text_line(context, line);
+    }
+    return parsed_line{};
+  }
+  const std::string_view rest = line.substr(first + 1);
+  switch (line[first]) {
+  case '%': {
+    parsed_line cpp;
+    cpp.kind = line_kind::cpp;
+    std::string code;
+    code.reserve(line.size() - 1);
+    code.append(line.substr(0, first)).append(rest);
+    cpp.segments.push_back(segment{0, segment_kind::code, std::move(code)});
+    return cpp;
+  }
+  case '$':
+    if (starts_with(rest, "class")) {
+      return make_class_begin_line(parse_class_directive(context, rest));
+    }
+    if (starts_with(rest, "endclass")) {
+      parsed_line end;
+      end.kind = line_kind::class_end;
+      return end;
+    }
+    if (starts_with(rest, "member")) {
+      return make_member_line(parse_member_directive(context, rest));
+    }
+    if (starts_with(rest, "|")) {
+      return parse_text_line(context, rest.substr(1));
+    }
+    return parse_text_line(context, line);
+  default: return parse_text_line(context, line);
+  }
+}
+
+void update_context(parse_context& context, const parsed_line& line) {
+  switch (line.kind) {
+  case line_kind::cpp: context.curly_level = count_braces(context.line, context.curly_level); break;
+  case line_kind::class_begin:
+    context.class_open = true;
+    context.class_curly_level = context.curly_level;
+    break;
+  case line_kind::class_end:
+    context.class_open = false;
+    context.class_curly_level = 0;
+    break;
+  default: break;
+  }
+  context.append_newline = !(line.kind == line_kind::text && !line.segments.empty() &&
+                             line.segments.back().kind == segment_kind::trim_right);
+}
+
+template_line finish_line(const parse_context& context, parsed_line line) {
+  template_line stored;
+  static_cast<parsed_line&>(stored) = std::move(line);
+  stored.curly_level = context.curly_level;
+  if (stored.kind == line_kind::text) {
+    stored.ensure_not_empty();
+    if (stored.segments.back().kind == segment_kind::trim_right) {
+      stored.segments.pop_back();
+      stored.ensure_not_empty();
+    }
+    if (context.append_newline) {
+      stored.append_char('\n');
+    }
+  }
+  return stored;
+}
+
+bool ends_with_text(const template_line& line) {
+  return line.kind == line_kind::text && !line.segments.empty() &&
+         line.segments.back().kind == segment_kind::text;
+}
+
+bool begins_with_text(const template_line& line) {
+  return line.kind == line_kind::text && !line.segments.empty() &&
+         line.segments.front().kind == segment_kind::text;
+}
+
+} // namespace tamro

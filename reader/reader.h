@@ -1,0 +1,154 @@
+// The template reader: turns a template into an ordered list of line records.
+//
+// A template such as
+//
+//   % namespace site {
+//   $class greeting
+//   % template<typename T> void render() {
+//   Hello ${data.name}!
+//   % }
+//   $endclass
+//   % }
+//
+// reads as seven records: a cpp line (depth 1), a class_begin line for
+// "greeting", a cpp line (depth 2), a text line of three segments
+// [text "Hello "][escape "data.name"][text "!\n"], a cpp line (depth 1), a
+// class_end line and a cpp line (depth 0); the final line end adds an eighth,
+// empty none line.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <iosfwd>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tamro {
+
+// The one error of the reader: a template error with a fixed message.
+class parse_error : public std::runtime_error {
+public:
+  explicit parse_error(const std::string& message) : std::runtime_error(message) {}
+  explicit parse_error(const char* message) : std::runtime_error(message) {}
+};
+
+// The mutable state of one run: its streams, options and the reader's position.
+struct parse_context {
+  std::istream& input;
+  std::ostream& output;
+  std::string filename;
+  bool report_exceptions = false;
+  bool line_directives = true;
+  // The raw text of the line being read, without its "\n".
+  std::string line;
+  std::uint64_t line_number = 0;
+  // Brace depth of the C++ lines read so far.
+  std::uint64_t curly_level = 0;
+  // Depth at which the open class was declared; 0 when no class is open.
+  std::uint64_t class_curly_level = 0;
+  // Whether a class is open; a class declared at depth 0 counts as open too.
+  bool class_open = false;
+  // Whether the text line just parsed is to end with "\n".
+  bool append_newline = false;
+};
+
+// What kind of template line a record holds.
+enum class line_kind : std::uint32_t { none, cpp, text, class_begin, class_end, member };
+
+// What kind of piece of a line a segment holds.
+enum class segment_kind : std::uint32_t { code, text, trim_right, escape, raw, call };
+
+// One piece of a line: C++ code, literal text or an inline command.
+struct segment {
+  // Index of the command's last byte in the scanned text; 0 for code and text.
+  std::uint64_t position = 0;
+  segment_kind kind = segment_kind::text;
+  std::string text;
+};
+
+// The arguments of a class directive.
+struct class_info {
+  std::string name;
+  std::string parent_name;
+};
+
+// The arguments of a member directive.
+struct member_info {
+  std::string class_name;
+  std::string name;
+};
+
+// The result of parsing one line.
+struct parsed_line {
+  line_kind kind = line_kind::none;
+  std::vector<segment> segments;
+  tamro::class_info class_info;
+  tamro::member_info member_info;
+
+  // Appends an empty text segment when there are no segments.
+  void ensure_not_empty();
+  // Makes sure the last segment is a text segment.
+  void ensure_text_last();
+  // Appends one literal byte to the running text segment.
+  void append_char(char c);
+  // Appends literal bytes to the running text segment, as append_char does for each.
+  void append_text(std::string_view text);
+  // Merges a text segment into the running text, or appends a command segment;
+  // gives the segment's position.
+  std::uint64_t append_segment(const segment& s);
+};
+
+// A parsed line as stored: with its brace depth and its links to neighbouring text lines.
+struct template_line : parsed_line {
+  // Brace depth after this line.
+  std::uint64_t curly_level = 0;
+  // The line before is a text line that ends with literal text.
+  bool previous_ends_with_text = false;
+  // The line after is a text line that begins with literal text.
+  bool next_begins_with_text = false;
+};
+
+// The whole template, one record per line read, in input order.
+using template_lines = std::deque<template_line>;
+
+// Builds a class_begin line from a class directive's arguments.
+parsed_line make_class_begin_line(const class_info& info);
+// Builds a member line from a member directive's arguments.
+parsed_line make_member_line(const member_info& info);
+
+// --- line_reader.cpp ---
+
+// Reads and checks the whole input of the context; throws parse_error at the first error.
+template_lines read_lines(parse_context& context);
+// Classifies the context's current line and parses it.
+parsed_line parse_line(const parse_context& context);
+// Brings the brace depth, the class state and the newline flag up to date after a line.
+void update_context(parse_context& context, const parsed_line& line);
+// Makes the record to store for a parsed line.
+template_line finish_line(const parse_context& context, parsed_line line);
+// True for a text line whose last segment is literal text.
+bool ends_with_text(const template_line& line);
+// True for a text line whose first segment is literal text.
+bool begins_with_text(const template_line& line);
+
+// --- directive_parser.cpp ---
+
+// Parses "class NAME [: PARENT]" (the text after the "$").
+class_info parse_class_directive(const parse_context& context, std::string_view directive);
+// Parses what follows a class name: blanks, or a colon and the parent's name.
+std::string parse_parent_clause(std::string_view clause);
+// Parses "member CLASS_NAME NAME" (the text after the "$").
+member_info parse_member_directive(const parse_context& context, std::string_view directive);
+
+// --- text_line_parser.cpp ---
+
+// Parses the literal text and inline commands of a text line.
+parsed_line parse_text_line(const parse_context& context, std::string_view text);
+// Parses the command whose first byte, the one after a "$", is at index j.
+segment parse_command(std::string_view text, std::size_t j);
+// Reads a command body from index s up to its matching closing brace.
+segment read_braced_body(std::string_view text, segment_kind kind, std::size_t s);
+
+} // namespace tamro
