@@ -1,0 +1,5 @@
+$class page
+% void render() {
+% }
+$class other
+$endclass

@@ -1,0 +1,3 @@
+$class page
+Hello
+$endclass

@@ -1,0 +1,9 @@
+$class page
+
+$member item first
+% void render() {
+Hello
+
+  $call{first.render()}
+% }
+$endclass

@@ -1,0 +1,2 @@
+% namespace site {
+$class page 

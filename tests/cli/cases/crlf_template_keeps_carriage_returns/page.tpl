@@ -1,0 +1,9 @@
+% namespace site {
+$class page : base
+$member item first
+% void render() {
+Hello ${data.name}
+
+% }
+$endclass
+% }

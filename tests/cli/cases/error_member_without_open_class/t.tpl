@@ -1,0 +1,5 @@
+% namespace a {
+$class page
+$endclass
+	$member
+% }

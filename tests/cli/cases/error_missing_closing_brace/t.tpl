@@ -1,0 +1,4 @@
+% namespace a {
+$class page
+% void render() {
+    $raw{f({1, 2)}

@@ -1,0 +1,3 @@
+% namespace a {
+
+% struct b {};

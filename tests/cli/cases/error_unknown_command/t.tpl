@@ -1,0 +1,4 @@
+% namespace a {
+$class page
+% void render() {
+Hello $name and ${data.name}

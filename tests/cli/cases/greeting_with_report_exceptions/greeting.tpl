@@ -1,0 +1,7 @@
+% namespace site {
+$class greeting
+% void render() {
+Hello ${data.name}!
+% }
+$endclass
+% }

@@ -1,0 +1,3 @@
+$class page
+$endclass
+$member item first
