@@ -99,7 +99,8 @@ expected_outputs=$(if [ -d "$case_dir/expected.output" ]; then list_files "$case
 actual_outputs=$(list_files "$actual_dir/output")
 if [ "$expected_outputs" != "$actual_outputs" ]; then
   echo "FAIL: the run created or changed other files than expected (--- expected, +++ actual):"
-  diff -u --label expected --label actual <(echo "$expected_outputs") <(echo "$actual_outputs")
+  diff -u --label expected --label actual <(printf '%s' "${expected_outputs:+$expected_outputs$'\n'}") \
+    <(printf '%s' "${actual_outputs:+$actual_outputs$'\n'}")
   failed=1
 fi
 while IFS= read -r file; do
@@ -110,7 +111,11 @@ while IFS= read -r file; do
 done <<<"$expected_outputs"
 
 if [ $failed -ne 0 ]; then
-  echo "command: (cd $run_dir && $tool$(printf " '%s'" ${args[@]+"${args[@]}"}))"
+  command_line=$tool
+  for argument in ${args[@]+"${args[@]}"}; do
+    command_line+=" '$argument'"
+  done
+  echo "command: (cd $run_dir && $command_line)"
   echo "If the new behaviour is right, refresh the expected files with:"
   echo "  $refresh_command"
   exit 1

@@ -6,4 +6,6 @@ Hello ${data.name}
 
 % }
 $endclass
+$class footer
+$endclass
 % }

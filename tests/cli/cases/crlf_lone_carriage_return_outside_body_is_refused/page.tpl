@@ -1,3 +1,5 @@
 % namespace site {
+$class page
 
+$endclass
 % }
