@@ -1,0 +1,2 @@
+$endclass
+% int x;

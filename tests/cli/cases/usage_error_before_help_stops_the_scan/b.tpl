@@ -1,0 +1,7 @@
+% namespace site {
+$class page
+% void render() {
+Hello ${data.name}!
+% }
+$endclass
+% }
