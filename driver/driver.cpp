@@ -93,7 +93,7 @@ int report_failure(const std::string& message) {
 void report_parse_error(const parse_context& context, const parse_error& error) {
   std::cerr << "Parse error in file: " << context.filename << std::endl;
   std::cerr << "Line number: " << context.line_number << std::endl;
-  std::cerr << "Message: " << error.what() << std::endl;
+  std::cerr << "Message: " << error.message() << std::endl;
   std::cerr << "Line: " << context.line << std::endl;
 }
 

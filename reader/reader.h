@@ -30,8 +30,14 @@ namespace tamro {
 // The one error of the reader: a template error with a fixed message.
 class parse_error : public std::runtime_error {
 public:
-  explicit parse_error(const std::string& message) : std::runtime_error(message) {}
-  explicit parse_error(const char* message) : std::runtime_error(message) {}
+  explicit parse_error(const std::string& message) : std::runtime_error(message), text(message) {}
+  explicit parse_error(const char* message) : std::runtime_error(message), text(message) {}
+
+  // The whole message; unlike what(), it keeps the NUL bytes that a quoted line may hold.
+  const std::string& message() const { return text; }
+
+private:
+  std::string text;
 };
 
 // The mutable state of one run: its streams, options and the reader's position.
