@@ -1,0 +1,181 @@
+// Tests of the class and member directive parsers, with every message they give.
+#include <gtest/gtest.h>
+
+#include "reader/reader.h"
+#include "tests/support/line_description.h"
+#include "tests/support/memory_run.h"
+
+namespace tamro {
+namespace {
+
+// The class state a directive is parsed in.
+struct class_state {
+  std::uint64_t class_curly_level;
+  bool class_open;
+};
+
+constexpr class_state no_class{0, false};
+constexpr class_state class_at_depth_one{1, true};
+constexpr class_state class_at_depth_zero{0, true};
+
+struct directive_case {
+  const char* name;
+  class_state state;
+  std::string directive;
+  std::string expected;
+};
+
+// Runs a directive parser in a class state; gives its result, or "error: MESSAGE".
+template <typename parse>
+std::string parse_in(const class_state& state, const std::string& directive, parse parser) {
+  test::memory_context memory;
+  memory.context.curly_level = 2;
+  memory.context.class_curly_level = state.class_curly_level;
+  memory.context.class_open = state.class_open;
+  try {
+    return parser(memory.context, directive);
+  } catch (const parse_error& error) {
+    return std::string("error: ") + error.what();
+  }
+}
+
+std::string parse_class(const class_state& state, const std::string& directive) {
+  return parse_in(state, directive, [](const parse_context& context, const std::string& text) {
+    const class_info info = parse_class_directive(context, text);
+    return "name " + test::quote(info.name) + " parent " + test::quote(info.parent_name);
+  });
+}
+
+std::string parse_member(const class_state& state, const std::string& directive) {
+  return parse_in(state, directive, [](const parse_context& context, const std::string& text) {
+    const member_info info = parse_member_directive(context, text);
+    return "class " + test::quote(info.class_name) + " name " + test::quote(info.name);
+  });
+}
+
+TEST(parse_class_directive, reads_the_class_and_parent_names) {
+  const std::vector<directive_case> cases = {
+      {"a class name", no_class, "class page", R"(name "page" parent "")"},
+      {"no blank is needed after the keyword", no_class, "classpage", R"(name "page" parent "")"},
+      {"any blanks may stand before the name", no_class, "class \t page", R"(name "page" parent "")"},
+      {"trailing blanks after the name", no_class, "class page \t ", R"(name "page" parent "")"},
+      {"a parent after a colon", no_class, "class page : layout", R"(name "page" parent "layout")"},
+      {"no blank is needed after the colon", no_class, "class page :layout",
+       R"(name "page" parent "layout")"},
+      {"tabs separate like spaces", no_class, "class\tpage\t:\tlayout\t", R"(name "page" parent "layout")"},
+      {"a qualified parent is taken whole", no_class, "class page : ::ns::layout",
+       R"(name "page" parent "::ns::layout")"},
+      {"a colon right after the name belongs to the name", no_class,
+       "class page:", R"(name "page:" parent "")"},
+      {"a colon inside the name belongs to the name", no_class, "class ns::page",
+       R"(name "ns::page" parent "")"},
+      {"a carriage return after the name belongs to the name", no_class, "class page\r",
+       R"(name "page\r" parent "")"},
+      {"a carriage return after the parent belongs to the parent", no_class, "class page : layout\r",
+       R"(name "page" parent "layout\r")"},
+      {"the name is taken byte for byte", no_class, "class P\"a\\g\xC3\xA9",
+       R"(name "P\"a\\g\xC3\xA9" parent "")"},
+      {"a class at depth 0 counts as open", class_at_depth_zero, "class page",
+       "error: Cannot open new class here, did you forget to call $endclass?"},
+      {"a class open at depth 1 refuses a new one", class_at_depth_one, "class page",
+       "error: Cannot open new class here, did you forget to call $endclass?"},
+      {"the open class is refused before the name is looked at", class_at_depth_one, "class",
+       "error: Cannot open new class here, did you forget to call $endclass?"},
+      {"the keyword alone", no_class, "class", "error: Could not find class name"},
+      {"the keyword and blanks", no_class, "class \t ", "error: Could not find class name"},
+      {"a second word without a colon", no_class, "class page layout",
+       "error: Unexpected character after class name, did you forget a ':'?"},
+      {"a word after a colon joined to the name", no_class, "class page: layout",
+       "error: Unexpected character after class name, did you forget a ':'?"},
+      {"a carriage return after a trailing blank is a word", no_class, "class page \r",
+       "error: Unexpected character after class name, did you forget a ':'?"},
+      {"a colon with nothing after it", no_class, "class page :", "error: Could not find parent class name"},
+      {"a colon with only blanks after it", no_class, "class page : \t",
+       "error: Could not find parent class name"},
+      {"two words after the colon", no_class, "class page : layout extra",
+       "error: Unexpected trailing characters after parent class name"},
+      {"a carriage return after the parent and a blank", no_class, "class page : layout \r",
+       "error: Unexpected trailing characters after parent class name"},
+      {"a second colon after the parent and a blank", no_class, "class page : layout : base",
+       "error: Unexpected trailing characters after parent class name"},
+  };
+  for (const directive_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(parse_class(c.state, c.directive), c.expected);
+  }
+}
+
+TEST(parse_parent_clause, reads_an_optional_parent) {
+  const std::vector<directive_case> cases = {
+      {"nothing", no_class, "", R"("")"},
+      {"only blanks", no_class, " \t", R"("")"},
+      {"a colon at the first position", no_class, ":layout", R"("layout")"},
+      {"a parent with trailing blanks", no_class, " : layout  ", R"("layout")"},
+      {"a lone colon", no_class, " :", "error: Could not find parent class name"},
+      {"a word instead of a colon", no_class, " layout",
+       "error: Unexpected character after class name, did you forget a ':'?"},
+  };
+  for (const directive_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string result;
+    try {
+      result = test::quote(parse_parent_clause(c.directive));
+    } catch (const parse_error& error) {
+      result = std::string("error: ") + error.what();
+    }
+    EXPECT_EQ(result, c.expected);
+  }
+}
+
+TEST(parse_member_directive, reads_the_class_name_and_the_member_name) {
+  const std::vector<directive_case> cases = {
+      {"a class name and a member name", class_at_depth_one, "member badge top",
+       R"(class "badge" name "top")"},
+      {"no blank is needed after the keyword", class_at_depth_one, "memberbadge top",
+       R"(class "badge" name "top")"},
+      {"tabs and runs of blanks separate", class_at_depth_one, "member\t badge \t\ttop\t ",
+       R"(class "badge" name "top")"},
+      {"a qualified class name is taken whole", class_at_depth_one, "member ::ns::badge top",
+       R"(class "::ns::badge" name "top")"},
+      {"a carriage return after the member name belongs to it", class_at_depth_one, "member badge top\r",
+       R"(class "badge" name "top\r")"},
+      {"a carriage return after a blank is the member name", class_at_depth_one, "member badge \r",
+       R"(class "badge" name "\r")"},
+      {"a class at depth 0 counts as open", class_at_depth_zero, "member badge top",
+       R"(class "badge" name "top")"},
+      {"no class open", no_class, "member badge top",
+       "error: Cannot add a member here, did you forget to call $class?"},
+      {"no class open is refused before the arguments are looked at", no_class, "member",
+       "error: Cannot add a member here, did you forget to call $class?"},
+      {"the keyword alone", class_at_depth_one, "member", "error: Could not find member class name"},
+      {"the keyword and blanks", class_at_depth_one, "member \t", "error: Could not find member class name"},
+      {"a class name without a member name", class_at_depth_one, "member badge",
+       "error: Could not find member name"},
+      {"a class name and blanks", class_at_depth_one, "member badge \t", "error: Could not find member name"},
+      {"a carriage return joined to the class name is no separator", class_at_depth_one, "member badge\r",
+       "error: Could not find member name"},
+      {"three words", class_at_depth_one, "member badge top extra",
+       "error: unexpected characters after member declaration"},
+      {"a carriage return after the member name and a blank", class_at_depth_one, "member badge top \r",
+       "error: unexpected characters after member declaration"},
+  };
+  for (const directive_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(parse_member(c.state, c.directive), c.expected);
+  }
+}
+
+TEST(directive_parsers, leave_the_context_unchanged) {
+  test::memory_context memory;
+  memory.context.curly_level = 2;
+  memory.context.class_curly_level = 1;
+  memory.context.class_open = true;
+  parse_member_directive(memory.context, "member badge top");
+  EXPECT_THROW(parse_class_directive(memory.context, "class page"), parse_error);
+  EXPECT_EQ(memory.context.curly_level, 2u);
+  EXPECT_EQ(memory.context.class_curly_level, 1u);
+  EXPECT_TRUE(memory.context.class_open);
+}
+
+} // namespace
+} // namespace tamro

@@ -1,0 +1,354 @@
+// Tests of the line reader: classification, brace depth, the final empty line, the finishing of text lines,
+// the links between neighbouring text lines and the rules of the open class.
+#include <gtest/gtest.h>
+
+#include "reader/reader.h"
+#include "tests/support/line_description.h"
+#include "tests/support/memory_run.h"
+
+namespace tamro {
+namespace {
+
+// The reader state that a line is classified in.
+struct reader_state {
+  std::uint64_t curly_level;
+  std::uint64_t class_curly_level;
+  bool class_open;
+};
+
+constexpr reader_state outside_class{0, 0, false};
+constexpr reader_state depth_one_without_class{1, 0, false};
+constexpr reader_state at_class_level{1, 1, true};
+constexpr reader_state in_body{2, 1, true};
+constexpr reader_state class_at_depth_zero{0, 0, true};
+constexpr reader_state body_of_class_at_depth_zero{1, 0, true};
+
+void enter_state(parse_context& context, const reader_state& state, const std::string& line) {
+  context.curly_level = state.curly_level;
+  context.class_curly_level = state.class_curly_level;
+  context.class_open = state.class_open;
+  context.line = line;
+  context.line_number = 1;
+}
+
+// The parsed line that parse_line gives in a state, or "error: MESSAGE".
+std::string classify(const reader_state& state, const std::string& line) {
+  test::memory_context memory;
+  enter_state(memory.context, state, line);
+  try {
+    return test::describe_parsed_line(parse_line(memory.context));
+  } catch (const parse_error& error) {
+    return std::string("error: ") + error.what();
+  }
+}
+
+struct classify_case {
+  const char* name;
+  reader_state state;
+  std::string line;
+  std::string expected;
+};
+
+TEST(parse_line, classifies_each_kind_of_line) {
+  const std::vector<classify_case> cases = {
+      {"an empty line outside a class is a none line", outside_class, "", "none"},
+      {"blanks outside a class are a none line", outside_class, " \t ", "none"},
+      {"blanks at the class's own depth are a none line", at_class_level, "  ", "none"},
+      {"blanks at depth 1 without a class are a none line", depth_one_without_class, "\t", "none"},
+      {"an empty line in a member function body is text without segments", in_body, "", "text"},
+      {"blanks in a member function body are text, blanks kept", in_body, " \t ", R"(text [text " \t "])"},
+      {"a C++ line keeps the blanks before the percent sign", outside_class, "  %  int a;",
+       R"(cpp [code "    int a;"])"},
+      {"a percent sign alone is an empty C++ line", outside_class, "%", R"(cpp [code ""])"},
+      {"a C++ line is accepted in a member function body", in_body, "% }", R"(cpp [code " }"])"},
+      {"a C++ line keeps backslashes, quotes and a carriage return", outside_class, "%\"a\\b\"\r",
+       R"(cpp [code "\"a\\b\"\r"])"},
+      {"a class directive", outside_class, "$class page : layout", R"(class_begin class "page" : "layout")"},
+      {"a class directive after blanks", outside_class, " \t$class page", R"(class_begin class "page")"},
+      {"the class keyword is a plain prefix", outside_class, "$classes", R"(class_begin class "es")"},
+      {"an endclass directive", in_body, "$endclass", "class_end"},
+      {"an endclass directive ignores what follows", in_body, "  $endclass }{ junk", "class_end"},
+      {"the endclass keyword is a plain prefix", at_class_level, "$endclassy", "class_end"},
+      {"an endclass directive with no class open", outside_class, "$endclass", "class_end"},
+      {"a member directive", at_class_level, "$member ns::badge top", R"(member member "ns::badge" "top")"},
+      {"the member keyword is a plain prefix", at_class_level, "$members top", R"(member member "s" "top")"},
+      {"a blank between the dollar and the keyword makes a text line", in_body, "$ class a",
+       "error: Unknown command:  class a"},
+      {"a text line keeps its leading blanks", in_body, "  Hi ${n}", R"(text [text "  Hi "][escape@8 "n"])"},
+      {"a leading trim mark drops the blanks before it and keeps those after it", in_body, " \t$|  word",
+       R"(text [text "  word"])"},
+      {"positions after a leading trim mark count from the byte after it", in_body, "  $|${x}",
+       R"(text [escape@3 "x"])"},
+      {"a trim mark alone is text without segments", in_body, "$|", "text"},
+      {"a trim mark twice leaves one trim mark", in_body, "$|$|", "text [trim_right@1]"},
+      {"a dollar that starts no directive is parsed from the whole line", in_body, "  $$5",
+       R"(text [text "  $5"])"},
+      {"a carriage return alone is not blank", in_body, "\r", R"(text [text "\r"])"},
+      {"a carriage return alone outside a body is refused", outside_class, "\r",
+       "error: Unexpected text outside of member function"},
+      {"a leading trim mark outside a body is refused", at_class_level, "$|  word",
+       "error: Unexpected text outside of member function"},
+      {"a trim mark alone outside a body is refused", outside_class, "$|",
+       "error: Unexpected text outside of member function"},
+      {"text at the class's own depth is refused", at_class_level, "Hi",
+       "error: Unexpected text outside of member function"},
+      {"text at depth 1 without a class is accepted", depth_one_without_class, "Hi", R"(text [text "Hi"])"},
+      {"a class directive while a class is open is refused", in_body, "$class other",
+       "error: Cannot open new class here, did you forget to call $endclass?"},
+      {"a member directive with no class open is refused", depth_one_without_class, "$member w x",
+       "error: Cannot add a member here, did you forget to call $class?"},
+      {"a class at depth 0 counts as open for a class directive", class_at_depth_zero, "$class other",
+       "error: Cannot open new class here, did you forget to call $endclass?"},
+      {"a class at depth 0 counts as open for a member directive", class_at_depth_zero, "$member w x",
+       R"(member member "w" "x")"},
+      {"blanks in the body of a class at depth 0 are text", body_of_class_at_depth_zero, "  ",
+       R"(text [text "  "])"},
+      {"blanks at depth 0 with a class open at depth 0 are a none line", class_at_depth_zero, "  ", "none"},
+      {"text at depth 0 with a class open at depth 0 is refused", class_at_depth_zero, "Hi",
+       "error: Unexpected text outside of member function"},
+  };
+  for (const classify_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(classify(c.state, c.line), c.expected);
+  }
+}
+
+TEST(parse_line, leaves_the_context_unchanged) {
+  test::memory_context memory;
+  enter_state(memory.context, in_body, "Hi ${n}$|");
+  parse_line(memory.context);
+  EXPECT_EQ(memory.context.curly_level, 2u);
+  EXPECT_EQ(memory.context.class_curly_level, 1u);
+  EXPECT_TRUE(memory.context.class_open);
+  EXPECT_EQ(memory.context.line, "Hi ${n}$|");
+  EXPECT_FALSE(memory.context.append_newline);
+}
+
+struct finish_case {
+  const char* name;
+  std::string line;
+  std::string expected;
+  bool append_newline;
+};
+
+TEST(finish_line, ends_text_lines_with_a_newline_unless_trimmed) {
+  const std::vector<finish_case> cases = {
+      {"literal text gets a newline", "Hello", R"(text@2 [text "Hello\n"])", true},
+      {"a line ending with a command gets a new text segment for the newline", "Hi ${n}",
+       R"(text@2 [text "Hi "][escape@6 "n"][text "\n"])", true},
+      {"an empty line becomes a newline", "", R"(text@2 [text "\n"])", true},
+      {"blanks are kept before the newline", " \t", R"(text@2 [text " \t\n"])", true},
+      {"a leading trim mark alone becomes a newline", "$|", R"(text@2 [text "\n"])", true},
+      {"a leading trim mark keeps the blanks after it", "$|  word", R"(text@2 [text "  word\n"])", true},
+      {"a final trim mark after text is dropped with no newline", "Hi$|", R"(text@2 [text "Hi"])", false},
+      {"a final trim mark after a command leaves the command last", "Hi ${n}$|",
+       R"(text@2 [text "Hi "][escape@6 "n"])", false},
+      {"a final trim mark alone leaves one empty text segment", "$|$|", R"(text@2 [text ""])", false},
+      {"a final trim mark after a literal dollar", "$$$|", R"(text@2 [text "$"])", false},
+      {"two commands then the newline", "${a}${b}", R"(text@2 [escape@3 "a"][escape@7 "b"][text "\n"])",
+       true},
+      {"a C++ line is stored as parsed", "% int a;", R"(cpp@2 [code " int a;"])", true},
+      {"a C++ line is stored with its depth after its braces", "% {", R"(cpp@3 [code " {"])", true},
+      {"an endclass line is stored at the depth it was read", "$endclass", "class_end@2", true},
+  };
+  for (const finish_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::memory_context memory;
+    enter_state(memory.context, in_body, c.line);
+    const parsed_line parsed = parse_line(memory.context);
+    update_context(memory.context, parsed);
+    EXPECT_EQ(memory.context.append_newline, c.append_newline);
+    EXPECT_EQ(test::describe_line(finish_line(memory.context, parsed)), c.expected);
+  }
+}
+
+TEST(update_context, keeps_depth_and_class_state) {
+  test::memory_context memory;
+  enter_state(memory.context, depth_one_without_class, "$class page");
+  update_context(memory.context, parse_line(memory.context));
+  EXPECT_EQ(memory.context.class_curly_level, 1u);
+  EXPECT_TRUE(memory.context.class_open);
+
+  // Braces count only on C++ lines.
+  memory.context.line = "% void f() { if (a) { } {";
+  update_context(memory.context, parse_line(memory.context));
+  EXPECT_EQ(memory.context.curly_level, 3u);
+  memory.context.line = "}} ${x} {{";
+  update_context(memory.context, parse_line(memory.context));
+  EXPECT_EQ(memory.context.curly_level, 3u);
+
+  memory.context.line = "  $endclass";
+  update_context(memory.context, parse_line(memory.context));
+  EXPECT_EQ(memory.context.class_curly_level, 0u);
+  EXPECT_FALSE(memory.context.class_open);
+  EXPECT_EQ(memory.context.curly_level, 3u);
+}
+
+struct read_case {
+  const char* name;
+  std::string input;
+  std::string expected;
+};
+
+void expect_read_outcomes(const std::vector<read_case>& cases) {
+  for (const read_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(test::read_outcome(c.input), c.expected);
+  }
+}
+
+TEST(read_lines, counts_the_empty_read_after_a_final_newline) {
+  expect_read_outcomes({
+      {"an empty input is one none line", "", "none@0\n"},
+      {"a line without a line end is one line", "% int a;", "cpp@0 [code \" int a;\"]\n"},
+      {"a final line end adds an empty none line", "% int a;\n", "cpp@0 [code \" int a;\"]\nnone@0\n"},
+      {"an empty last line and the empty read are two none lines", "% int a;\n\n",
+       "cpp@0 [code \" int a;\"]\nnone@0\nnone@0\n"},
+      {"a lone line end is two none lines", "\n", "none@0\nnone@0\n"},
+      {"a carriage return before the line end stays in the line", "% a\r\n",
+       "cpp@0 [code \" a\\r\"]\nnone@0\n"},
+      {"only blanks is a none line", " \t", "none@0\n"},
+  });
+}
+
+TEST(read_lines, tracks_the_brace_depth_of_cpp_lines) {
+  expect_read_outcomes({
+      {"an opening and a closing brace leave the depth at 0", "%{}", "cpp@0 [code \"{}\"]\n"},
+      {"braces in a character literal and a comment count", "% char c = '{';\n% // }",
+       "cpp@1 [code \" char c = '{';\"]\ncpp@0 [code \" // }\"]\n"},
+      {"braces on text and directive lines do not count",
+       "%{\n$class a{\n% void f() {\nx } {\n% }\n$endclass }\n%}",
+       R"(cpp@1 [code "{"]
+class_begin@1 class "a{"
+cpp@2 [code " void f() {"] next
+text@2 [text "x } {\n"]
+cpp@1 [code " }"] prev
+class_end@1
+cpp@0 [code "}"]
+)"},
+      {"blank lines keep the depth of the line before", "%{\n\n%}",
+       "cpp@1 [code \"{\"]\nnone@1\ncpp@0 [code \"}\"]\n"},
+  });
+}
+
+TEST(read_lines, refuses_unbalanced_braces) {
+  expect_read_outcomes({
+      {"a closing brace at depth 0", "%}", "error at line 1 \"%}\": Too many closing curly braces in C++\n"},
+      {"a closing brace before an opening one at depth 0", "%}{",
+       "error at line 1 \"%}{\": Too many closing curly braces in C++\n"},
+      {"the report names the line with the extra brace, blanks included", "%{\n%{\n  %}}}\n%{",
+       "error at line 3 \"  %}}}\": Too many closing curly braces in C++\n"},
+      {"an open brace at the end is reported on the empty read after the line end", "%{\n",
+       "error at line 2 \"\": not enough closing curly braces\n"},
+      {"an open brace at the end is reported on the last line without a line end", "%{",
+       "error at line 1 \"%{\": not enough closing curly braces\n"},
+      {"blank lines after an open brace do not close it", "%{{\n%}\n\n",
+       "error at line 4 \"\": not enough closing curly braces\n"},
+  });
+}
+
+TEST(read_lines, stops_at_the_first_directive_or_text_error) {
+  expect_read_outcomes({
+      {"text outside a member function", "%{\n$class a\nHi\n%}",
+       "error at line 3 \"Hi\": Unexpected text outside of member function\n"},
+      {"a text error inside a body names the whole raw line", "%{\n$class a\n%{\n  a $x\n%}\n$endclass\n%}",
+       "error at line 4 \"  a $x\": Unknown command: x\n"},
+      {"a directive error", "%{\n$class a b\n%}",
+       "error at line 2 \"$class a b\": Unexpected character after class name, did you forget a ':'?\n"},
+      {"a carriage return alone outside a body", "\r\n",
+       "error at line 1 \"\\r\": Unexpected text outside of member function\n"},
+      {"the first error wins over a later brace error", "%{\n$member w x\n%}}",
+       "error at line 2 \"$member w x\": Cannot add a member here, did you forget to call $class?\n"},
+  });
+}
+
+TEST(read_lines, links_neighbouring_text_lines) {
+  expect_read_outcomes({
+      {"each line is linked to the text of its neighbours",
+       "%{\n$class c\n% void f() {\none\ntwo ${x}\nthree$|\n${y}$|\nafter\n% }\n$endclass\n%}",
+       R"(cpp@1 [code "{"]
+class_begin@1 class "c"
+cpp@2 [code " void f() {"] next
+text@2 [text "one\n"] next
+text@2 [text "two "][escape@7 "x"][text "\n"] prev next
+text@2 [text "three"] prev
+text@2 [escape@3 "y"] prev next
+text@2 [text "after\n"]
+cpp@1 [code " }"] prev
+class_end@1
+cpp@0 [code "}"]
+)"},
+      {"the first two lines are never linked", "%{\nhello\n%}",
+       "cpp@1 [code \"{\"]\ntext@1 [text \"hello\\n\"]\ncpp@0 [code \"}\"] prev\n"},
+  });
+}
+
+TEST(read_lines, treats_a_class_at_depth_0_as_open) {
+  expect_read_outcomes({
+      {"a member directive is accepted", "$class a\n$member w x\n$endclass",
+       "class_begin@0 class \"a\"\nmember@0 member \"w\" \"x\"\nclass_end@0\n"},
+      {"a second class directive is refused", "$class a\n$class b",
+       "error at line 2 \"$class b\": Cannot open new class here, did you forget to call $endclass?\n"},
+      {"a blank line in its member function body is text", "$class a\n%{\n\n%}\n$endclass",
+       R"(class_begin@0 class "a"
+cpp@1 [code "{"] next
+text@1 [text "\n"]
+cpp@0 [code "}"] prev
+class_end@0
+)"},
+      {"a blank line at depth 0 is a none line", "$class a\n\n$endclass",
+       "class_begin@0 class \"a\"\nnone@0\nclass_end@0\n"},
+      {"text at depth 0 is refused", "$class a\nHi",
+       "error at line 2 \"Hi\": Unexpected text outside of member function\n"},
+      {"after the endclass directive a member directive is refused", "$class a\n$endclass\n$member w x",
+       "error at line 3 \"$member w x\": Cannot add a member here, did you forget to call $class?\n"},
+      {"after the endclass directive a new class may open", "$class a\n$endclass\n$class b",
+       "class_begin@0 class \"a\"\nclass_end@0\nclass_begin@0 class \"b\"\n"},
+  });
+}
+
+TEST(read_lines, applies_the_blank_line_rule_of_open_classes) {
+  expect_read_outcomes({
+      {"a blank line at the class's own depth is a none line", "%{\n$class a\n \n$endclass\n%}",
+       "cpp@1 [code \"{\"]\nclass_begin@1 class \"a\"\nnone@1\nclass_end@1\ncpp@0 [code \"}\"]\n"},
+      {"a blank line in a member function body is text with its blanks",
+       "%{\n$class a\n%{\n  \t\n%}\n$endclass\n%}",
+       R"(cpp@1 [code "{"]
+class_begin@1 class "a"
+cpp@2 [code "{"] next
+text@2 [text "  \t\n"]
+cpp@1 [code "}"] prev
+class_end@1
+cpp@0 [code "}"]
+)"},
+      {"a blank line after the endclass directive is a none line", "%{\n$class a\n%{\n$endclass\n\n%}\n%}",
+       R"(cpp@1 [code "{"]
+class_begin@1 class "a"
+cpp@2 [code "{"]
+class_end@2
+none@2
+cpp@1 [code "}"]
+cpp@0 [code "}"]
+)"},
+  });
+}
+
+TEST(read_lines, reads_the_overview_template) {
+  expect_read_outcomes({
+      {"the greeting template",
+       "% namespace site {\n$class greeting\n% template<typename T> void render() {\nHello ${data.name}!\n"
+       "% }\n$endclass\n% }\n",
+       R"(cpp@1 [code " namespace site {"]
+class_begin@1 class "greeting"
+cpp@2 [code " template<typename T> void render() {"] next
+text@2 [text "Hello "][escape@17 "data.name"][text "!\n"]
+cpp@1 [code " }"] prev
+class_end@1
+cpp@0 [code " }"]
+none@0
+)"},
+  });
+}
+
+} // namespace
+} // namespace tamro

@@ -1,0 +1,144 @@
+// Tests of the text-line parser: literal text, every inline command with its position, every message,
+// and the depth test that keeps text inside member function bodies.
+#include <gtest/gtest.h>
+
+#include "reader/reader.h"
+#include "tests/support/line_description.h"
+#include "tests/support/memory_run.h"
+
+namespace tamro {
+namespace {
+
+// The segments of a text parsed at a depth, or "error: MESSAGE".
+std::string parse_text_at(std::uint64_t curly_level, std::uint64_t class_curly_level, bool class_open,
+                          const std::string& text) {
+  test::memory_context memory;
+  memory.context.curly_level = curly_level;
+  memory.context.class_curly_level = class_curly_level;
+  memory.context.class_open = class_open;
+  try {
+    const parsed_line line = parse_text_line(memory.context, text);
+    EXPECT_EQ(line.kind, line_kind::text);
+    return test::describe_parsed_line(line);
+  } catch (const parse_error& error) {
+    return std::string("error: ") + error.what();
+  }
+}
+
+// The segments of a text parsed in a member function body.
+std::string parse_text(const std::string& text) { return parse_text_at(2, 1, true, text); }
+
+struct text_case {
+  const char* name;
+  std::string text;
+  std::string expected;
+};
+
+void expect_parses(const std::vector<text_case>& cases) {
+  for (const text_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(parse_text(c.text), c.expected);
+  }
+}
+
+TEST(parse_text_line, reads_literal_text) {
+  expect_parses({
+      {"an empty text gives no segments", "", "text"},
+      {"plain bytes are one text segment", "Hello, world", R"(text [text "Hello, world"])"},
+      {"braces, percent signs and bars without a dollar are literal", "{x}|% }", R"(text [text "{x}|% }"])"},
+      {"control bytes and high bytes are literal", "a\tb\r\x01\xFF", R"(text [text "a\tb\r\x01\xFF"])"},
+      {"two dollars give a dollar in the surrounding text", "a$$b", R"(text [text "a$b"])"},
+      {"dollar percent gives a percent sign in the surrounding text", "a$%b", R"(text [text "a%b"])"},
+      {"literal commands and bytes merge into one segment", "x$%$$y$$", R"(text [text "x%$y$"])"},
+      {"a literal dollar alone", "$$", R"(text [text "$"])"},
+  });
+}
+
+TEST(parse_text_line, reads_commands_with_the_position_of_their_last_byte) {
+  expect_parses({
+      {"an escape command", "${name}", R"(text [escape@6 "name"])"},
+      {"an escape command with an empty body", "${}", R"(text [escape@2 ""])"},
+      {"a raw command", "$raw{html}", R"(text [raw@9 "html"])"},
+      {"a call command", "$call{f()}", R"-(text [call@9 "f()"])-"},
+      {"text around a command", "Hi ${n}!", R"(text [text "Hi "][escape@6 "n"][text "!"])"},
+      {"two commands in a row stay two segments", "${a}$raw{b}", R"(text [escape@3 "a"][raw@10 "b"])"},
+      {"three commands in a row", "$call{f()}${a}$raw{b}",
+       R"-(text [call@9 "f()"][escape@13 "a"][raw@20 "b"])-"},
+      {"a literal dollar after a command starts a text segment", "${a}$$",
+       R"(text [escape@3 "a"][text "$"])"},
+      {"a command after a literal dollar", "$$${a}", R"(text [text "$"][escape@5 "a"])"},
+      {"nested braces stay in the body", "${a{b}c}d", R"(text [escape@7 "a{b}c"][text "d"])"},
+      {"an extra closing brace after a command is literal", "${x}}", R"(text [escape@3 "x"][text "}"])"},
+      {"a dollar inside a body is an ordinary byte", "${a$b$}", R"(text [escape@6 "a$b$"])"},
+      {"braces in a string literal of the body count", "${\"}\"}", R"(text [escape@3 "\""][text "\"}"])"},
+      {"a body keeps blanks and backslashes", "$raw{ a \\n }", R"(text [raw@11 " a \\n "])"},
+      {"a trim mark at the end", "a$|", R"(text [text "a"][trim_right@2])"},
+      {"a trim mark after a command", "${a}$|", R"(text [escape@3 "a"][trim_right@5])"},
+      {"a trim mark alone", "$|", "text [trim_right@1]"},
+  });
+}
+
+TEST(parse_text_line, refuses_malformed_commands) {
+  expect_parses({
+      {"a dollar at the end", "a$", "error: Missing command after '$'"},
+      {"a dollar alone", "$", "error: Missing command after '$'"},
+      {"three dollars at the end", "$$$", "error: Missing command after '$'"},
+      {"a blank after the trim mark", "a$| ", "error: Trailing characters after trim-right ($|)"},
+      {"text after the trim mark", "$|a", "error: Trailing characters after trim-right ($|)"},
+      {"a trim mark that is not the last", "$|$|", "error: Trailing characters after trim-right ($|)"},
+      {"an escape command that ends at its brace", "a${", "error: missing closing brace"},
+      {"a raw command that ends at its brace", "$raw{", "error: missing closing brace"},
+      {"a call command that ends at its brace", "$call{", "error: missing closing brace"},
+      {"a body whose braces never balance", "${a{b}", "error: missing closing brace"},
+      {"a raw body whose braces never balance", "$raw{{}", "error: missing closing brace"},
+      {"a command name at the end", "$raw", "error: Unknown command: raw"},
+      {"part of a command name at the end", "$ra", "error: Unknown command: ra"},
+      {"part of the call name at the end", "$call", "error: Unknown command: call"},
+      {"a blank between the name and the brace", "$raw {x}", "error: Unknown command: raw {x}"},
+      {"an upper-case name", "$RAW{x}", "error: Unknown command: RAW{x}"},
+      {"a misspelt name", "$cal{x}", "error: Unknown command: cal{x}"},
+      {"the message carries the rest of the line, later commands included", "a $foo bar ${x}",
+       "error: Unknown command: foo bar ${x}"},
+      {"a blank after the dollar", "$ x", "error: Unknown command:  x"},
+      {"the first error of the line wins", "$x ${", "error: Unknown command: x ${"},
+  });
+}
+
+TEST(parse_text_line, accepts_text_only_inside_member_function_bodies) {
+  struct depth_case {
+    const char* name;
+    std::uint64_t curly_level;
+    std::uint64_t class_curly_level;
+    bool class_open;
+    std::string text;
+    std::string expected;
+  };
+  const std::vector<depth_case> cases = {
+      {"an empty text at the class's depth", 1, 1, true, "",
+       "error: Unexpected text outside of member function"},
+      {"text at the class's depth", 3, 3, true, "a", "error: Unexpected text outside of member function"},
+      {"the depth test comes before the text is looked at", 1, 1, true, "$",
+       "error: Unexpected text outside of member function"},
+      {"an empty text one level deeper", 2, 1, true, "", "text"},
+      {"text without a class at depth 1", 1, 0, false, "a", R"(text [text "a"])"},
+      {"text without a class at depth 0", 0, 0, false, "a",
+       "error: Unexpected text outside of member function"},
+      {"text in the body of a class opened at depth 0", 1, 0, true, "a", R"(text [text "a"])"},
+      {"text at depth 0 with a class opened at depth 0", 0, 0, true, "a",
+       "error: Unexpected text outside of member function"},
+  };
+  for (const depth_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(parse_text_at(c.curly_level, c.class_curly_level, c.class_open, c.text), c.expected);
+  }
+}
+
+TEST(parse_command, reads_one_command_from_the_byte_after_the_dollar) {
+  EXPECT_EQ(test::describe_segment(parse_command("a$$", 2)), R"([text@2 "$"])");
+  EXPECT_EQ(test::describe_segment(parse_command("$%", 1)), R"([text@1 "%"])");
+  EXPECT_EQ(test::describe_segment(parse_command("x$raw{y}z", 2)), R"([raw@7 "y"])");
+  EXPECT_EQ(test::describe_segment(read_braced_body("${a}", segment_kind::call, 2)), R"([call@3 "a"])");
+}
+
+} // namespace
+} // namespace tamro

@@ -1,0 +1,57 @@
+// Hand-built segments and stored lines for the generator tests.
+#include "tests/support/line_builder.h"
+
+#include <utility>
+
+namespace tamro::test {
+
+segment text_segment(std::string text) { return segment{0, segment_kind::text, std::move(text)}; }
+segment escape_segment(std::string expression) {
+  return segment{0, segment_kind::escape, std::move(expression)};
+}
+segment raw_segment(std::string expression) { return segment{0, segment_kind::raw, std::move(expression)}; }
+segment call_segment(std::string expression) { return segment{0, segment_kind::call, std::move(expression)}; }
+
+template_line text_line(std::uint64_t curly_level, std::vector<segment> segments) {
+  template_line line;
+  line.kind = line_kind::text;
+  line.segments = std::move(segments);
+  line.curly_level = curly_level;
+  return line;
+}
+
+template_line cpp_line(std::string code, std::uint64_t curly_level) {
+  template_line line;
+  line.kind = line_kind::cpp;
+  line.segments.push_back(segment{0, segment_kind::code, std::move(code)});
+  line.curly_level = curly_level;
+  return line;
+}
+
+template_line none_line(std::uint64_t curly_level) {
+  template_line line;
+  line.curly_level = curly_level;
+  return line;
+}
+
+template_line class_begin_line(std::string name, std::string parent_name) {
+  template_line line;
+  line.kind = line_kind::class_begin;
+  line.class_info = class_info{std::move(name), std::move(parent_name)};
+  return line;
+}
+
+template_line member_line(std::string class_name, std::string name) {
+  template_line line;
+  line.kind = line_kind::member;
+  line.member_info = member_info{std::move(class_name), std::move(name)};
+  return line;
+}
+
+template_line class_end_line() {
+  template_line line;
+  line.kind = line_kind::class_end;
+  return line;
+}
+
+} // namespace tamro::test

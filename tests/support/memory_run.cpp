@@ -1,0 +1,42 @@
+// In-memory runs of the reader and the generator for the tests.
+#include "tests/support/memory_run.h"
+
+#include "tests/support/line_description.h"
+
+namespace tamro::test {
+
+memory_context::memory_context(std::string_view input_text, const run_options& options)
+    : input(std::string(input_text)), context{input, output, options.filename} {
+  context.report_exceptions = options.report_exceptions;
+  context.line_directives = options.line_directives;
+}
+
+template_lines read_template(std::string_view text) {
+  memory_context memory(text);
+  return read_lines(memory.context);
+}
+
+std::string read_outcome(std::string_view text) {
+  memory_context memory(text);
+  try {
+    return describe_lines(read_lines(memory.context));
+  } catch (const parse_error& error) {
+    return "error at line " + std::to_string(memory.context.line_number) + " " + quote(memory.context.line) +
+           ": " + error.what() + "\n";
+  }
+}
+
+std::string write_header_text(const template_lines& lines, const run_options& options) {
+  memory_context memory({}, options);
+  write_header(memory.context, lines);
+  return memory.output.str();
+}
+
+std::string translate(std::string_view text, const run_options& options) {
+  memory_context memory(text, options);
+  const template_lines lines = read_lines(memory.context);
+  write_header(memory.context, lines);
+  return memory.output.str();
+}
+
+} // namespace tamro::test

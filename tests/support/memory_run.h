@@ -1,0 +1,44 @@
+// Runs the reader and the generator on strings in memory, without files.
+//
+//   read_outcome("% int a;\n")  gives  "cpp@0 [code \" int a;\"]\nnone@0\n"
+//   read_outcome("% }")         gives  "error at line 1 \"% }\": Too many closing curly braces in C++\n"
+#pragma once
+
+#include <sstream>
+#include <string>
+#include <string_view>
+
+#include "generator/generator.h"
+#include "reader/reader.h"
+
+namespace tamro::test {
+
+// The options of a run, as the command line would set them.
+struct run_options {
+  std::string filename = "t.tpl";
+  bool report_exceptions = false;
+  bool line_directives = true;
+};
+
+// A parse context whose input stream holds a given text and whose output stream collects what is written.
+struct memory_context {
+  explicit memory_context(std::string_view input_text = {}, const run_options& options = {});
+  memory_context(const memory_context&) = delete;
+  memory_context& operator=(const memory_context&) = delete;
+
+  std::istringstream input;
+  std::ostringstream output;
+  parse_context context;
+};
+
+// Reads a template held in a string; throws parse_error as read_lines does.
+template_lines read_template(std::string_view text);
+// The lines of a template as describe_lines gives them, or for a template error
+// "error at line N \"LINE\": MESSAGE\n" with the line number and raw line the reader left in the context.
+std::string read_outcome(std::string_view text);
+// The header that write_header gives for the lines.
+std::string write_header_text(const template_lines& lines, const run_options& options = {});
+// Reads a template held in a string and gives its header; throws parse_error for a template error.
+std::string translate(std::string_view text, const run_options& options = {});
+
+} // namespace tamro::test
