@@ -53,7 +53,10 @@ while IFS= read -r file; do
 done < <(list_files "$case_dir")
 
 mapfile -t args <"$case_dir/args"
-(cd "$run_dir" && exec "$tool" ${args[@]+"${args[@]}"}) >"$actual_dir/stdout" 2>"$actual_dir/stderr"
+# TAMRO2CPP_TEST_WRAPPER, when set, goes in front of the tool's command line
+# (for example a memory checker).
+read -r -a wrapper <<<"${TAMRO2CPP_TEST_WRAPPER:-}"
+(cd "$run_dir" && exec ${wrapper[@]+"${wrapper[@]}"} "$tool" ${args[@]+"${args[@]}"}) >"$actual_dir/stdout" 2>"$actual_dir/stderr"
 echo $? >"$actual_dir/status"
 
 # The run's output files: every file that is new, or differs from its input.

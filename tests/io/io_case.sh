@@ -148,7 +148,7 @@ error_message_keeps_nul_bytes)
 esac
 
 before=$(snapshot)
-"${wrapper[@]}" "$tool" "${args[@]}" >"$stdout_target" 2>"$work_dir/stderr"
+${wrapper[@]+"${wrapper[@]}"} "$tool" "${args[@]}" >"$stdout_target" 2>"$work_dir/stderr"
 status=$?
 after=$(snapshot)
 
