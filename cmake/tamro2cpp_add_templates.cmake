@@ -1,0 +1,102 @@
+# tamro2cpp_add_templates(): turns template files into C++ headers at build time for one target.
+#
+#   tamro2cpp_add_templates(<target> [REPORT_EXCEPTIONS] [NO_LINE_DIRECTIVES]
+#                           [OUTPUT_DIRECTORY <dir>] TEMPLATES <file>...)
+#
+# Each template becomes a header of the same name with the extension ".h" (pages/home.tpl gives
+# pages/home.h) in the output directory, which is added to the target's include path; the default
+# output directory is tamro2cpp/<target> in the current build folder. A header is translated again
+# when its template or the tool changes, and keeps its file and time stamp when the translation gives
+# the same bytes, so that nothing that includes it is compiled again.
+
+include_guard(GLOBAL)
+
+function(tamro2cpp_add_templates target)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "REPORT_EXCEPTIONS;NO_LINE_DIRECTIVES" "OUTPUT_DIRECTORY" "TEMPLATES")
+  if(arg_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "tamro2cpp_add_templates: unknown arguments: ${arg_UNPARSED_ARGUMENTS}")
+  endif()
+  if(NOT TARGET ${target})
+    message(FATAL_ERROR "tamro2cpp_add_templates: ${target} is not a target")
+  endif()
+  if(NOT arg_TEMPLATES)
+    message(FATAL_ERROR "tamro2cpp_add_templates: no TEMPLATES given for ${target}")
+  endif()
+  if(NOT TARGET tamro2cpp::tamro2cpp)
+    message(FATAL_ERROR "tamro2cpp_add_templates: the target tamro2cpp::tamro2cpp does not exist; "
+                        "use find_package(tamro2cpp) or add the tamro2cpp source tree first")
+  endif()
+
+  # Properties and custom command dependencies want the real targets, not their aliases.
+  get_target_property(real_target ${target} ALIASED_TARGET)
+  if(NOT real_target)
+    set(real_target ${target})
+  endif()
+  get_target_property(tool tamro2cpp::tamro2cpp ALIASED_TARGET)
+  if(NOT tool)
+    set(tool tamro2cpp::tamro2cpp)
+  endif()
+
+  set(options)
+  if(arg_REPORT_EXCEPTIONS)
+    list(APPEND options --report-exceptions)
+  endif()
+  if(arg_NO_LINE_DIRECTIVES)
+    list(APPEND options --no-line-directives)
+  endif()
+
+  if(arg_OUTPUT_DIRECTORY)
+    get_filename_component(output_directory "${arg_OUTPUT_DIRECTORY}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_BINARY_DIR}")
+  else()
+    set(output_directory "${CMAKE_CURRENT_BINARY_DIR}/tamro2cpp/${real_target}")
+  endif()
+  # The fresh translations and the stamps stay out of the include path.
+  set(work_directory "${CMAKE_CURRENT_BINARY_DIR}/CMakeFiles/tamro2cpp_${real_target}.dir")
+
+  set(stamps)
+  set(headers)
+  foreach(template IN LISTS arg_TEMPLATES)
+    get_filename_component(source "${template}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+    # A template inside the source folder keeps its subfolder; one outside keeps only its name.
+    file(RELATIVE_PATH relative "${CMAKE_CURRENT_SOURCE_DIR}" "${source}")
+    if(relative MATCHES "^\\.\\./" OR IS_ABSOLUTE "${relative}")
+      get_filename_component(relative "${source}" NAME)
+    endif()
+    get_filename_component(subfolder "${relative}" DIRECTORY)
+    get_filename_component(stem "${relative}" NAME_WLE)
+    if(subfolder)
+      set(header_name "${subfolder}/${stem}.h")
+    else()
+      set(header_name "${stem}.h")
+    endif()
+    if(header_name IN_LIST headers)
+      message(FATAL_ERROR "tamro2cpp_add_templates: two templates of ${target} give the header ${header_name}")
+    endif()
+    list(APPEND headers "${header_name}")
+
+    set(header "${output_directory}/${header_name}")
+    set(fresh "${work_directory}/${header_name}.new")
+    set(stamp "${work_directory}/${header_name}.stamp")
+    get_filename_component(header_folder "${header}" DIRECTORY)
+    get_filename_component(work_folder "${fresh}" DIRECTORY)
+    file(MAKE_DIRECTORY "${header_folder}" "${work_folder}")
+
+    # The header is a byproduct, not the output: when copy_if_different leaves it alone, its old
+    # time stamp tells both Ninja (through restat) and Make that its includers are up to date,
+    # while the stamp records that the translation ran. A failed translation stops the command
+    # before the stamp is touched, so the next build translates again.
+    add_custom_command(
+      OUTPUT "${stamp}"
+      BYPRODUCTS "${header}"
+      COMMAND ${tool} --output "${fresh}" ${options} "${source}"
+      COMMAND "${CMAKE_COMMAND}" -E copy_if_different "${fresh}" "${header}"
+      COMMAND "${CMAKE_COMMAND}" -E touch "${stamp}"
+      DEPENDS "${source}" ${tool}
+      COMMENT "Translating template ${relative}"
+      VERBATIM)
+    list(APPEND stamps "${stamp}")
+  endforeach()
+
+  target_sources(${real_target} PRIVATE ${stamps})
+  target_include_directories(${real_target} PRIVATE "${output_directory}")
+endfunction()

@@ -1,0 +1,214 @@
+#!/usr/bin/env bash
+# Installs the tool from a build tree into a fresh prefix, then builds the consumer project against
+# it with Ninja and with Make and checks what each build translates and compiles: after an edit of
+# one template, after a touch that changes nothing, after a template error and its fix. Last it
+# builds the consumer with the tool's source tree added by add_subdirectory and by FetchContent.
+#
+# Usage: package_test.sh BUILD_DIR SOURCE_DIR WORK_DIR CXX_COMPILER
+set -euo pipefail
+
+build_dir=$1
+source_dir=$2
+work_dir=$3
+cxx_compiler=$4
+here=$(cd "$(dirname "$0")" && pwd)
+expected_dir=$here/expected
+prefix=$work_dir/prefix
+
+failures=0
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+
+# Compares two strings whole; the first argument says what is compared.
+expect_equal() {
+  if [ "$2" != "$3" ]; then
+    fail "$1: expected [$3], got [$2]"
+  fi
+}
+
+# The templates that a build log shows translated, sorted, on one line.
+translated_in() {
+  { grep -o 'Translating template [^ ]*' "$1" || true; } | sed 's/^Translating template //' | sort | xargs
+}
+
+# The consumer's object files that a build log shows compiled, as source names, on one line.
+compiled_in() {
+  { grep -o 'Building CXX object CMakeFiles/consumer.dir/[^ ]*' "$1" || true; } |
+    sed 's|.*/consumer.dir/||; s|\.o$||' | sort | xargs
+}
+
+linked_in() {
+  if grep -q 'Linking CXX executable consumer' "$1"; then echo yes; else echo no; fi
+}
+
+# Builds the consumer in $1 into the log $2; gives the build's status.
+build_consumer() {
+  cmake --build "$1" -j4 >"$2" 2>&1
+}
+
+# The modification time of a file, to the nanosecond.
+time_stamp() {
+  stat -c %y "$1"
+}
+
+# Copies the consumer project into a fresh folder $1 and configures it there with the generator $2
+# and any further cache settings.
+configure_consumer() {
+  local folder=$1 generator=$2
+  shift 2
+  rm -rf "$folder"
+  mkdir -p "$folder"
+  cp -R "$here/consumer" "$folder/source"
+  if ! cmake -S "$folder/source" -B "$folder/build" -G "$generator" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_CXX_COMPILER="$cxx_compiler" "$@" >"$folder/configure.log" 2>&1; then
+    cat "$folder/configure.log" >&2
+    fail "$generator: configuring the consumer failed"
+    return 1
+  fi
+}
+
+# Builds and runs the consumer in $1 and compares what it prints with the expected file $2.
+build_and_run() {
+  local folder=$1 expected=$2 what=$3
+  if ! build_consumer "$folder/build" "$folder/build.log"; then
+    cat "$folder/build.log" >&2
+    fail "$what: the build failed"
+    return 1
+  fi
+  if ! "$folder/build/consumer" >"$folder/output.txt"; then
+    fail "$what: the consumer failed"
+  fi
+  if ! diff -u "$expected" "$folder/output.txt" >&2; then
+    fail "$what: the consumer printed something else than $(basename "$expected")"
+  fi
+}
+
+# One build of a scenario: checks the translated templates, the compiled sources and the link.
+expect_build() {
+  local log=$1 what=$2 translated=$3 compiled=$4 linked=$5
+  expect_equal "$what: translated templates" "$(translated_in "$log")" "$translated"
+  expect_equal "$what: compiled sources" "$(compiled_in "$log")" "$compiled"
+  expect_equal "$what: linked" "$(linked_in "$log")" "$linked"
+}
+
+# Time stamps of the build tools can be as coarse as a second.
+next_second() {
+  sleep 1
+}
+
+check_installed_files() {
+  local file
+  for file in bin/tamro2cpp lib/cmake/tamro2cpp/tamro2cppConfig.cmake \
+    lib/cmake/tamro2cpp/tamro2cppConfigVersion.cmake lib/cmake/tamro2cpp/tamro2cppTargets.cmake \
+    lib/cmake/tamro2cpp/tamro2cpp_add_templates.cmake share/man/man1/tamro2cpp.1; do
+    [ -f "$prefix/$file" ] || fail "install: $file is missing"
+  done
+  [ -x "$prefix/bin/tamro2cpp" ] || fail "install: bin/tamro2cpp is not executable"
+}
+
+# The whole life of a consumer built against the installed package with one generator.
+check_package_consumer() {
+  local generator=$1
+  local folder=$work_dir/package-${generator// /-}
+  local build=$folder/build
+  local greeting=$folder/source/templates/greeting.tpl
+  local greeting_header=$build/tamro2cpp/consumer/templates/greeting.h
+  local farewell_header=$build/generated/templates/mail/farewell.h
+  local what="$generator, installed package"
+
+  configure_consumer "$folder" "$generator" -DCMAKE_PREFIX_PATH="$prefix" || return 0
+  expect_equal "$what: package folder" \
+    "$(sed -n 's/^tamro2cpp_DIR:PATH=//p' "$build/CMakeCache.txt")" "$prefix/lib/cmake/tamro2cpp"
+
+  build_and_run "$folder" "$expected_dir/first_build.txt" "$what, first build" || return 0
+  expect_build "$folder/build.log" "$what, first build" \
+    "templates/greeting.tpl templates/mail/farewell.tpl" "farewell_page.cpp greeting_page.cpp main.cpp" yes
+  grep -q '^#line 1 ' "$greeting_header" || fail "$what: greeting.h has no line directives"
+  if grep -q '^#line' "$farewell_header"; then fail "$what: farewell.h has line directives"; fi
+
+  build_consumer "$build" "$folder/again.log" || fail "$what: the second build failed"
+  expect_build "$folder/again.log" "$what, build with nothing changed" "" "" no
+
+  # Same bytes, newer time: translated again, but the header keeps its time stamp.
+  local greeting_time farewell_time
+  greeting_time=$(time_stamp "$greeting_header")
+  next_second
+  touch "$greeting"
+  build_consumer "$build" "$folder/touch.log" || fail "$what: the build after a touch failed"
+  expect_build "$folder/touch.log" "$what, template touched" "templates/greeting.tpl" "" no
+  expect_equal "$what: time stamp of greeting.h after a touch" "$(time_stamp "$greeting_header")" "$greeting_time"
+
+  # A newer tool translates every template again; the same output recompiles nothing.
+  farewell_time=$(time_stamp "$farewell_header")
+  next_second
+  touch "$prefix/bin/tamro2cpp"
+  build_consumer "$build" "$folder/tool.log" || fail "$what: the build after a new tool failed"
+  expect_build "$folder/tool.log" "$what, tool touched" "templates/greeting.tpl templates/mail/farewell.tpl" "" no
+  expect_equal "$what: time stamp of farewell.h after a new tool" "$(time_stamp "$farewell_header")" "$farewell_time"
+
+  next_second
+  sed -i 's/Hello/Welcome/' "$greeting"
+  build_and_run "$folder" "$expected_dir/after_edit.txt" "$what, template edited" || return 0
+  expect_build "$folder/build.log" "$what, template edited" "templates/greeting.tpl" "greeting_page.cpp" yes
+
+  # A template error fails every build until it is fixed, and reports itself in four lines.
+  local edited
+  edited=$(cat "$greeting")
+  next_second
+  sed -i 's/\${data.name}/${data.name/' "$greeting"
+  local report
+  report="Parse error in file: $greeting
+Line number: 4
+Message: missing closing brace
+Line: <p>Welcome \${data.name, age \${data.checked_age()}!</p>"
+  local attempt
+  for attempt in first second; do
+    if build_consumer "$build" "$folder/error-$attempt.log"; then
+      fail "$what: the $attempt build with a template error succeeded"
+    fi
+    expect_equal "$what: report of the $attempt build with a template error" \
+      "$(grep -A3 -m1 '^Parse error in file: ' "$folder/error-$attempt.log")" "$report"
+    expect_equal "$what: compiled sources after the $attempt failed build" "$(compiled_in "$folder/error-$attempt.log")" ""
+  done
+
+  # Fixed back to the bytes of the last good header: nothing left to compile.
+  next_second
+  printf '%s\n' "$edited" >"$greeting"
+  build_and_run "$folder" "$expected_dir/after_edit.txt" "$what, template fixed" || return 0
+  expect_build "$folder/build.log" "$what, template fixed" "templates/greeting.tpl" "" no
+}
+
+# A consumer that adds the tool's source tree and builds the tool itself.
+check_source_tree_consumer() {
+  local generator=$1 uses=$2
+  local folder=$work_dir/$uses-${generator// /-}
+  local what="$generator, $uses"
+  configure_consumer "$folder" "$generator" -DCONSUMER_USES="$uses" -DTAMRO2CPP_SOURCE_DIR="$source_dir" ||
+    return 0
+  build_and_run "$folder" "$expected_dir/first_build.txt" "$what, first build" || return 0
+  expect_equal "$what: translated templates" "$(translated_in "$folder/build.log")" \
+    "templates/greeting.tpl templates/mail/farewell.tpl"
+  build_consumer "$folder/build" "$folder/again.log" || fail "$what: the second build failed"
+  expect_build "$folder/again.log" "$what, build with nothing changed" "" "" no
+}
+
+rm -rf "$work_dir"
+mkdir -p "$work_dir"
+if ! cmake --install "$build_dir" --prefix "$prefix" >"$work_dir/install.log" 2>&1; then
+  cat "$work_dir/install.log" >&2
+  echo "FAIL: cmake --install failed" >&2
+  exit 1
+fi
+check_installed_files
+check_package_consumer Ninja
+check_package_consumer "Unix Makefiles"
+check_source_tree_consumer Ninja subdirectory
+check_source_tree_consumer "Unix Makefiles" fetchcontent
+
+if [ "$failures" -ne 0 ]; then
+  echo "$failures check(s) failed; the builds are in $work_dir" >&2
+  exit 1
+fi
+echo "All package checks passed"
