@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# Checks the man page against the tool: it renders without warnings, names the version that the
+# tool prints, and holds the usage line, every option of the help and every diagnostic message
+# that the sources write.
+#
+# Usage: man_page_test.sh MAN_PAGE TOOL SOURCE_DIR
+set -euo pipefail
+
+man_page=$1
+tool=$2
+source_dir=$3
+
+if ! command -v groff >/dev/null; then
+  echo "groff is not installed (Debian package groff-base)"
+  exit 77
+fi
+
+failures=0
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+
+warnings=$(groff -man -Tutf8 -ww -z "$man_page" 2>&1)
+[ -z "$warnings" ] || fail "groff warns: $warnings"
+
+# Plain text on long lines without hyphenation, so that every message stays whole.
+rendered=$(groff -man -Tascii -rLL=300n -rHY=0 -P-cbou "$man_page")
+
+holds() {
+  grep -qF -- "$1" <<<"$rendered" || fail "the man page lacks: $1"
+}
+
+for section in NAME SYNOPSIS DESCRIPTION OPTIONS "EXIT STATUS" DIAGNOSTICS "TEMPLATE LANGUAGE" EXAMPLE; do
+  grep -qx -- "$section" <<<"$rendered" || fail "the man page has no section $section"
+done
+
+version=$("$tool" --version)
+title_version=$(sed -n 's/^\.TH [^ ]* [^ ]* "[^"]*" "\([^"]*\)".*/\1/p' "$man_page")
+[ "$title_version" = "$version" ] || fail "the title names [$title_version], the tool prints [$version]"
+
+help=$("$tool" --help)
+holds "$(head -n 1 <<<"$help")"
+options=$(grep -oE -- '--[a-z-]+' <<<"$help" | sort -u)
+[ -n "$options" ] || fail "found no options in the help"
+for option in $options; do
+  holds "$option"
+done
+
+# The fixed text of every diagnostic: the messages of template errors, usage errors and file
+# errors, and the lines of the error report.
+messages=$(grep -ohE '(parse_error|usage_error|report_failure|std::string)\("[^"]*"|(\?|cerr <<) "[^"]*"' \
+  "$source_dir"/reader/*.cpp "$source_dir"/driver/*.cpp | sed -E 's/^[^"]*"//; s/"$//; s/ +$//' | sort -u)
+[ -n "$messages" ] || fail "found no diagnostic messages in the sources"
+while IFS= read -r message; do
+  holds "$message"
+done <<<"$messages"
+
+if [ "$failures" -ne 0 ]; then
+  echo "$failures check(s) of $man_page failed" >&2
+  exit 1
+fi
+echo "The man page agrees with the tool"
