@@ -7,6 +7,20 @@
 
 namespace tamro {
 
+namespace {
+
+// Puts bytes straight into the stream's buffer. The formatted-output checks of
+// ostream::write cost more than the copy for the short pieces of a header; a
+// short write marks the stream bad, as ostream::write would.
+void put_bytes(std::ostream& out, const char* data, std::size_t size) {
+  if (size != 0 &&
+      out.rdbuf()->sputn(data, static_cast<std::streamsize>(size)) != static_cast<std::streamsize>(size)) {
+    out.setstate(std::ios::badbit);
+  }
+}
+
+} // namespace
+
 void write_escaped(std::ostream& out, std::string_view text) {
   // Unescaped runs go out in one write each.
   const char* run = text.data();
@@ -20,11 +34,11 @@ void write_escaped(std::ostream& out, std::string_view text) {
     case '"': escape = "\\\""; break;
     default: continue;
     }
-    out.write(run, p - run);
-    out.write(escape, 2);
+    put_bytes(out, run, p - run);
+    put_bytes(out, escape, 2);
     run = p + 1;
   }
-  out.write(run, end - run);
+  put_bytes(out, run, end - run);
 }
 
 void write_header(parse_context& context, const template_lines& lines) {
@@ -54,9 +68,7 @@ void write_header(parse_context& context, const template_lines& lines) {
 
 header_writer::header_writer(parse_context& context) : context(context), out(context.output) {}
 
-void header_writer::write(std::string_view piece) {
-  out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
-}
+void header_writer::write(std::string_view piece) { put_bytes(out, piece.data(), piece.size()); }
 
 void header_writer::write_line_directive(std::uint64_t n) {
   if (context.line_directives) {
