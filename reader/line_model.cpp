@@ -26,7 +26,15 @@ void parsed_line::append_text(std::string_view text) {
   if (text.empty()) {
     return;
   }
-  ensure_text_last();
+  if (segments.empty() || segments.back().kind != segment_kind::text) {
+    // A new run is allocated to measure, with room for the newline that ends
+    // most lines, so that finishing the line does not grow it again.
+    std::string run;
+    run.reserve(text.size() + 1);
+    run.append(text);
+    segments.push_back(segment{0, segment_kind::text, std::move(run)});
+    return;
+  }
   segments.back().text.append(text);
 }
 

@@ -3,6 +3,7 @@
 //
 //   Hi ${name}, $raw{html}$$5$|  -> [text "Hi "][escape "name"][text ", "]
 //                                   [raw "html"][text "$5"][trim_right]
+#include <algorithm>
 #include <cstring>
 
 #include "reader/reader.h"
@@ -15,6 +16,10 @@ parsed_line parse_text_line(const parse_context& context, std::string_view text)
   }
   parsed_line line;
   line.kind = line_kind::text;
+  // Each "$" adds at most a command and the text after it, so a line with a
+  // few commands fits in one allocation; a line of many "$" grows as usual.
+  const auto dollars = static_cast<std::size_t>(std::count(text.begin(), text.end(), '$'));
+  line.segments.reserve(std::min<std::size_t>(2 * dollars + 1, 16));
   std::size_t i = 0;
   while (i < text.size()) {
     if (text[i] == '$') {
