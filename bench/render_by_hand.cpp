@@ -1,0 +1,37 @@
+// Renders the benchmark page with hand-written calls: the same serializer calls, in the same order,
+// that the generated code makes.
+#include <tamro/html_serializer.h>
+
+#include "renderers.h"
+
+namespace bench_page {
+
+void render_by_hand(const page_data& data, std::string& out) {
+  auto serialize = tamro::make_html_serializer(out);
+  serialize.text("<!DOCTYPE html>\n"
+                 "<html>\n"
+                 "<head><title>");
+  serialize.escape(data.title);
+  serialize.text("</title></head>\n"
+                 "<body>\n");
+  serialize.text("<h1>");
+  serialize.escape(data.title);
+  serialize.text("</h1>\n"
+                 "<ul>\n");
+  for (const auto& entry : data.items) {
+    serialize.text("  <li>");
+    serialize.escape(entry.name);
+    serialize.text(": ");
+    serialize.raw(entry.html);
+    serialize.text(" ");
+    serialize.text("<span class=\"badge\">");
+    serialize.escape(entry.count);
+    serialize.text("</span>");
+    serialize.text("</li>\n");
+  }
+  serialize.text("</ul>\n");
+  serialize.text("</body>\n"
+                 "</html>\n");
+}
+
+} // namespace bench_page
