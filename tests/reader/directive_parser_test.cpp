@@ -35,7 +35,7 @@ std::string parse_in(const class_state& state, const std::string& directive, par
   try {
     return parser(memory.context, directive);
   } catch (const parse_error& error) {
-    return std::string("error: ") + error.what();
+    return std::string("error: ") + error.message();
   }
 }
 
@@ -121,7 +121,7 @@ TEST(parse_parent_clause, reads_an_optional_parent) {
     try {
       result = test::quote(parse_parent_clause(c.directive));
     } catch (const parse_error& error) {
-      result = std::string("error: ") + error.what();
+      result = std::string("error: ") + error.message();
     }
     EXPECT_EQ(result, c.expected);
   }

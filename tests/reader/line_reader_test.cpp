@@ -38,7 +38,7 @@ std::string classify(const reader_state& state, const std::string& line) {
   try {
     return test::describe_parsed_line(parse_line(memory.context));
   } catch (const parse_error& error) {
-    return std::string("error: ") + error.what();
+    return std::string("error: ") + error.message();
   }
 }
 

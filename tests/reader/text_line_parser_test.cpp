@@ -21,7 +21,7 @@ std::string parse_text_at(std::uint64_t curly_level, std::uint64_t class_curly_l
     EXPECT_EQ(line.kind, line_kind::text);
     return test::describe_parsed_line(line);
   } catch (const parse_error& error) {
-    return std::string("error: ") + error.what();
+    return std::string("error: ") + error.message();
   }
 }
 
@@ -101,6 +101,8 @@ TEST(parse_text_line, refuses_malformed_commands) {
        "error: Unknown command: foo bar ${x}"},
       {"a blank after the dollar", "$ x", "error: Unknown command:  x"},
       {"the first error of the line wins", "$x ${", "error: Unknown command: x ${"},
+      {"the message keeps NUL bytes", std::string("$a\0b", 4),
+       std::string("error: Unknown command: a\0b", 27)},
   });
 }
 

@@ -6,10 +6,8 @@
 namespace tamro::test {
 
 memory_context::memory_context(std::string_view input_text, const run_options& options)
-    : input(std::string(input_text)), context{input, output, options.filename} {
-  context.report_exceptions = options.report_exceptions;
-  context.line_directives = options.line_directives;
-}
+    : input(std::string(input_text)),
+      context{input, output, options.filename, options.report_exceptions, options.line_directives, {}} {}
 
 template_lines read_template(std::string_view text) {
   memory_context memory(text);
@@ -22,7 +20,7 @@ std::string read_outcome(std::string_view text) {
     return describe_lines(read_lines(memory.context));
   } catch (const parse_error& error) {
     return "error at line " + std::to_string(memory.context.line_number) + " " + quote(memory.context.line) +
-           ": " + error.what() + "\n";
+           ": " + error.message() + "\n";
   }
 }
 
