@@ -158,36 +158,7 @@ TEST(write_member, declares_the_alias_and_the_member_object) {
 }
 
 TEST(write_member, declares_each_alias_once_per_class) {
-  expect_emitted({
-      {"a second member of the same class writes no alias", without_directives,
-       [](header_writer& w) {
-         w.write_class_begin(1, class_info{"page", ""});
-         w.write("|");
-         w.write_member(2, "page", member_info{"badge", "top"});
-         w.write_member(3, "page", member_info{"badge", "bottom"});
-       },
-       std::string() +
-           R"(template<typename DERIVED_T, typename DATA_T, typename SERIALIZER_T>
-struct page_t
-{
-  DERIVED_T& child;
-  using _data_t = DATA_T;
-  const _data_t& data;
-  using _serializer_t = SERIALIZER_T;
-  _serializer_t& _serialize;
-
-  page_t(DERIVED_T& derived, const DATA_T& data_, SERIALIZER_T& serialize):
-    child(derived),
-    data(data_),
-    _serialize(serialize)
-  {}
-
-|)" +
-           "using badge_t_alias = badge_t<page_t, _data_t, _serializer_t>;"
-           "badge_t_alias top = badge_t_alias{*this, data, _serialize};\n\n"
-           "badge_t_alias bottom = badge_t_alias{*this, data, _serialize};\n\n"},
-  });
-  // The class template text is checked above; below only what the members write.
+  // Only what the members write is compared; the class template text is checked above.
   test::memory_context memory({}, without_directives);
   header_writer writer(memory.context);
   const auto members_of = [&](const class_info& info, std::initializer_list<member_info> members) {
