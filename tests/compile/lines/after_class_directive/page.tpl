@@ -1,0 +1,5 @@
+% namespace site {
+$class page
+% void render() { int broken = "text"; }
+$endclass
+% }

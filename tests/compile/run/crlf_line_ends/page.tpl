@@ -1,0 +1,14 @@
+% #include <string>
+% namespace site {
+$class page
+% void render() {
+<p>${data.name}</p>
+  second line
+
+%   if (!data.name.empty()) {
+not empty
+%   }
+last$|
+% }
+$endclass
+% }
