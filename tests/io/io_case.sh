@@ -44,7 +44,10 @@ snapshot() {
 
 # The case's settings, filled in below.
 args=()
+stdin_source=/dev/null
 stdout_target=$work_dir/stdout
+# Whether standard output is opened for reading and writing, without truncating it.
+stdout_read_write=no
 expected_stderr=
 expected_status=1
 # Paths that the run may create or change; each case checks them itself.
@@ -62,6 +65,17 @@ standard_output_to_full_device)
   args=(x.tpl)
   stdout_target=/dev/full
   expected_stderr=$'Could not write to standard output\n'
+  ;;
+large_output_to_full_device)
+  # Many buffers' worth of header, so that writes fail long before the end.
+  [ -w /dev/full ] || exit 77
+  {
+    printf '$class big\n%% void f() {\n'
+    for ((i = 0; i < 20000; i++)); do printf 'line %d of ${text} with $$ and "quotes"\n' "$i"; done
+    printf '%% }\n$endclass\n'
+  } >big.tpl
+  args=(--output /dev/full big.tpl)
+  expected_stderr=$'Could not write output file /dev/full\n'
   ;;
 output_in_missing_folder)
   args=(--output missing/out.h x.tpl)
@@ -124,6 +138,17 @@ source_is_symbolic_link_to_output)
   args=(--output x.tpl link.tpl)
   expected_stderr=$'Output file is the same as the source file: x.tpl\n'
   ;;
+source_through_standard_input_is_the_output)
+  stdin_source=x.tpl
+  args=(--output x.tpl /dev/stdin)
+  expected_stderr=$'Output file is the same as the source file: x.tpl\n'
+  ;;
+output_through_standard_output_is_the_source)
+  stdout_target=x.tpl
+  stdout_read_write=yes
+  args=(--output /dev/stdout x.tpl)
+  expected_stderr=$'Output file is the same as the source file: /dev/stdout\n'
+  ;;
 template_error_empties_existing_output)
   printf '%s' $'% int a;\n  % }\n' >bad.tpl
   printf 'old header\n' >out.h
@@ -148,7 +173,11 @@ error_message_keeps_nul_bytes)
 esac
 
 before=$(snapshot)
-${wrapper[@]+"${wrapper[@]}"} "$tool" "${args[@]}" >"$stdout_target" 2>"$work_dir/stderr"
+if [ "$stdout_read_write" = yes ]; then
+  ${wrapper[@]+"${wrapper[@]}"} "$tool" "${args[@]}" <"$stdin_source" 1<>"$stdout_target" 2>"$work_dir/stderr"
+else
+  ${wrapper[@]+"${wrapper[@]}"} "$tool" "${args[@]}" <"$stdin_source" >"$stdout_target" 2>"$work_dir/stderr"
+fi
 status=$?
 after=$(snapshot)
 
