@@ -43,14 +43,28 @@ linked_in() {
   if grep -q 'Linking CXX executable consumer' "$1"; then echo yes; else echo no; fi
 }
 
-# Builds the consumer in $1 into the log $2; gives the build's status.
-build_consumer() {
-  cmake --build "$1" -j4 >"$2" 2>&1
-}
-
 # The modification time of a file, to the nanosecond.
 time_stamp() {
   stat -c %y "$1"
+}
+
+# The time stamps of the consumer's object files and executable in the build folder $1, one per line.
+output_times() {
+  local file
+  for file in "$1"/CMakeFiles/consumer.dir/*.o "$1"/consumer; do
+    [ -f "$file" ] && echo "$(basename "$file") $(time_stamp "$file")"
+  done
+  return 0
+}
+
+# Builds the consumer in $1 into the log $2; gives the build's status. Beside the log, $2.rewritten
+# names the object files and the executable whose time stamps the build changed.
+build_consumer() {
+  local before status=0
+  before=$(output_times "$1")
+  cmake --build "$1" -j4 >"$2" 2>&1 || status=$?
+  diff <(echo "$before") <(output_times "$1") | sed -n 's/^> \([^ ]*\) .*/\1/p' | sort | xargs >"$2.rewritten"
+  return "$status"
 }
 
 # Copies the consumer project into a fresh folder $1 and configures it there with the generator $2
@@ -91,6 +105,11 @@ expect_build() {
   expect_equal "$what: translated templates" "$(translated_in "$log")" "$translated"
   expect_equal "$what: compiled sources" "$(compiled_in "$log")" "$compiled"
   expect_equal "$what: linked" "$(linked_in "$log")" "$linked"
+  # The same told by the time stamps, whatever the build tool prints.
+  local rewritten
+  rewritten=$(for source in $compiled; do echo "$source.o"; done)
+  if [ "$linked" = yes ]; then rewritten="$rewritten consumer"; fi
+  expect_equal "$what: rewritten files" "$(cat "$log.rewritten")" "$(echo $rewritten | tr ' ' '\n' | sort | xargs)"
 }
 
 # Time stamps of the build tools can be as coarse as a second.
@@ -170,7 +189,7 @@ Line: <p>Welcome \${data.name, age \${data.checked_age()}!</p>"
     fi
     expect_equal "$what: report of the $attempt build with a template error" \
       "$(grep -A3 -m1 '^Parse error in file: ' "$folder/error-$attempt.log")" "$report"
-    expect_equal "$what: compiled sources after the $attempt failed build" "$(compiled_in "$folder/error-$attempt.log")" ""
+    expect_build "$folder/error-$attempt.log" "$what, $attempt build with a template error" "templates/greeting.tpl" "" no
   done
 
   # Fixed back to the bytes of the last good header: nothing left to compile.
