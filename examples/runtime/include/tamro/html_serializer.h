@@ -43,7 +43,7 @@ struct exception_report {
 // Writes everything to an output iterator of char.
 template <typename OUTPUT_ITERATOR_T> class html_serializer {
 public:
-  explicit html_serializer(OUTPUT_ITERATOR_T out) : out(std::move(out)) {}
+  explicit html_serializer(OUTPUT_ITERATOR_T target) : out(std::move(target)) {}
 
   // Copies a literal of the template; adjacent literals arrive as one, embedded NUL bytes included.
   template <std::size_t N> void text(const char (&literal)[N]) { copy(std::string_view(literal, N - 1)); }
