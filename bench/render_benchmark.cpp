@@ -1,5 +1,6 @@
-// Times three renderings of the same page (1,000 items): by the header that tamro2cpp generates,
-// by hand-written serializer calls and by ctemplate.
+// Times renderings of the same page (1,000 items): by the header that tamro2cpp generates, by
+// hand-written serializer calls (both with the example runtime's serializer and with the benchmark's
+// appending serializer) and by ctemplate.
 //
 //   render_benchmark [benchmark options]   times the three renderers
 //   render_benchmark --check               renders once each; status 1 unless all give the same bytes
@@ -7,6 +8,7 @@
 
 #include <cstring>
 #include <iostream>
+#include <utility>
 
 #include "renderers.h"
 
@@ -37,6 +39,14 @@ void generated_header(benchmark::State& state) { time_rendering(state, bench_pag
 
 void hand_written(benchmark::State& state) { time_rendering(state, bench_page::render_by_hand); }
 
+void generated_header_appending(benchmark::State& state) {
+  time_rendering(state, bench_page::render_generated_appending);
+}
+
+void hand_written_appending(benchmark::State& state) {
+  time_rendering(state, bench_page::render_by_hand_appending);
+}
+
 void ctemplate_engine(benchmark::State& state) {
   const bench_page::ctemplate_renderer renderer;
   time_rendering(state,
@@ -45,6 +55,8 @@ void ctemplate_engine(benchmark::State& state) {
 
 BENCHMARK(generated_header);
 BENCHMARK(hand_written);
+BENCHMARK(generated_header_appending);
+BENCHMARK(hand_written_appending);
 BENCHMARK(ctemplate_engine);
 
 // Prints where two renderings part, with a little of each.
@@ -63,20 +75,27 @@ int check_renderings() {
   std::string generated;
   std::string by_hand;
   std::string by_ctemplate;
+  std::string generated_appending;
+  std::string by_hand_appending;
   bench_page::render_generated(page_data(), generated);
   bench_page::render_by_hand(page_data(), by_hand);
   bench_page::ctemplate_renderer().render(page_data(), by_ctemplate);
+  bench_page::render_generated_appending(page_data(), generated_appending);
+  bench_page::render_by_hand_appending(page_data(), by_hand_appending);
   int status = 0;
-  if (by_hand != generated) {
-    report_difference("hand-written", generated, by_hand);
-    status = 1;
-  }
-  if (by_ctemplate != generated) {
-    report_difference("ctemplate", generated, by_ctemplate);
-    status = 1;
+  const std::pair<const char*, const std::string*> others[] = {
+      {"hand-written", &by_hand},
+      {"ctemplate", &by_ctemplate},
+      {"generated, appending", &generated_appending},
+      {"hand-written, appending", &by_hand_appending}};
+  for (const auto& [name, rendering] : others) {
+    if (*rendering != generated) {
+      report_difference(name, generated, *rendering);
+      status = 1;
+    }
   }
   if (status == 0) {
-    std::cout << "all three renderings are the same " << generated.size() << " bytes\n";
+    std::cout << "all renderings are the same " << generated.size() << " bytes\n";
   }
   return status;
 }

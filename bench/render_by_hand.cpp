@@ -2,12 +2,15 @@
 // that the generated code makes.
 #include <tamro/html_serializer.h>
 
+#include "appending_serializer.h"
 #include "renderers.h"
 
 namespace bench_page {
 
-void render_by_hand(const page_data& data, std::string& out) {
-  auto serialize = tamro::make_html_serializer(out);
+namespace {
+
+// The calls that the generated code makes, in the same order.
+template <typename SERIALIZER_T> void render_page(const page_data& data, SERIALIZER_T& serialize) {
   serialize.text("<!DOCTYPE html>\n"
                  "<html>\n"
                  "<head><title>");
@@ -32,6 +35,18 @@ void render_by_hand(const page_data& data, std::string& out) {
   serialize.text("</ul>\n");
   serialize.text("</body>\n"
                  "</html>\n");
+}
+
+} // namespace
+
+void render_by_hand(const page_data& data, std::string& out) {
+  auto serialize = tamro::make_html_serializer(out);
+  render_page(data, serialize);
+}
+
+void render_by_hand_appending(const page_data& data, std::string& out) {
+  appending_serializer serialize(out);
+  render_page(data, serialize);
 }
 
 } // namespace bench_page

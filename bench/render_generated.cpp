@@ -1,6 +1,7 @@
 // Renders the benchmark page with the header generated from page.tpl.
 #include <tamro/html_serializer.h>
 
+#include "appending_serializer.h"
 #include "page.h"
 #include "renderers.h"
 
@@ -8,6 +9,11 @@ namespace bench_page {
 
 void render_generated(const page_data& data, std::string& out) {
   auto serialize = tamro::make_html_serializer(out);
+  page(data, serialize).render();
+}
+
+void render_generated_appending(const page_data& data, std::string& out) {
+  appending_serializer serialize(out);
   page(data, serialize).render();
 }
 

@@ -15,6 +15,10 @@ void render_generated(const page_data& data, std::string& out);
 // Renders through hand-written calls on the same serializer; appends to out.
 void render_by_hand(const page_data& data, std::string& out);
 
+// The same two with the benchmark's appending serializer instead of the example runtime's.
+void render_generated_appending(const page_data& data, std::string& out);
+void render_by_hand_appending(const page_data& data, std::string& out);
+
 // Renders an equivalent ctemplate template, the dictionary filled on each call.
 class ctemplate_renderer {
 public:

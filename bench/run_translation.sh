@@ -29,7 +29,7 @@ report=$results/translation.txt
 say() { echo "$*" | tee -a "$report"; }
 
 # Median wall time in seconds of command number $2 of a hyperfine JSON export.
-median() { python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["results"][int(sys.argv[2])]["median"])' "$1" "$2"; }
+median() { python3 -c 'import json,sys; print("%.4f" % json.load(open(sys.argv[1]))["results"][int(sys.argv[2])]["median"])' "$1" "$2"; }
 ratio() { python3 -c 'import sys; print(f"{float(sys.argv[1]) / float(sys.argv[2]):.2f}")' "$1" "$2"; }
 # Median peak resident set of three runs, in bytes.
 peak_memory() {
@@ -43,7 +43,7 @@ time_against_floor() {
   "$tool" --output "$header" "$template"
   hyperfine --style none --runs "$runs" --warmup 1 --export-json timing.json \
     "$tool --output $header $template" \
-    "cat $template > /dev/null; cat $header > copy.h" >/dev/null
+    "cat $template > /dev/null; cat $header > copy.h" >/dev/null 2>&1
   echo "$(median timing.json 0) $(median timing.json 1)"
 }
 
@@ -67,17 +67,18 @@ done
 say "  32 -> 64 MiB time ratio: $(ratio "$seconds_64" "$seconds_32")"
 say ""
 
-# Adversarial inputs at a base scale and at twice that scale.
+# Adversarial inputs at a base scale and at twice that scale. The colons case starts at eight
+# million: at one million the run is a few milliseconds of start-up and the ratio says nothing.
 say "Adversarial templates: kind scale tool_s doubled_tool_s ratio peak_memory_x"
 : >adversarial.dat
-for case in "long_line $((32 * mib))" "colons 1000000" "tiny_lines 1000000" "deep_nesting 1000000"; do
+for case in "long_line $((32 * mib))" "colons 8000000" "tiny_lines 1000000" "deep_nesting 1000000"; do
   read -r kind scale <<<"$case"
   python3 "$here/make_templates.py" "$kind" "$scale" "$kind-1.tpl"
   python3 "$here/make_templates.py" "$kind" $((2 * scale)) "$kind-2.tpl"
   "$tool" --output "$kind-1.h" "$kind-1.tpl"
   "$tool" --output "$kind-2.h" "$kind-2.tpl"
   hyperfine --style none --runs "$runs" --warmup 1 --export-json timing.json \
-    "$tool --output $kind-1.h $kind-1.tpl" "$tool --output $kind-2.h $kind-2.tpl" >/dev/null
+    "$tool --output $kind-1.h $kind-1.tpl" "$tool --output $kind-2.h $kind-2.tpl" >/dev/null 2>&1
   base=$(median timing.json 0)
   doubled=$(median timing.json 1)
   peak=$(peak_memory "$tool" --output "$kind-2.h" "$kind-2.tpl")
@@ -89,14 +90,14 @@ say ""
 # A small template: process start-up dominates, so compare with cat copying it.
 python3 "$here/make_templates.py" small 2048 small.tpl
 hyperfine --style none -N --runs "$small_runs" --warmup 20 --output "$work/small-out.txt" \
-  --export-json timing.json "$tool small.tpl" "cat small.tpl" >/dev/null
+  --export-json timing.json "$tool small.tpl" "cat small.tpl" >/dev/null 2>&1
 small=$(median timing.json 0)
 cat_small=$(median timing.json 1)
 say "Small template (2048 bytes, standard output to a file, $small_runs runs):"
 say "  tool_ms $(python3 -c "print(f'{$small * 1000:.3f}')") cat_ms $(python3 -c "print(f'{$cat_small * 1000:.3f}')") ratio $(ratio "$small" "$cat_small")"
 
 gnuplot <<EOF
-set terminal pngcairo size 1100,450 font "sans,10"
+set terminal pngcairo size 1100,450 font "sans,10" noenhanced
 set output "$results/scaling.png"
 set multiplot layout 1,2 title "tamro2cpp translation scaling (medians of $runs runs)"
 set xlabel "template size (MiB)"
