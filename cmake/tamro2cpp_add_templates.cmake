@@ -50,11 +50,13 @@ function(tamro2cpp_add_templates target)
   else()
     set(output_directory "${CMAKE_CURRENT_BINARY_DIR}/tamro2cpp/${real_target}")
   endif()
-  # The fresh translations and the stamps stay out of the include path.
-  set(work_directory "${CMAKE_CURRENT_BINARY_DIR}/CMakeFiles/tamro2cpp_${real_target}.dir")
+  # The fresh translations and the stamps stay out of the include path, in a folder of their own
+  # for each output folder, since two calls for one target may give headers of one name.
+  string(MD5 output_key "${output_directory}")
+  string(SUBSTRING "${output_key}" 0 8 output_key)
+  set(work_directory "${CMAKE_CURRENT_BINARY_DIR}/CMakeFiles/tamro2cpp_${real_target}.dir/${output_key}")
 
   set(stamps)
-  set(headers)
   foreach(template IN LISTS arg_TEMPLATES)
     get_filename_component(source "${template}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
     # A template inside the source folder keeps its subfolder; one outside keeps only its name.
@@ -69,12 +71,14 @@ function(tamro2cpp_add_templates target)
     else()
       set(header_name "${stem}.h")
     endif()
-    if(header_name IN_LIST headers)
-      message(FATAL_ERROR "tamro2cpp_add_templates: two templates of ${target} give the header ${header_name}")
-    endif()
-    list(APPEND headers "${header_name}")
-
     set(header "${output_directory}/${header_name}")
+    # Two rules for one header would fight over it, also across calls and targets.
+    get_property(headers GLOBAL PROPERTY TAMRO2CPP_HEADERS)
+    if(header IN_LIST headers)
+      message(FATAL_ERROR "tamro2cpp_add_templates: two templates give the header ${header}")
+    endif()
+    set_property(GLOBAL APPEND PROPERTY TAMRO2CPP_HEADERS "${header}")
+
     set(fresh "${work_directory}/${header_name}.new")
     set(stamp "${work_directory}/${header_name}.stamp")
     get_filename_component(header_folder "${header}" DIRECTORY)

@@ -1,0 +1,104 @@
+#!/usr/bin/env bash
+# Configures small projects that call tamro2cpp_add_templates(): the header names and folders it
+# gives for templates in and out of the source folder, and the configure errors of wrong calls.
+#
+# Usage: add_templates_test.sh MODULE WORK_DIR
+set -euo pipefail
+
+module=$1
+work_dir=$2
+
+failures=0
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+
+# Writes a project into $1/source whose CMakeLists.txt ends with the CMake code $2, and configures it
+# with Ninja into $1/build; gives the status of the configure, whose output is in $1/configure.log.
+configure_project() {
+  local folder=$1 code=$2
+  rm -rf "$folder"
+  mkdir -p "$folder/source/sub" "$folder/outside"
+  touch "$folder/source/main.cpp" "$folder/source/page.tpl" "$folder/source/page.tmpl" \
+    "$folder/source/sub/part.tpl" "$folder/source/name.with.dots.tpl" "$folder/outside/other.tpl"
+  cat >"$folder/source/CMakeLists.txt" <<EOF
+cmake_minimum_required(VERSION 3.25)
+project(calls LANGUAGES CXX)
+add_executable(tamro2cpp::tamro2cpp IMPORTED)
+set_target_properties(tamro2cpp::tamro2cpp PROPERTIES IMPORTED_LOCATION /bin/true)
+include("$module")
+add_executable(app main.cpp)
+add_executable(app::app ALIAS app)
+$code
+EOF
+  cmake -S "$folder/source" -B "$folder/build" -G Ninja >"$folder/configure.log" 2>&1
+}
+
+# The header files among the build's outputs, relative to the build folder, sorted, on one line.
+headers_of() {
+  (cd "$1/build" && ninja -t targets all) | sed -n 's/^\([^/:][^:]*\.h\): .*/\1/p' | sort | xargs
+}
+
+folder=$work_dir/names
+if configure_project "$folder" '
+tamro2cpp_add_templates(app::app TEMPLATES page.tpl sub/part.tpl name.with.dots.tpl ../outside/other.tpl)
+tamro2cpp_add_templates(app OUTPUT_DIRECTORY generated TEMPLATES page.tmpl)'; then
+  expected="generated/page.h tamro2cpp/app/name.with.dots.h tamro2cpp/app/other.h tamro2cpp/app/page.h"
+  expected="$expected tamro2cpp/app/sub/part.h"
+  headers=$(headers_of "$folder")
+  [ "$headers" = "$expected" ] || fail "headers: expected [$expected], got [$headers]"
+else
+  cat "$folder/configure.log" >&2
+  fail "configuring a project with good calls failed"
+fi
+
+# Wrong calls, each with the message that its configure must stop with.
+cases=(
+  "unknown argument|tamro2cpp_add_templates(app TEMPLATE page.tpl)|tamro2cpp_add_templates: unknown arguments: TEMPLATE;page.tpl"
+  "no templates|tamro2cpp_add_templates(app REPORT_EXCEPTIONS)|tamro2cpp_add_templates: no TEMPLATES given for app"
+  "empty template list|tamro2cpp_add_templates(app TEMPLATES)|tamro2cpp_add_templates: no TEMPLATES given for app"
+  "no such target|tamro2cpp_add_templates(nothing TEMPLATES page.tpl)|tamro2cpp_add_templates: nothing is not a target"
+  "two templates for one header|tamro2cpp_add_templates(app TEMPLATES page.tpl page.tmpl)|two templates give the header $work_dir/error/build/tamro2cpp/app/page.h"
+  "one header from two calls|tamro2cpp_add_templates(app TEMPLATES page.tpl)
+tamro2cpp_add_templates(app TEMPLATES page.tmpl)|two templates give the header $work_dir/error/build/tamro2cpp/app/page.h"
+  "one output folder for two targets|add_executable(other main.cpp)
+tamro2cpp_add_templates(app OUTPUT_DIRECTORY shared TEMPLATES page.tpl)
+tamro2cpp_add_templates(other OUTPUT_DIRECTORY shared TEMPLATES page.tpl)|two templates give the header $work_dir/error/build/shared/page.h"
+)
+for row in "${cases[@]}"; do
+  IFS='|' read -r -d '' name code message <<<"$row" || true
+  message=${message%$'\n'}
+  folder=$work_dir/error
+  if configure_project "$folder" "$code"; then
+    fail "$name: the configure succeeded"
+    continue
+  fi
+  # CMake wraps and indents long messages: compare with the blanks squeezed.
+  squeezed=$(tr -s ' \n' '  ' <"$folder/configure.log")
+  grep -qF -- "$message" <<<"$squeezed" || fail "$name: no [$message] in: $(cat "$folder/configure.log")"
+done
+
+folder=$work_dir/no-tool
+rm -rf "$folder"
+mkdir -p "$folder/source"
+touch "$folder/source/main.cpp" "$folder/source/page.tpl"
+cat >"$folder/source/CMakeLists.txt" <<EOF
+cmake_minimum_required(VERSION 3.25)
+project(calls LANGUAGES CXX)
+include("$module")
+add_executable(app main.cpp)
+tamro2cpp_add_templates(app TEMPLATES page.tpl)
+EOF
+if cmake -S "$folder/source" -B "$folder/build" -G Ninja >"$folder/configure.log" 2>&1; then
+  fail "no tool: the configure succeeded"
+else
+  grep -qF "the target tamro2cpp::tamro2cpp does not exist" <(tr -s ' \n' '  ' <"$folder/configure.log") ||
+    fail "no tool: wrong message in: $(cat "$folder/configure.log")"
+fi
+
+if [ "$failures" -ne 0 ]; then
+  echo "$failures check(s) failed; the projects are in $work_dir" >&2
+  exit 1
+fi
+echo "All calls behave"
