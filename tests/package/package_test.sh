@@ -107,9 +107,11 @@ expect_build() {
   expect_equal "$what: linked" "$(linked_in "$log")" "$linked"
   # The same told by the time stamps, whatever the build tool prints.
   local rewritten
-  rewritten=$(for source in $compiled; do echo "$source.o"; done)
-  if [ "$linked" = yes ]; then rewritten="$rewritten consumer"; fi
-  expect_equal "$what: rewritten files" "$(cat "$log.rewritten")" "$(echo $rewritten | tr ' ' '\n' | sort | xargs)"
+  rewritten=$({
+    for source in $compiled; do echo "$source.o"; done
+    if [ "$linked" = yes ]; then echo consumer; fi
+  } | sort | xargs)
+  expect_equal "$what: rewritten files" "$(cat "$log.rewritten")" "$rewritten"
 }
 
 # Time stamps of the build tools can be as coarse as a second.
@@ -176,6 +178,7 @@ check_package_consumer() {
   local edited
   edited=$(cat "$greeting")
   next_second
+  # shellcheck disable=SC2016 # the template's own "${", not the shell's
   sed -i 's/\${data.name}/${data.name/' "$greeting"
   local report
   report="Parse error in file: $greeting
