@@ -55,11 +55,11 @@ void write_header(parse_context& context, const template_lines& lines) {
       break;
     case line_kind::text: writer.write_text_line(line); break;
     case line_kind::class_begin:
-      current_class = line.class_info;
+      current_class = line.class_info();
       writer.write_class_begin(n, current_class);
       break;
     case line_kind::class_end: writer.write_class_end(n, current_class.name); break;
-    case line_kind::member: writer.write_member(n, current_class.name, line.member_info); break;
+    case line_kind::member: writer.write_member(n, current_class.name, line.member_info()); break;
     }
     ++n;
   }

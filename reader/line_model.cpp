@@ -47,17 +47,27 @@ std::uint64_t parsed_line::append_segment(const segment& s) {
   return s.position;
 }
 
+const class_info& parsed_line::class_info() const {
+  static const tamro::class_info none;
+  return arguments ? arguments->class_info : none;
+}
+
+const member_info& parsed_line::member_info() const {
+  static const tamro::member_info none;
+  return arguments ? arguments->member_info : none;
+}
+
 parsed_line make_class_begin_line(const class_info& info) {
   parsed_line line;
   line.kind = line_kind::class_begin;
-  line.class_info = info;
+  line.arguments = std::make_shared<const directive_arguments>(directive_arguments{info, {}});
   return line;
 }
 
 parsed_line make_member_line(const member_info& info) {
   parsed_line line;
   line.kind = line_kind::member;
-  line.member_info = info;
+  line.arguments = std::make_shared<const directive_arguments>(directive_arguments{{}, info});
   return line;
 }
 

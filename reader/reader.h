@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <deque>
 #include <iosfwd>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -86,12 +87,24 @@ struct member_info {
   std::string name;
 };
 
+// The arguments of a directive line: a class directive's or a member directive's.
+struct directive_arguments {
+  tamro::class_info class_info;
+  tamro::member_info member_info;
+};
+
 // The result of parsing one line.
 struct parsed_line {
   line_kind kind = line_kind::none;
   std::vector<segment> segments;
-  tamro::class_info class_info;
-  tamro::member_info member_info;
+  // Set for class_begin and member lines only: the many other lines carry no
+  // argument strings. Never changed once set, so copies may share it.
+  std::shared_ptr<const directive_arguments> arguments;
+
+  // The class directive's arguments; two empty names for other lines.
+  const tamro::class_info& class_info() const;
+  // The member directive's arguments; two empty names for other lines.
+  const tamro::member_info& member_info() const;
 
   // Appends an empty text segment when there are no segments.
   void ensure_not_empty();

@@ -36,15 +36,14 @@ template_line none_line(std::uint64_t curly_level) {
 
 template_line class_begin_line(std::string name, std::string parent_name) {
   template_line line;
-  line.kind = line_kind::class_begin;
-  line.class_info = class_info{std::move(name), std::move(parent_name)};
+  static_cast<parsed_line&>(line) =
+      make_class_begin_line(class_info{std::move(name), std::move(parent_name)});
   return line;
 }
 
 template_line member_line(std::string class_name, std::string name) {
   template_line line;
-  line.kind = line_kind::member;
-  line.member_info = member_info{std::move(class_name), std::move(name)};
+  static_cast<parsed_line&>(line) = make_member_line(member_info{std::move(class_name), std::move(name)});
   return line;
 }
 

@@ -25,14 +25,14 @@ std::string describe_parsed_parts(const parsed_line& line, const std::string& he
   if (!line.segments.empty()) {
     description += " " + describe_segments(line.segments);
   }
-  if (!line.class_info.name.empty() || !line.class_info.parent_name.empty()) {
-    description += " class " + quote(line.class_info.name);
-    if (!line.class_info.parent_name.empty()) {
-      description += " : " + quote(line.class_info.parent_name);
+  if (!line.class_info().name.empty() || !line.class_info().parent_name.empty()) {
+    description += " class " + quote(line.class_info().name);
+    if (!line.class_info().parent_name.empty()) {
+      description += " : " + quote(line.class_info().parent_name);
     }
   }
-  if (!line.member_info.class_name.empty() || !line.member_info.name.empty()) {
-    description += " member " + quote(line.member_info.class_name) + " " + quote(line.member_info.name);
+  if (!line.member_info().class_name.empty() || !line.member_info().name.empty()) {
+    description += " member " + quote(line.member_info().class_name) + " " + quote(line.member_info().name);
   }
   return description;
 }
