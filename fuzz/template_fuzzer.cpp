@@ -2,8 +2,9 @@
 // memory. The first byte picks the options; the rest is the template.
 //
 // Every run must end with a header or with a template error of a known
-// message, the error must name the line it stopped on, and a second run of the
-// same input must give the same bytes.
+// message, the error must name the line it stopped on, a second run of the
+// same input must give the same bytes, and the header without line directives
+// must be the header with them, less the directives.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -111,6 +112,32 @@ outcome translate(std::string_view source, bool report_exceptions, bool line_dir
   return result;
 }
 
+// The header as it would be without line directives: the prologue's directive
+// line goes, and so does every "#line N" elsewhere.
+std::string without_line_directives(std::string header) {
+  const std::string prologue_directive = "#line 1 \"fuzz.tpl\"\n";
+  const std::size_t at = header.find(prologue_directive);
+  require(at != std::string::npos, "the prologue names the template");
+  header.erase(at, prologue_directive.size());
+  std::string stripped;
+  std::size_t i = 0;
+  while (i < header.size()) {
+    const std::size_t next = header.find("#line ", i);
+    if (next == std::string::npos) {
+      stripped.append(header, i, std::string::npos);
+      break;
+    }
+    stripped.append(header, i, next - i);
+    std::size_t end = next + 6;
+    require(end < header.size() && header[end] >= '0' && header[end] <= '9', "a line directive has a number");
+    while (end < header.size() && header[end] >= '0' && header[end] <= '9') {
+      ++end;
+    }
+    i = end;
+  }
+  return stripped;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -123,5 +150,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const outcome first = translate(source, report_exceptions, line_directives);
   const outcome second = translate(source, report_exceptions, line_directives);
   require(first == second, "two runs of the same template give the same result");
+  // Line directives change nothing but themselves. A "#" of the template's own
+  // could look like a directive, so those templates are left out.
+  if (line_directives && source.find('#') == std::string_view::npos) {
+    const outcome plain = translate(source, report_exceptions, false);
+    require(plain.failed == first.failed && plain.message == first.message,
+            "line directives change no error");
+    if (!first.failed) {
+      require(without_line_directives(first.header) == plain.header, "line directives change nothing else");
+    }
+  }
   return 0;
 }
