@@ -81,6 +81,10 @@ output_in_missing_folder)
   args=(--output missing/out.h x.tpl)
   expected_stderr=$'Could not open output file missing/out.h\n'
   ;;
+output_under_a_file)
+  args=(--output unrelated.txt/out.h x.tpl)
+  expected_stderr=$'Could not open output file unrelated.txt/out.h\n'
+  ;;
 output_is_folder)
   mkdir out.h
   args=(--output out.h x.tpl)
