@@ -1,4 +1,6 @@
 // The segment-list operations of a parsed line and the directive line builders.
+#include <utility>
+
 #include "reader/reader.h"
 
 namespace tamro {
@@ -45,6 +47,16 @@ std::uint64_t parsed_line::append_segment(const segment& s) {
     segments.push_back(s);
   }
   return s.position;
+}
+
+std::uint64_t parsed_line::append_segment(segment&& s) {
+  if (s.kind == segment_kind::text) {
+    append_text(s.text);
+    return s.position;
+  }
+  const std::uint64_t position = s.position;
+  segments.push_back(std::move(s));
+  return position;
 }
 
 const class_info& parsed_line::class_info() const {

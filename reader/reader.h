@@ -117,6 +117,8 @@ struct parsed_line {
   // Merges a text segment into the running text, or appends a command segment;
   // gives the segment's position.
   std::uint64_t append_segment(const segment& s);
+  // The same for a segment that is not needed afterwards: a command's text is moved, not copied.
+  std::uint64_t append_segment(segment&& s);
 };
 
 // A parsed line as stored: with its brace depth and its links to neighbouring text lines.
