@@ -10,11 +10,14 @@ namespace tamro {
 namespace {
 
 // Puts bytes straight into the stream's buffer. The formatted-output checks of
-// ostream::write cost more than the copy for the short pieces of a header; a
-// short write marks the stream bad, as ostream::write would.
+// ostream::write cost more than the copy for the short pieces of a header; as
+// with ostream::write, nothing more goes to a stream that has failed, and a
+// short write marks the stream bad.
 void put_bytes(std::ostream& out, const char* data, std::size_t size) {
-  if (size != 0 &&
-      out.rdbuf()->sputn(data, static_cast<std::streamsize>(size)) != static_cast<std::streamsize>(size)) {
+  if (size == 0 || !out.good()) {
+    return;
+  }
+  if (out.rdbuf()->sputn(data, static_cast<std::streamsize>(size)) != static_cast<std::streamsize>(size)) {
     out.setstate(std::ios::badbit);
   }
 }
