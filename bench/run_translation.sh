@@ -6,7 +6,7 @@
 #   bench/run_translation.sh [BUILD_DIR]     (default: build/bench)
 #
 # Needs python3, hyperfine, gnuplot and GNU time (/usr/bin/time). RUNS sets the
-# number of timed runs per command (default 5), SMALL_RUNS those of the 2 KB case
+# number of timed runs per command (default 10), SMALL_RUNS those of the 2 KB case
 # (default 300). Figures go to bench/results/translation.txt, the plot to
 # bench/results/scaling.png; the templates to BUILD_DIR/bench-work.
 set -euo pipefail
@@ -17,7 +17,7 @@ build=$(cd "${1:-$root/build/bench}" && pwd)
 tool=$build/driver/tamro2cpp
 work=$build/bench-work
 results=$here/results
-runs=${RUNS:-5}
+runs=${RUNS:-10}
 small_runs=${SMALL_RUNS:-300}
 mib=$((1 << 20))
 
@@ -29,7 +29,7 @@ report=$results/translation.txt
 say() { echo "$*" | tee -a "$report"; }
 
 # Median wall time in seconds of command number $2 of a hyperfine JSON export.
-median() { python3 -c 'import json,sys; print("%.4f" % json.load(open(sys.argv[1]))["results"][int(sys.argv[2])]["median"])' "$1" "$2"; }
+median() { python3 -c 'import json,sys; print("%.6f" % json.load(open(sys.argv[1]))["results"][int(sys.argv[2])]["median"])' "$1" "$2"; }
 ratio() { python3 -c 'import sys; print(f"{float(sys.argv[1]) / float(sys.argv[2]):.2f}")' "$1" "$2"; }
 # Median peak resident set of three runs, in bytes.
 peak_memory() {
@@ -62,9 +62,11 @@ for size in 4 8 16 32 64; do
   memory_x=$(ratio "$peak" "$bytes")
   say "  $size $seconds $floor $(ratio "$seconds" "$floor") $throughput $header_mib $memory_x"
   echo "$size $seconds $floor" >>realistic.dat
-  eval "seconds_$size=$seconds"
 done
-say "  32 -> 64 MiB time ratio: $(ratio "$seconds_64" "$seconds_32")"
+# The doubling ratio from one run of both sizes, so that both see the same machine load.
+hyperfine --style none -N --runs "$runs" --warmup 1 --export-json timing.json \
+  "$tool --output realistic-32.h realistic-32.tpl" "$tool --output realistic-64.h realistic-64.tpl" >/dev/null 2>&1
+say "  32 -> 64 MiB time ratio: $(ratio "$(median timing.json 1)" "$(median timing.json 0)")"
 say ""
 
 # Adversarial inputs at a base scale and at twice that scale. The colons case starts at eight
