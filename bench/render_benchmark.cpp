@@ -2,12 +2,14 @@
 // hand-written serializer calls (both with the example runtime's serializer and with the benchmark's
 // appending serializer) and by ctemplate.
 //
-//   render_benchmark [benchmark options]   times the three renderers
+//   render_benchmark [benchmark options]   times the renderers
 //   render_benchmark --check               renders once each; status 1 unless all give the same bytes
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <cstring>
 #include <iostream>
+#include <string>
 #include <utility>
 
 #include "renderers.h"

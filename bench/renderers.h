@@ -1,5 +1,6 @@
-// Three ways to render the benchmark page into a string: the header that tamro2cpp generates from
-// page.tpl, hand-written code making the same serializer calls, and a ctemplate template.
+// The ways to render the benchmark page into a string: the header that tamro2cpp generates from
+// page.tpl and hand-written code making the same serializer calls, each with the example runtime's
+// serializer and with the benchmark's appending one, and a ctemplate template.
 #pragma once
 
 #include <memory>
