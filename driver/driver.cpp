@@ -1,12 +1,14 @@
 // The run of the tool, from the command line to the written header.
 #include "driver/driver.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <memory>
 #include <stdexcept>
 
+#include "driver/block_output_buffer.h"
 #include "generator/generator.h"
 #include "reader/reader.h"
 
@@ -21,8 +23,8 @@ namespace {
 constexpr const char* usage_line = "Usage: tamro2cpp [--output OUTPUT_HEADER_FILENAME] [--report-exceptions] "
                                    "[--no-line-directives] SOURCE_FILENAME";
 
-// Stream buffer size for the template and the header: large blocks keep the
-// number of system calls low on big templates.
+// Stream buffer size for the template: large blocks keep the number of system
+// calls low on big templates.
 constexpr std::size_t stream_buffer_size = 1 << 16;
 
 // A usage error found while scanning the arguments.
@@ -97,6 +99,11 @@ void report_parse_error(const parse_context& context, const parse_error& error) 
   std::cerr << "Line: " << context.line << std::endl;
 }
 
+// Closes an output file on every way out of the run.
+struct file_closer {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
 bool is_directory(const std::string& name) {
   std::error_code ignored;
   return std::filesystem::is_directory(name, ignored);
@@ -149,16 +156,18 @@ int run(int argc, const char* const* argv) {
   if (to_file && is_same_file(scanned.source_name, scanned.output_name)) {
     return report_failure("Output file is the same as the source file: " + scanned.output_name);
   }
-  const auto output_buffer = std::make_unique<char[]>(stream_buffer_size);
-  std::ofstream output_file;
+  std::unique_ptr<std::FILE, file_closer> output_file;
   if (to_file) {
-    output_file.rdbuf()->pubsetbuf(output_buffer.get(), stream_buffer_size);
-    output_file.open(scanned.output_name, std::ios::binary | std::ios::trunc);
+    output_file.reset(std::fopen(scanned.output_name.c_str(), "wb"));
     if (!output_file) {
       return report_failure("Could not open output file " + scanned.output_name);
     }
   }
-  std::ostream& output = to_file ? static_cast<std::ostream&>(output_file) : std::cout;
+  // The block buffer does all the buffering; the C stream passes each block straight on.
+  std::FILE* const destination = to_file ? output_file.get() : stdout;
+  std::setvbuf(destination, nullptr, _IONBF, 0);
+  block_output_buffer output_buffer(destination);
+  std::ostream output(&output_buffer);
 
   parse_context context{
       input, output, scanned.source_name, scanned.report_exceptions, scanned.line_directives, {}};
@@ -179,10 +188,8 @@ int run(int argc, const char* const* argv) {
   }
 
   output.flush();
-  if (to_file) {
-    output_file.close();
-  }
-  if (!output) {
+  const bool closed = !to_file || std::fclose(output_file.release()) == 0;
+  if (!output || !closed) {
     return report_failure(to_file ? "Could not write output file " + scanned.output_name
                                   : std::string("Could not write to standard output"));
   }
