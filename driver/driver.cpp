@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <memory_resource>
 #include <stdexcept>
 
 #include "driver/block_output_buffer.h"
@@ -171,6 +172,9 @@ int run(int argc, const char* const* argv) {
 
   parse_context context{
       input, output, scanned.source_name, scanned.report_exceptions, scanned.line_directives, {}};
+  // The line records' lists and strings, released all at once after the lines.
+  std::pmr::monotonic_buffer_resource record_memory;
+  context.record_memory = &record_memory;
 
   try {
     const template_lines lines = read_lines(context);

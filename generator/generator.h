@@ -45,13 +45,13 @@ public:
   void write(std::string_view piece);
 
 private:
-  void write_escape_command(const std::string& expression);
-  void write_raw_command(const std::string& expression);
-  void write_call_command(const std::string& expression);
+  void write_escape_command(std::string_view expression);
+  void write_raw_command(std::string_view expression);
+  void write_call_command(std::string_view expression);
   // Writes the serializer call for an escape or raw command.
-  void write_output_command(std::string_view call, const std::string& expression);
+  void write_output_command(std::string_view call, std::string_view expression);
   void write_try_begin();
-  void write_try_end(const std::string& expression);
+  void write_try_end(std::string_view expression);
   // Writes "#line n" when line directives are on.
   void write_line_directive(std::uint64_t n);
 

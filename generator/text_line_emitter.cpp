@@ -62,7 +62,7 @@ void header_writer::write_try_begin() {
   }
 }
 
-void header_writer::write_try_end(const std::string& expression) {
+void header_writer::write_try_end(std::string_view expression) {
   if (context.report_exceptions) {
     write(" } catch(...) { _serialize.report_exception(__LINE__, \"");
     write_escaped(out, expression);
@@ -70,7 +70,7 @@ void header_writer::write_try_end(const std::string& expression) {
   }
 }
 
-void header_writer::write_output_command(std::string_view call, const std::string& expression) {
+void header_writer::write_output_command(std::string_view call, std::string_view expression) {
   write_try_begin();
   write(call);
   write(expression);
@@ -78,15 +78,15 @@ void header_writer::write_output_command(std::string_view call, const std::strin
   write_try_end(expression);
 }
 
-void header_writer::write_escape_command(const std::string& expression) {
+void header_writer::write_escape_command(std::string_view expression) {
   write_output_command("_serialize.escape(", expression);
 }
 
-void header_writer::write_raw_command(const std::string& expression) {
+void header_writer::write_raw_command(std::string_view expression) {
   write_output_command("_serialize.raw(", expression);
 }
 
-void header_writer::write_call_command(const std::string& expression) {
+void header_writer::write_call_command(std::string_view expression) {
   write_try_begin();
   write("static_assert(std::is_same<decltype(");
   write(expression);

@@ -5,16 +5,26 @@
 
 namespace tamro {
 
+namespace {
+
+// A segment whose text lives where the list keeps its segments.
+segment make_segment(const segment_list& list, std::uint64_t position, segment_kind kind,
+                     std::string_view text = {}) {
+  return segment{position, kind, std::pmr::string(text, list.get_allocator())};
+}
+
+} // namespace
+
 void parsed_line::ensure_not_empty() {
   if (segments.empty()) {
-    segments.push_back(segment{0, segment_kind::text, {}});
+    segments.push_back(make_segment(segments, 0, segment_kind::text));
   }
 }
 
 void parsed_line::ensure_text_last() {
   ensure_not_empty();
   if (segments.back().kind != segment_kind::text) {
-    segments.push_back(segment{0, segment_kind::text, {}});
+    segments.push_back(make_segment(segments, 0, segment_kind::text));
   }
 }
 
@@ -31,10 +41,10 @@ void parsed_line::append_text(std::string_view text) {
   if (segments.empty() || segments.back().kind != segment_kind::text) {
     // A new run is allocated to measure, with room for the newline that ends
     // most lines, so that finishing the line does not grow it again.
-    std::string run;
-    run.reserve(text.size() + 1);
-    run.append(text);
-    segments.push_back(segment{0, segment_kind::text, std::move(run)});
+    segment run = make_segment(segments, 0, segment_kind::text);
+    run.text.reserve(text.size() + 1);
+    run.text.append(text);
+    segments.push_back(std::move(run));
     return;
   }
   segments.back().text.append(text);
@@ -44,7 +54,7 @@ std::uint64_t parsed_line::append_segment(const segment& s) {
   if (s.kind == segment_kind::text) {
     append_text(s.text);
   } else {
-    segments.push_back(s);
+    segments.push_back(make_segment(segments, s.position, s.kind, s.text));
   }
   return s.position;
 }
@@ -55,7 +65,9 @@ std::uint64_t parsed_line::append_segment(segment&& s) {
     return s.position;
   }
   const std::uint64_t position = s.position;
-  segments.push_back(std::move(s));
+  // The text moves when it already lives in the list's memory, and is copied there otherwise.
+  segments.push_back(
+      segment{position, s.kind, std::pmr::string(std::move(s.text), segments.get_allocator())});
   return position;
 }
 

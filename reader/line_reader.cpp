@@ -33,7 +33,7 @@ std::uint64_t count_braces(std::string_view line, std::uint64_t depth) {
 } // namespace
 
 template_lines read_lines(parse_context& context) {
-  template_lines lines;
+  template_lines lines(context.record_memory);
   // Testing the stream before every read makes a final "\n" give one more,
   // empty, line.
   while (context.input.good()) {
@@ -67,11 +67,10 @@ parsed_line parse_line(const parse_context& context) {
   const std::string_view rest = line.substr(first + 1);
   switch (line[first]) {
   case '%': {
-    parsed_line cpp;
-    cpp.kind = line_kind::cpp;
-    std::string code;
+    std::pmr::string code(context.record_memory);
     code.reserve(line.size() - 1);
     code.append(line.substr(0, first)).append(rest);
+    parsed_line cpp{line_kind::cpp, segment_list(context.record_memory), {}};
     cpp.segments.push_back(segment{0, segment_kind::code, std::move(code)});
     return cpp;
   }
@@ -113,9 +112,8 @@ void update_context(parse_context& context, const parsed_line& line) {
 }
 
 template_line finish_line(const parse_context& context, parsed_line line) {
-  template_line stored;
-  static_cast<parsed_line&>(stored) = std::move(line);
-  stored.curly_level = context.curly_level;
+  // Built from the parsed line, not assigned: the segment list keeps the memory it was made in.
+  template_line stored{std::move(line), context.curly_level};
   if (stored.kind == line_kind::text) {
     stored.ensure_not_empty();
     if (stored.segments.back().kind == segment_kind::trim_right) {

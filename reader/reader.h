@@ -21,6 +21,7 @@
 #include <deque>
 #include <iosfwd>
 #include <memory>
+#include <memory_resource>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -59,6 +60,10 @@ struct parse_context {
   bool class_open = false;
   // Whether the text line just parsed is to end with "\n".
   bool append_newline = false;
+  // Where the line records of the run take their lists and strings from. The
+  // driver gives an arena that outlives the records, so that storing a line
+  // costs pointer bumps and releasing them all costs a few large frees.
+  std::pmr::memory_resource* record_memory = std::pmr::get_default_resource();
 };
 
 // What kind of template line a record holds.
@@ -72,8 +77,11 @@ struct segment {
   // Index of the command's last byte in the scanned text; 0 for code and text.
   std::uint64_t position = 0;
   segment_kind kind = segment_kind::text;
-  std::string text;
+  std::pmr::string text;
 };
+
+// The segments of one line, in line order.
+using segment_list = std::pmr::vector<segment>;
 
 // The arguments of a class directive.
 struct class_info {
@@ -96,7 +104,7 @@ struct directive_arguments {
 // The result of parsing one line.
 struct parsed_line {
   line_kind kind = line_kind::none;
-  std::vector<segment> segments;
+  segment_list segments;
   // Set for class_begin and member lines only: the many other lines carry no
   // argument strings. Never changed once set, so copies may share it.
   std::shared_ptr<const directive_arguments> arguments;
@@ -132,7 +140,7 @@ struct template_line : parsed_line {
 };
 
 // The whole template, one record per line read, in input order.
-using template_lines = std::deque<template_line>;
+using template_lines = std::pmr::deque<template_line>;
 
 // Builds a class_begin line from a class directive's arguments.
 parsed_line make_class_begin_line(const class_info& info);
@@ -167,9 +175,12 @@ member_info parse_member_directive(const parse_context& context, std::string_vie
 
 // Parses the literal text and inline commands of a text line.
 parsed_line parse_text_line(const parse_context& context, std::string_view text);
-// Parses the command whose first byte, the one after a "$", is at index j.
-segment parse_command(std::string_view text, std::size_t j);
+// Parses the command whose first byte, the one after a "$", is at index j; its
+// text takes its memory from the given resource.
+segment parse_command(std::string_view text, std::size_t j,
+                      std::pmr::memory_resource* memory = std::pmr::get_default_resource());
 // Reads a command body from index s up to its matching closing brace.
-segment read_braced_body(std::string_view text, segment_kind kind, std::size_t s);
+segment read_braced_body(std::string_view text, segment_kind kind, std::size_t s,
+                         std::pmr::memory_resource* memory = std::pmr::get_default_resource());
 
 } // namespace tamro

@@ -10,20 +10,42 @@
 
 namespace tamro {
 
+namespace {
+
+// Lines with more segments than this grow their list as they are parsed.
+constexpr std::size_t most_segments_reserved = 256;
+
+// An upper bound on the segments that parsing the text makes, so that the list
+// can be allocated once and to measure: the first run of text, then for each
+// command the command and the text after it. "$$" and "$%" only add to a run and
+// "$|" adds its marker alone; a "$" in a command body counts as a command too,
+// which only makes the bound larger.
+std::size_t count_segments_at_most(std::string_view text) {
+  std::size_t bound = 1;
+  for (std::size_t i = text.find('$'); i != std::string_view::npos; i = text.find('$', i)) {
+    const char next = i + 1 < text.size() ? text[i + 1] : '\0';
+    if (next == '$' || next == '%') {
+      i += 2;
+      continue;
+    }
+    bound += next == '|' ? 1 : 2;
+    ++i;
+  }
+  return bound;
+}
+
+} // namespace
+
 parsed_line parse_text_line(const parse_context& context, std::string_view text) {
   if (context.curly_level <= context.class_curly_level) {
     throw parse_error("Unexpected text outside of member function");
   }
-  parsed_line line;
-  line.kind = line_kind::text;
-  // Each "$" adds at most a command and the text after it, so a line with a
-  // few commands fits in one allocation; a line of many "$" grows as usual.
-  const auto dollars = static_cast<std::size_t>(std::count(text.begin(), text.end(), '$'));
-  line.segments.reserve(std::min<std::size_t>(2 * dollars + 1, 16));
+  parsed_line line{line_kind::text, segment_list(context.record_memory), {}};
+  line.segments.reserve(std::min(count_segments_at_most(text), most_segments_reserved));
   std::size_t i = 0;
   while (i < text.size()) {
     if (text[i] == '$') {
-      i = line.append_segment(parse_command(text, i + 1)) + 1;
+      i = line.append_segment(parse_command(text, i + 1, context.record_memory)) + 1;
       continue;
     }
     // Literal bytes up to the next "$" go into the running text in one step.
@@ -36,31 +58,32 @@ parsed_line parse_text_line(const parse_context& context, std::string_view text)
   return line;
 }
 
-segment parse_command(std::string_view text, std::size_t j) {
+segment parse_command(std::string_view text, std::size_t j, std::pmr::memory_resource* memory) {
   if (j == text.size()) {
     throw parse_error("Missing command after '$'");
   }
   switch (text[j]) {
-  case '$': return segment{j, segment_kind::text, "$"};
-  case '%': return segment{j, segment_kind::text, "%"};
+  case '$': return segment{j, segment_kind::text, std::pmr::string("$", memory)};
+  case '%': return segment{j, segment_kind::text, std::pmr::string("%", memory)};
   case '|':
     if (j != text.size() - 1) {
       throw parse_error("Trailing characters after trim-right ($|)");
     }
-    return segment{j, segment_kind::trim_right, {}};
-  case '{': return read_braced_body(text, segment_kind::escape, j + 1);
+    return segment{j, segment_kind::trim_right, std::pmr::string(memory)};
+  case '{': return read_braced_body(text, segment_kind::escape, j + 1, memory);
   default: break;
   }
   if (text.substr(j, 4) == "raw{") {
-    return read_braced_body(text, segment_kind::raw, j + 4);
+    return read_braced_body(text, segment_kind::raw, j + 4, memory);
   }
   if (text.substr(j, 5) == "call{") {
-    return read_braced_body(text, segment_kind::call, j + 5);
+    return read_braced_body(text, segment_kind::call, j + 5, memory);
   }
   throw parse_error("Unknown command: " + std::string(text.substr(j)));
 }
 
-segment read_braced_body(std::string_view text, segment_kind kind, std::size_t s) {
+segment read_braced_body(std::string_view text, segment_kind kind, std::size_t s,
+                         std::pmr::memory_resource* memory) {
   if (s >= text.size()) {
     throw parse_error("missing closing brace");
   }
@@ -69,7 +92,7 @@ segment read_braced_body(std::string_view text, segment_kind kind, std::size_t s
     if (text[i] == '{') {
       ++depth;
     } else if (text[i] == '}' && --depth == 0) {
-      return segment{i, kind, std::string(text.substr(s, i - s))};
+      return segment{i, kind, std::pmr::string(text.substr(s, i - s), memory)};
     }
   }
   throw parse_error("missing closing brace");

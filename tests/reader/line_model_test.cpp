@@ -10,7 +10,7 @@ namespace tamro {
 namespace {
 
 segment make_segment(std::uint64_t position, segment_kind kind, std::string text) {
-  return segment{position, kind, std::move(text)};
+  return segment{position, kind, std::pmr::string(text)};
 }
 
 struct segment_list_case {
@@ -111,7 +111,7 @@ TEST(segment_list, operations_build_the_expected_segments) {
     SCOPED_TRACE(c.name);
     parsed_line line;
     line.kind = line_kind::text;
-    line.segments = c.before;
+    line.segments.assign(c.before.begin(), c.before.end());
     c.operation(line);
     EXPECT_EQ(test::describe_segments(line.segments), c.expected);
   }

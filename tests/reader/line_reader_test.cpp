@@ -1,5 +1,7 @@
 // Tests of the line reader: classification, brace depth, the final empty line, the finishing of text lines,
 // the links between neighbouring text lines and the rules of the open class.
+#include <memory_resource>
+
 #include <gtest/gtest.h>
 
 #include "reader/reader.h"
@@ -331,6 +333,37 @@ cpp@1 [code "}"]
 cpp@0 [code "}"]
 )"},
   });
+}
+
+// Refuses every allocation from the process's default memory while it lives.
+class default_memory_refused {
+public:
+  default_memory_refused() : previous(std::pmr::set_default_resource(std::pmr::null_memory_resource())) {}
+  ~default_memory_refused() { std::pmr::set_default_resource(previous); }
+  default_memory_refused(const default_memory_refused&) = delete;
+  default_memory_refused& operator=(const default_memory_refused&) = delete;
+
+private:
+  std::pmr::memory_resource* previous;
+};
+
+TEST(read_lines, takes_every_list_and_string_of_the_records_from_the_context_memory) {
+  // Long code, long command bodies and long runs outgrow the strings' own space.
+  const std::string text =
+      "% namespace a_namespace_of_some_length {\n$class page : layout\n$member ns::badge top\n"
+      "% void render_the_page() {\n<p>${data.a_long_expression}$raw{data.another_long_one}\n"
+      "$call{child.render_the_body()} and a long run of literal text $$ $% to the end\n"
+      "\n  ends without a newline, after a long run of text $|\n% }\n$endclass\n% }\n";
+  test::memory_context memory(text);
+  std::pmr::monotonic_buffer_resource arena;
+  memory.context.record_memory = &arena;
+  std::string described;
+  {
+    default_memory_refused refused;
+    const template_lines lines = read_lines(memory.context);
+    described = test::describe_lines(lines);
+  }
+  EXPECT_EQ(described, test::read_outcome(text));
 }
 
 TEST(read_lines, reads_the_overview_template) {

@@ -1,21 +1,26 @@
 // Hand-built segments and stored lines for the generator tests.
 #include "tests/support/line_builder.h"
 
+#include <iterator>
 #include <utility>
 
 namespace tamro::test {
 
-segment text_segment(std::string text) { return segment{0, segment_kind::text, std::move(text)}; }
+segment text_segment(std::string text) { return segment{0, segment_kind::text, std::pmr::string(text)}; }
 segment escape_segment(std::string expression) {
-  return segment{0, segment_kind::escape, std::move(expression)};
+  return segment{0, segment_kind::escape, std::pmr::string(expression)};
 }
-segment raw_segment(std::string expression) { return segment{0, segment_kind::raw, std::move(expression)}; }
-segment call_segment(std::string expression) { return segment{0, segment_kind::call, std::move(expression)}; }
+segment raw_segment(std::string expression) {
+  return segment{0, segment_kind::raw, std::pmr::string(expression)};
+}
+segment call_segment(std::string expression) {
+  return segment{0, segment_kind::call, std::pmr::string(expression)};
+}
 
 template_line text_line(std::uint64_t curly_level, std::vector<segment> segments) {
   template_line line;
   line.kind = line_kind::text;
-  line.segments = std::move(segments);
+  line.segments.assign(std::make_move_iterator(segments.begin()), std::make_move_iterator(segments.end()));
   line.curly_level = curly_level;
   return line;
 }
@@ -23,7 +28,7 @@ template_line text_line(std::uint64_t curly_level, std::vector<segment> segments
 template_line cpp_line(std::string code, std::uint64_t curly_level) {
   template_line line;
   line.kind = line_kind::cpp;
-  line.segments.push_back(segment{0, segment_kind::code, std::move(code)});
+  line.segments.push_back(segment{0, segment_kind::code, std::pmr::string(code)});
   line.curly_level = curly_level;
   return line;
 }

@@ -85,7 +85,7 @@ std::string describe_segment(const segment& s) {
   return description + "]";
 }
 
-std::string describe_segments(const std::vector<segment>& segments) {
+std::string describe_segments(const segment_list& segments) {
   std::string description;
   for (const segment& s : segments) {
     description += describe_segment(s);

@@ -23,7 +23,7 @@ std::string quote(std::string_view text);
 // One segment, such as [escape@8 "name"].
 std::string describe_segment(const segment& s);
 // Segments one after another, with nothing between them.
-std::string describe_segments(const std::vector<segment>& segments);
+std::string describe_segments(const segment_list& segments);
 // A parsed line: its kind, its segments and any class or member arguments.
 std::string describe_parsed_line(const parsed_line& line);
 // A stored line: kind@depth, segments, arguments, then "prev" and "next" for the links that are set.
