@@ -7,9 +7,13 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <cstddef>
+#include <cstring>
 #include <exception>
 #include <iterator>
+#include <limits>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -18,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "tamro/char_output.h"
 #include "tamro/raw_type.h"
 
 namespace tamro {
@@ -40,13 +45,62 @@ struct exception_report {
   }
 };
 
-// Writes everything to an output iterator of char.
+// The HTML entity that escape writes for a byte, or nothing for a byte written as itself.
+constexpr std::string_view html_entity(char c) {
+  switch (c) {
+  case '&': return "&amp;";
+  case '<': return "&lt;";
+  case '>': return "&gt;";
+  case '"': return "&quot;";
+  case '\'': return "&#39;";
+  default: return {};
+  }
+}
+
+// What escape writes for one byte: the byte itself, or its entity; the bytes past size are unused.
+struct alignas(8) html_escaped_byte {
+  char bytes[6];
+  unsigned char size;
+};
+
+// What escape writes for each byte value.
+inline constexpr std::array<html_escaped_byte, 256> html_escaped_bytes = [] {
+  std::array<html_escaped_byte, 256> table{};
+  for (std::size_t byte = 0; byte < table.size(); ++byte) {
+    const std::string_view entity = html_entity(static_cast<char>(byte));
+    html_escaped_byte& escaped = table[byte];
+    if (entity.empty()) {
+      escaped.bytes[0] = static_cast<char>(byte);
+      escaped.size = 1;
+    } else {
+      for (std::size_t at = 0; at < entity.size(); ++at) {
+        escaped.bytes[at] = entity[at];
+      }
+      escaped.size = static_cast<unsigned char>(entity.size());
+    }
+  }
+  return table;
+}();
+
+// True for the integer types that an output stream writes as decimal numbers: not bool, and none of
+// the character types, which a stream writes as characters.
+template <typename VALUE_T>
+inline constexpr bool is_decimal_integer =
+    std::is_integral_v<VALUE_T> && !std::is_same_v<VALUE_T, bool> && !std::is_same_v<VALUE_T, char> &&
+    !std::is_same_v<VALUE_T, signed char> && !std::is_same_v<VALUE_T, unsigned char> &&
+    !std::is_same_v<VALUE_T, wchar_t> && !std::is_same_v<VALUE_T, char16_t> &&
+    !std::is_same_v<VALUE_T, char32_t>;
+
+// Writes everything to an output iterator of char; into a std::string through a back_insert_iterator,
+// whole pieces at a time.
 template <typename OUTPUT_ITERATOR_T> class html_serializer {
 public:
   explicit html_serializer(OUTPUT_ITERATOR_T target) : out(std::move(target)) {}
 
   // Copies a literal of the template; adjacent literals arrive as one, embedded NUL bytes included.
-  template <std::size_t N> void text(const char (&literal)[N]) { copy(std::string_view(literal, N - 1)); }
+  template <std::size_t N> void text(const char (&literal)[N]) {
+    out.append(std::string_view(literal, N - 1));
+  }
 
   // Writes a value with "&", "<", ">", '"' and "'" as entities; a raw_type is copied unchanged.
   template <typename VALUE_T> void escape(const VALUE_T& value) {
@@ -69,7 +123,7 @@ public:
   const std::vector<exception_report>& reported() const { return reports; }
 
   // The output iterator after everything written so far.
-  OUTPUT_ITERATOR_T output() const { return out; }
+  OUTPUT_ITERATOR_T output() const { return out.iterator(); }
 
 private:
   // Strings go out as they are, a char as itself, bool as true or false, anything else as an
@@ -81,6 +135,11 @@ private:
       write(std::string_view(&value, 1), escaped);
     } else if constexpr (std::is_same_v<VALUE_T, bool>) {
       write(value ? "true" : "false", escaped);
+    } else if constexpr (is_decimal_integer<VALUE_T>) {
+      // The digits and the sign need no escaping; to_chars writes what a stream would.
+      char digits[std::numeric_limits<VALUE_T>::digits10 + 2];
+      const std::to_chars_result end = std::to_chars(std::begin(digits), std::end(digits), value);
+      out.append(std::string_view(digits, static_cast<std::size_t>(end.ptr - digits)));
     } else {
       std::ostringstream stream;
       stream << value;
@@ -92,26 +151,42 @@ private:
     if (escaped) {
       write_escaped(text);
     } else {
-      copy(text);
+      out.append(text);
     }
   }
 
   void write_escaped(std::string_view text) {
-    for (const char c : text) {
-      switch (c) {
-      case '&': copy("&amp;"); break;
-      case '<': copy("&lt;"); break;
-      case '>': copy("&gt;"); break;
-      case '"': copy("&quot;"); break;
-      case '\'': copy("&#39;"); break;
-      default: *out++ = c;
+    std::size_t first = 0;
+    while (first < text.size() && html_escaped_bytes[static_cast<unsigned char>(text[first])].size == 1) {
+      ++first;
+    }
+    if (first == text.size()) {
+      out.append(text);
+    } else if constexpr (decltype(out)::writes_in_place) {
+      constexpr std::size_t most = sizeof html_escaped_byte::bytes;
+      char* to = out.extend(first + (text.size() - first) * most);
+      to = std::copy(text.begin(), text.begin() + first, to);
+      for (const char c : text.substr(first)) {
+        const html_escaped_byte& escaped = html_escaped_bytes[static_cast<unsigned char>(c)];
+        std::memcpy(to, escaped.bytes, most);
+        to += escaped.size;
       }
+      out.truncate(to);
+    } else {
+      std::size_t run = 0;
+      for (std::size_t at = first; at < text.size(); ++at) {
+        const std::string_view entity = html_entity(text[at]);
+        if (!entity.empty()) {
+          out.append(text.substr(run, at - run));
+          out.append(entity);
+          run = at + 1;
+        }
+      }
+      out.append(text.substr(run));
     }
   }
 
-  void copy(std::string_view text) { out = std::copy(text.begin(), text.end(), out); }
-
-  OUTPUT_ITERATOR_T out;
+  char_output<OUTPUT_ITERATOR_T> out;
   std::vector<exception_report> reports;
 };
 
