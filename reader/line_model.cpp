@@ -73,25 +73,27 @@ std::uint64_t parsed_line::append_segment(segment&& s) {
 
 const class_info& parsed_line::class_info() const {
   static const tamro::class_info none;
-  return arguments ? arguments->class_info : none;
+  const auto* info = arguments ? std::get_if<tamro::class_info>(arguments.get()) : nullptr;
+  return info ? *info : none;
 }
 
 const member_info& parsed_line::member_info() const {
   static const tamro::member_info none;
-  return arguments ? arguments->member_info : none;
+  const auto* info = arguments ? std::get_if<tamro::member_info>(arguments.get()) : nullptr;
+  return info ? *info : none;
 }
 
-parsed_line make_class_begin_line(const class_info& info) {
-  parsed_line line;
-  line.kind = line_kind::class_begin;
-  line.arguments = std::make_shared<const directive_arguments>(directive_arguments{info, {}});
+parsed_line make_class_begin_line(const class_info& info, std::pmr::memory_resource* memory) {
+  parsed_line line{segment_list(memory), {}, line_kind::class_begin};
+  line.arguments = std::allocate_shared<directive_arguments>(
+      std::pmr::polymorphic_allocator<directive_arguments>(memory), info);
   return line;
 }
 
-parsed_line make_member_line(const member_info& info) {
-  parsed_line line;
-  line.kind = line_kind::member;
-  line.arguments = std::make_shared<const directive_arguments>(directive_arguments{{}, info});
+parsed_line make_member_line(const member_info& info, std::pmr::memory_resource* memory) {
+  parsed_line line{segment_list(memory), {}, line_kind::member};
+  line.arguments = std::allocate_shared<directive_arguments>(
+      std::pmr::polymorphic_allocator<directive_arguments>(memory), info);
   return line;
 }
 

@@ -70,13 +70,13 @@ parsed_line parse_line(const parse_context& context) {
     std::pmr::string code(context.record_memory);
     code.reserve(line.size() - 1);
     code.append(line.substr(0, first)).append(rest);
-    parsed_line cpp{line_kind::cpp, segment_list(context.record_memory), {}};
+    parsed_line cpp{segment_list(context.record_memory), {}, line_kind::cpp};
     cpp.segments.push_back(segment{0, segment_kind::code, std::move(code)});
     return cpp;
   }
   case '$':
     if (starts_with(rest, "class")) {
-      return make_class_begin_line(parse_class_directive(context, rest));
+      return make_class_begin_line(parse_class_directive(context, rest), context.record_memory);
     }
     if (starts_with(rest, "endclass")) {
       parsed_line end;
@@ -84,7 +84,7 @@ parsed_line parse_line(const parse_context& context) {
       return end;
     }
     if (starts_with(rest, "member")) {
-      return make_member_line(parse_member_directive(context, rest));
+      return make_member_line(parse_member_directive(context, rest), context.record_memory);
     }
     if (starts_with(rest, "|")) {
       return parse_text_line(context, rest.substr(1));
@@ -113,7 +113,8 @@ void update_context(parse_context& context, const parsed_line& line) {
 
 template_line finish_line(const parse_context& context, parsed_line line) {
   // Built from the parsed line, not assigned: the segment list keeps the memory it was made in.
-  template_line stored{std::move(line), context.curly_level};
+  template_line stored{std::move(line)};
+  stored.curly_level = context.curly_level;
   if (stored.kind == line_kind::text) {
     stored.ensure_not_empty();
     if (stored.segments.back().kind == segment_kind::trim_right) {

@@ -25,6 +25,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 namespace tamro {
@@ -96,18 +97,16 @@ struct member_info {
 };
 
 // The arguments of a directive line: a class directive's or a member directive's.
-struct directive_arguments {
-  tamro::class_info class_info;
-  tamro::member_info member_info;
-};
+using directive_arguments = std::variant<tamro::class_info, tamro::member_info>;
 
-// The result of parsing one line.
+// The result of parsing one line. The kind comes last so that the small fields
+// of a stored line fill the space after it.
 struct parsed_line {
-  line_kind kind = line_kind::none;
   segment_list segments;
   // Set for class_begin and member lines only: the many other lines carry no
   // argument strings. Never changed once set, so copies may share it.
   std::shared_ptr<const directive_arguments> arguments;
+  line_kind kind = line_kind::none;
 
   // The class directive's arguments; two empty names for other lines.
   const tamro::class_info& class_info() const;
@@ -131,21 +130,23 @@ struct parsed_line {
 
 // A parsed line as stored: with its brace depth and its links to neighbouring text lines.
 struct template_line : parsed_line {
-  // Brace depth after this line.
-  std::uint64_t curly_level = 0;
   // The line before is a text line that ends with literal text.
   bool previous_ends_with_text = false;
   // The line after is a text line that begins with literal text.
   bool next_begins_with_text = false;
+  // Brace depth after this line.
+  std::uint64_t curly_level = 0;
 };
 
 // The whole template, one record per line read, in input order.
 using template_lines = std::pmr::deque<template_line>;
 
-// Builds a class_begin line from a class directive's arguments.
-parsed_line make_class_begin_line(const class_info& info);
-// Builds a member line from a member directive's arguments.
-parsed_line make_member_line(const member_info& info);
+// Builds a class_begin line from a class directive's arguments, kept in the given memory.
+parsed_line make_class_begin_line(const class_info& info,
+                                  std::pmr::memory_resource* memory = std::pmr::get_default_resource());
+// Builds a member line from a member directive's arguments, kept in the given memory.
+parsed_line make_member_line(const member_info& info,
+                             std::pmr::memory_resource* memory = std::pmr::get_default_resource());
 
 // --- line_reader.cpp ---
 

@@ -40,7 +40,7 @@ parsed_line parse_text_line(const parse_context& context, std::string_view text)
   if (context.curly_level <= context.class_curly_level) {
     throw parse_error("Unexpected text outside of member function");
   }
-  parsed_line line{line_kind::text, segment_list(context.record_memory), {}};
+  parsed_line line{segment_list(context.record_memory), {}, line_kind::text};
   line.segments.reserve(std::min(count_segments_at_most(text), most_segments_reserved));
   std::size_t i = 0;
   while (i < text.size()) {
