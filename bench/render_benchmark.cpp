@@ -1,6 +1,6 @@
 // Times renderings of the same page (1,000 items): by the header that tamro2cpp generates, by
 // hand-written serializer calls (both with the example runtime's serializer and with the benchmark's
-// appending serializer) and by ctemplate.
+// buffered serializer) and by ctemplate.
 //
 //   render_benchmark [benchmark options]   times the renderers
 //   render_benchmark --check               renders once each; status 1 unless all give the same bytes
@@ -10,7 +10,6 @@
 #include <cstring>
 #include <iostream>
 #include <string>
-#include <utility>
 
 #include "renderers.h"
 
@@ -23,43 +22,42 @@ const bench_page::page_data& page_data() {
   return data;
 }
 
+// The template is loaded and parsed on the first call, which the timing makes before it starts.
+void render_ctemplate(const bench_page::page_data& data, std::string& out) {
+  static const bench_page::ctemplate_renderer renderer;
+  renderer.render(data, out);
+}
+
+// One way to render the page, under its benchmark name.
+struct renderer {
+  const char* name;
+  void (*render)(const bench_page::page_data&, std::string&);
+};
+
+// The first is the one the others are checked against.
+const renderer renderers[] = {
+    {"generated_header", bench_page::render_generated},
+    {"hand_written", bench_page::render_by_hand},
+    {"hand_written_local", bench_page::render_by_hand_local},
+    {"generated_header_buffered", bench_page::render_generated_buffered},
+    {"hand_written_buffered", bench_page::render_by_hand_buffered},
+    {"hand_written_local_buffered", bench_page::render_by_hand_local_buffered},
+    {"ctemplate_engine", render_ctemplate},
+};
+
 // Each run renders into the same string so that its growth is paid once, not timed each time.
-template <typename RENDER_T> void time_rendering(benchmark::State& state, RENDER_T render) {
+void time_rendering(benchmark::State& state, const renderer& timed) {
   std::string out;
-  render(page_data(), out);
+  timed.render(page_data(), out);
   const std::size_t size = out.size();
   for (auto _ : state) {
     out.clear();
-    render(page_data(), out);
+    timed.render(page_data(), out);
     benchmark::DoNotOptimize(out.data());
     benchmark::ClobberMemory();
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
 }
-
-void generated_header(benchmark::State& state) { time_rendering(state, bench_page::render_generated); }
-
-void hand_written(benchmark::State& state) { time_rendering(state, bench_page::render_by_hand); }
-
-void generated_header_appending(benchmark::State& state) {
-  time_rendering(state, bench_page::render_generated_appending);
-}
-
-void hand_written_appending(benchmark::State& state) {
-  time_rendering(state, bench_page::render_by_hand_appending);
-}
-
-void ctemplate_engine(benchmark::State& state) {
-  const bench_page::ctemplate_renderer renderer;
-  time_rendering(state,
-                 [&](const bench_page::page_data& data, std::string& out) { renderer.render(data, out); });
-}
-
-BENCHMARK(generated_header);
-BENCHMARK(hand_written);
-BENCHMARK(generated_header_appending);
-BENCHMARK(hand_written_appending);
-BENCHMARK(ctemplate_engine);
 
 // Prints where two renderings part, with a little of each.
 void report_difference(const char* name, const std::string& expected, const std::string& actual) {
@@ -68,36 +66,25 @@ void report_difference(const char* name, const std::string& expected, const std:
     ++at;
   }
   const std::size_t from = at < 40 ? 0 : at - 40;
-  std::cerr << name << " differs from the generated header's rendering at byte " << at
-            << ":\n  generated: " << expected.substr(from, 80) << "\n  " << name << ": "
+  std::cerr << name << " differs from " << renderers[0].name << " at byte " << at << ":\n  "
+            << renderers[0].name << ": " << expected.substr(from, 80) << "\n  " << name << ": "
             << actual.substr(from, 80) << "\n";
 }
 
 int check_renderings() {
-  std::string generated;
-  std::string by_hand;
-  std::string by_ctemplate;
-  std::string generated_appending;
-  std::string by_hand_appending;
-  bench_page::render_generated(page_data(), generated);
-  bench_page::render_by_hand(page_data(), by_hand);
-  bench_page::ctemplate_renderer().render(page_data(), by_ctemplate);
-  bench_page::render_generated_appending(page_data(), generated_appending);
-  bench_page::render_by_hand_appending(page_data(), by_hand_appending);
+  std::string expected;
+  renderers[0].render(page_data(), expected);
   int status = 0;
-  const std::pair<const char*, const std::string*> others[] = {
-      {"hand-written", &by_hand},
-      {"ctemplate", &by_ctemplate},
-      {"generated, appending", &generated_appending},
-      {"hand-written, appending", &by_hand_appending}};
-  for (const auto& [name, rendering] : others) {
-    if (*rendering != generated) {
-      report_difference(name, generated, *rendering);
+  for (const renderer& other : renderers) {
+    std::string rendering;
+    other.render(page_data(), rendering);
+    if (rendering != expected) {
+      report_difference(other.name, expected, rendering);
       status = 1;
     }
   }
   if (status == 0) {
-    std::cout << "all renderings are the same " << generated.size() << " bytes\n";
+    std::cout << "all renderings are the same " << expected.size() << " bytes\n";
   }
   return status;
 }
@@ -107,6 +94,9 @@ int check_renderings() {
 int main(int argc, char** argv) {
   if (argc == 2 && std::strcmp(argv[1], "--check") == 0) {
     return check_renderings();
+  }
+  for (const renderer& timed : renderers) {
+    benchmark::RegisterBenchmark(timed.name, time_rendering, timed);
   }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) {

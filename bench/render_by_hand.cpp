@@ -1,52 +1,72 @@
-// Renders the benchmark page with hand-written calls: the same serializer calls, in the same order,
-// that the generated code makes.
+// Renders the benchmark page with hand-written classes that make the same serializer calls, in the
+// same order, as the generated code, and reach the serializer through reference members as the
+// generated classes do.
 #include <tamro/html_serializer.h>
 
-#include "appending_serializer.h"
+#include "buffered_serializer.h"
 #include "renderers.h"
 
 namespace bench_page {
 
 namespace {
 
-// The calls that the generated code makes, in the same order.
-template <typename SERIALIZER_T> void render_page(const page_data& data, SERIALIZER_T& serialize) {
-  serialize.text("<!DOCTYPE html>\n"
-                 "<html>\n"
-                 "<head><title>");
-  serialize.escape(data.title);
-  serialize.text("</title></head>\n"
-                 "<body>\n");
-  serialize.text("<h1>");
-  serialize.escape(data.title);
-  serialize.text("</h1>\n"
-                 "<ul>\n");
-  for (const auto& entry : data.items) {
-    serialize.text("  <li>");
-    serialize.escape(entry.name);
-    serialize.text(": ");
-    serialize.raw(entry.html);
-    serialize.text(" ");
+// Writes an item's count, as the generated badge class does.
+template <typename SERIALIZER_T> struct badge_renderer {
+  SERIALIZER_T& serialize;
+
+  void render(int count) {
     serialize.text("<span class=\"badge\">");
-    serialize.escape(entry.count);
+    serialize.escape(count);
     serialize.text("</span>");
-    serialize.text("</li>\n");
   }
-  serialize.text("</ul>\n");
-  serialize.text("</body>\n"
-                 "</html>\n");
-}
+};
+
+// Writes the page, as the generated layout and page classes do together.
+template <typename SERIALIZER_T> struct page_renderer {
+  const page_data& data;
+  SERIALIZER_T& serialize;
+  badge_renderer<SERIALIZER_T> count_badge{serialize};
+
+  void render() {
+    serialize.text("<!DOCTYPE html>\n"
+                   "<html>\n"
+                   "<head><title>");
+    serialize.escape(data.title);
+    serialize.text("</title></head>\n"
+                   "<body>\n");
+    body();
+    serialize.text("</body>\n"
+                   "</html>\n");
+  }
+
+  void body() {
+    serialize.text("<h1>");
+    serialize.escape(data.title);
+    serialize.text("</h1>\n"
+                   "<ul>\n");
+    for (const auto& entry : data.items) {
+      serialize.text("  <li>");
+      serialize.escape(entry.name);
+      serialize.text(": ");
+      serialize.raw(entry.html);
+      serialize.text(" ");
+      count_badge.render(entry.count);
+      serialize.text("</li>\n");
+    }
+    serialize.text("</ul>\n");
+  }
+};
 
 } // namespace
 
 void render_by_hand(const page_data& data, std::string& out) {
   auto serialize = tamro::make_html_serializer(out);
-  render_page(data, serialize);
+  page_renderer<decltype(serialize)>{data, serialize}.render();
 }
 
-void render_by_hand_appending(const page_data& data, std::string& out) {
-  appending_serializer serialize(out);
-  render_page(data, serialize);
+void render_by_hand_buffered(const page_data& data, std::string& out) {
+  buffered_serializer serialize(out);
+  page_renderer<buffered_serializer>{data, serialize}.render();
 }
 
 } // namespace bench_page

@@ -1,7 +1,7 @@
 // Renders the benchmark page with the header generated from page.tpl.
 #include <tamro/html_serializer.h>
 
-#include "appending_serializer.h"
+#include "buffered_serializer.h"
 #include "page.h"
 #include "renderers.h"
 
@@ -12,8 +12,8 @@ void render_generated(const page_data& data, std::string& out) {
   page(data, serialize).render();
 }
 
-void render_generated_appending(const page_data& data, std::string& out) {
-  appending_serializer serialize(out);
+void render_generated_buffered(const page_data& data, std::string& out) {
+  buffered_serializer serialize(out);
   page(data, serialize).render();
 }
 

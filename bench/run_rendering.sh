@@ -22,8 +22,10 @@ report=$results/rendering.txt
 say() { echo "$*" | tee -a "$report"; }
 
 "$benchmark" --check
-"$benchmark" --benchmark_repetitions="$repetitions" --benchmark_report_aggregates_only=true \
-  --benchmark_format=json --benchmark_out="$build/rendering.json" --benchmark_out_format=json >/dev/null
+# The renderers take turns, so that a slower spell of the shared machine falls on all of them alike.
+"$benchmark" --benchmark_repetitions="$repetitions" --benchmark_enable_random_interleaving=true \
+  --benchmark_report_aggregates_only=true --benchmark_format=json --benchmark_out="$build/rendering.json" \
+  --benchmark_out_format=json >/dev/null
 
 say "Rendering one page of 1,000 items ($(date -u +%Y-%m-%d), median of $repetitions repetitions)"
 python3 - "$build/rendering.json" <<'PY' | tee -a "$report"
@@ -32,12 +34,13 @@ runs = {b["run_name"]: b["real_time"] for b in json.load(open(sys.argv[1]))["ben
         if b.get("aggregate_name") == "median"}
 for name, seconds in runs.items():
     print(f"  {name:28} {seconds / 1000:8.1f} us")
-print(f"  generated / hand-written speed, example serializer:   {runs['hand_written'] / runs['generated_header']:.2f}")
-print(f"  generated / hand-written speed, appending serializer: "
-      f"{runs['hand_written_appending'] / runs['generated_header_appending']:.2f}")
-print(f"  generated speed / ctemplate speed, example serializer:   {runs['ctemplate_engine'] / runs['generated_header']:.1f}")
-print(f"  generated speed / ctemplate speed, appending serializer: "
-      f"{runs['ctemplate_engine'] / runs['generated_header_appending']:.1f}")
+def speed(slower, faster):
+    return runs[slower] / runs[faster]
+for serializer, suffix in ("example serializer", ""), ("buffered serializer", "_buffered"):
+    generated = "generated_header" + suffix
+    print(f"  {serializer}: generated speed / hand-written classes {speed('hand_written' + suffix, generated):.2f}, "
+          f"/ one hand-written function {speed('hand_written_local' + suffix, generated):.2f}, "
+          f"/ ctemplate {speed('ctemplate_engine', generated):.1f}")
 PY
 
 # The compile command of one file as the build runs it, writing nowhere and no dependency file.
@@ -52,6 +55,6 @@ hyperfine --style none --runs 10 --warmup 1 --export-json "$build/compile.json" 
 python3 - "$build/compile.json" <<'PY' | tee -a "$report"
 import json, sys
 generated, by_hand = (r["median"] for r in json.load(open(sys.argv[1]))["results"])
-print("Compile time (median of 10, the same two renderers in each file)")
+print("Compile time (median of 10, the same two renderers, one per serializer, in each file)")
 print(f"  with the generated header: {generated:.3f} s, hand-written: {by_hand:.3f} s, ratio {generated / by_hand:.2f}")
 PY

@@ -161,8 +161,12 @@ private:
       ++first;
     }
     if (first == text.size()) {
+      // Most values hold none of the five characters and go out in one piece.
       out.append(text);
     } else if constexpr (decltype(out)::writes_in_place) {
+      // The string is lengthened once by the most the value can need, every byte stores as many
+      // bytes as the longest entity and keeps those it needs, and the string is cut back: cheaper
+      // than an append per run and per entity.
       constexpr std::size_t most = sizeof html_escaped_byte::bytes;
       char* to = out.extend(first + (text.size() - first) * most);
       to = std::copy(text.begin(), text.begin() + first, to);
