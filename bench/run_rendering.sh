@@ -32,8 +32,10 @@ python3 - "$build/rendering.json" <<'PY' | tee -a "$report"
 import json, sys
 runs = {b["run_name"]: b["real_time"] for b in json.load(open(sys.argv[1]))["benchmarks"]
         if b.get("aggregate_name") == "median"}
-for name, seconds in runs.items():
-    print(f"  {name:28} {seconds / 1000:8.1f} us")
+order = ["generated_header", "hand_written", "hand_written_local", "generated_header_buffered",
+         "hand_written_buffered", "hand_written_local_buffered", "ctemplate_engine"]
+for name in sorted(runs, key=lambda name: order.index(name) if name in order else len(order)):
+    print(f"  {name:28} {runs[name] / 1000:8.1f} us")
 def speed(slower, faster):
     return runs[slower] / runs[faster]
 for serializer, suffix in ("example serializer", ""), ("buffered serializer", "_buffered"):
