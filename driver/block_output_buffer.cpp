@@ -14,7 +14,9 @@ constexpr std::size_t block_size = 1 << 20;
 } // namespace
 
 block_output_buffer::block_output_buffer(std::FILE* file)
-    : file(file), block(std::make_unique<char[]>(block_size)) {
+    // Left uninitialised: clearing the block would touch every page of it,
+    // which costs a small run more than its whole translation.
+    : file(file), block(new char[block_size]) {
   setp(block.get(), block.get() + block_size);
 }
 

@@ -144,7 +144,8 @@ int run(int argc, const char* const* argv) {
     return 0;
   }
 
-  const auto input_buffer = std::make_unique<char[]>(stream_buffer_size);
+  // Left uninitialised, as clearing it would cost a small run more than reading it.
+  const std::unique_ptr<char[]> input_buffer(new char[stream_buffer_size]);
   std::ifstream input;
   input.rdbuf()->pubsetbuf(input_buffer.get(), stream_buffer_size);
   input.open(scanned.source_name, std::ios::binary);
