@@ -14,6 +14,7 @@
 #include <string_view>
 #include <unordered_set>
 
+#include "generator/stream_bytes.h"
 #include "reader/reader.h"
 
 namespace tamro {
@@ -42,7 +43,7 @@ public:
   void write_class_end(std::uint64_t n, const std::string& name);
 
   // Writes a piece of the header unchanged.
-  void write(std::string_view piece);
+  void write(std::string_view piece) { put_bytes(out, piece.data(), piece.size()); }
 
 private:
   void write_escape_command(std::string_view expression);

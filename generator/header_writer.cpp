@@ -1,26 +1,25 @@
 // The header writer: the prologue, the walk over the lines and the escaping of
 // string literals.
-#include <cstring>
+#include <array>
 #include <ostream>
 
 #include "generator/generator.h"
+#include "generator/stream_bytes.h"
 
 namespace tamro {
 
 namespace {
 
-// Puts bytes straight into the stream's buffer. The formatted-output checks of
-// ostream::write cost more than the copy for the short pieces of a header; as
-// with ostream::write, nothing more goes to a stream that has failed, and a
-// short write marks the stream bad.
-void put_bytes(std::ostream& out, const char* data, std::size_t size) {
-  if (size == 0 || !out.good()) {
-    return;
-  }
-  if (out.rdbuf()->sputn(data, static_cast<std::streamsize>(size)) != static_cast<std::streamsize>(size)) {
-    out.setstate(std::ios::badbit);
-  }
-}
+// The letter after the backslash for each byte that a string literal cannot hold as
+// itself; 0 for every byte that is copied.
+constexpr std::array<char, 256> escape_letters = [] {
+  std::array<char, 256> letters{};
+  letters['\n'] = 'n';
+  letters['\r'] = 'r';
+  letters['\\'] = '\\';
+  letters['"'] = '"';
+  return letters;
+}();
 
 } // namespace
 
@@ -29,14 +28,11 @@ void write_escaped(std::ostream& out, std::string_view text) {
   const char* run = text.data();
   const char* const end = run + text.size();
   for (const char* p = run; p != end; ++p) {
-    const char* escape = nullptr;
-    switch (*p) {
-    case '\n': escape = "\\n"; break;
-    case '\r': escape = "\\r"; break;
-    case '\\': escape = "\\\\"; break;
-    case '"': escape = "\\\""; break;
-    default: continue;
+    const char letter = escape_letters[static_cast<unsigned char>(*p)];
+    if (letter == 0) {
+      continue;
     }
+    const char escape[] = {'\\', letter};
     put_bytes(out, run, p - run);
     put_bytes(out, escape, 2);
     run = p + 1;
@@ -70,8 +66,6 @@ void write_header(parse_context& context, const template_lines& lines) {
 }
 
 header_writer::header_writer(parse_context& context) : context(context), out(context.output) {}
-
-void header_writer::write(std::string_view piece) { put_bytes(out, piece.data(), piece.size()); }
 
 void header_writer::write_line_directive(std::uint64_t n) {
   if (context.line_directives) {

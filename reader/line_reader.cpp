@@ -57,8 +57,12 @@ template_lines read_lines(parse_context& context) {
 
 parsed_line parse_line(const parse_context& context) {
   const std::string_view line = context.line;
-  const std::size_t first = line.find_first_not_of(" \t");
-  if (first == std::string_view::npos) {
+  // A loop rather than find_first_not_of, which searches the set of blanks once per byte.
+  std::size_t first = 0;
+  while (first < line.size() && (line[first] == ' ' || line[first] == '\t')) {
+    ++first;
+  }
+  if (first == line.size()) {
     if (context.class_open && context.curly_level > context.class_curly_level) {
       return parse_text_line(context, line);
     }
