@@ -1,6 +1,6 @@
 // Times renderings of the same page (1,000 items): by the header that tamro2cpp generates, by
-// hand-written serializer calls (both with the example runtime's serializer and with the benchmark's
-// buffered serializer) and by ctemplate.
+// hand-written serializer calls (each with the example runtime's serializer writing into the string
+// in place and appending to it) and by ctemplate.
 //
 //   render_benchmark [benchmark options]   times the renderers
 //   render_benchmark --check               renders once each; status 1 unless all give the same bytes
@@ -39,9 +39,9 @@ const renderer renderers[] = {
     {"generated_header", bench_page::render_generated},
     {"hand_written", bench_page::render_by_hand},
     {"hand_written_local", bench_page::render_by_hand_local},
-    {"generated_header_buffered", bench_page::render_generated_buffered},
-    {"hand_written_buffered", bench_page::render_by_hand_buffered},
-    {"hand_written_local_buffered", bench_page::render_by_hand_local_buffered},
+    {"generated_header_appending", bench_page::render_generated_appending},
+    {"hand_written_appending", bench_page::render_by_hand_appending},
+    {"hand_written_local_appending", bench_page::render_by_hand_local_appending},
     {"ctemplate_engine", render_ctemplate},
 };
 

@@ -3,7 +3,6 @@
 // generated classes do.
 #include <tamro/html_serializer.h>
 
-#include "buffered_serializer.h"
 #include "renderers.h"
 
 namespace bench_page {
@@ -60,13 +59,13 @@ template <typename SERIALIZER_T> struct page_renderer {
 } // namespace
 
 void render_by_hand(const page_data& data, std::string& out) {
-  auto serialize = tamro::make_html_serializer(out);
+  auto serialize = tamro::make_html_serializer(tamro::in_place_string{out});
   page_renderer<decltype(serialize)>{data, serialize}.render();
 }
 
-void render_by_hand_buffered(const page_data& data, std::string& out) {
-  buffered_serializer serialize(out);
-  page_renderer<buffered_serializer>{data, serialize}.render();
+void render_by_hand_appending(const page_data& data, std::string& out) {
+  auto serialize = tamro::make_html_serializer(out);
+  page_renderer<decltype(serialize)>{data, serialize}.render();
 }
 
 } // namespace bench_page

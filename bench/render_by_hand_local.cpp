@@ -2,7 +2,6 @@
 // the same order, as the generated code, on a serializer that the caller holds in a local variable.
 #include <tamro/html_serializer.h>
 
-#include "buffered_serializer.h"
 #include "renderers.h"
 
 namespace bench_page {
@@ -40,12 +39,12 @@ template <typename SERIALIZER_T> void render_page(const page_data& data, SERIALI
 } // namespace
 
 void render_by_hand_local(const page_data& data, std::string& out) {
-  auto serialize = tamro::make_html_serializer(out);
+  auto serialize = tamro::make_html_serializer(tamro::in_place_string{out});
   render_page(data, serialize);
 }
 
-void render_by_hand_local_buffered(const page_data& data, std::string& out) {
-  buffered_serializer serialize(out);
+void render_by_hand_local_appending(const page_data& data, std::string& out) {
+  auto serialize = tamro::make_html_serializer(out);
   render_page(data, serialize);
 }
 

@@ -1,6 +1,6 @@
 // The ways to render the benchmark page into a string: the header that tamro2cpp generates from
 // page.tpl and hand-written code making the same serializer calls, each with the example runtime's
-// serializer and with the benchmark's buffered one, and a ctemplate template.
+// serializer writing into the string in place and appending to it, and a ctemplate template.
 #pragma once
 
 #include <memory>
@@ -10,20 +10,22 @@
 
 namespace bench_page {
 
-// Renders through the generated class templates; appends to out.
+// Renders through the generated class templates with the serializer that writes into out in place,
+// after the text out holds.
 void render_generated(const page_data& data, std::string& out);
 
 // Renders through hand-written classes that hold the same serializer by reference, as the generated
-// classes do, making the same calls; appends to out.
+// classes do, making the same calls; writes into out in place.
 void render_by_hand(const page_data& data, std::string& out);
 
-// Renders through one hand-written function making the same calls on a local serializer.
+// Renders through one hand-written function making the same calls on a local serializer; writes into
+// out in place.
 void render_by_hand_local(const page_data& data, std::string& out);
 
-// The same three with the benchmark's buffered serializer instead of the example runtime's.
-void render_generated_buffered(const page_data& data, std::string& out);
-void render_by_hand_buffered(const page_data& data, std::string& out);
-void render_by_hand_local_buffered(const page_data& data, std::string& out);
+// The same three with the serializer that appends each piece to out.
+void render_generated_appending(const page_data& data, std::string& out);
+void render_by_hand_appending(const page_data& data, std::string& out);
+void render_by_hand_local_appending(const page_data& data, std::string& out);
 
 // Renders an equivalent ctemplate template, loaded once, the dictionary filled on each call.
 class ctemplate_renderer {

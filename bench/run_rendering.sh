@@ -32,13 +32,13 @@ python3 - "$build/rendering.json" <<'PY' | tee -a "$report"
 import json, sys
 runs = {b["run_name"]: b["real_time"] for b in json.load(open(sys.argv[1]))["benchmarks"]
         if b.get("aggregate_name") == "median"}
-order = ["generated_header", "hand_written", "hand_written_local", "generated_header_buffered",
-         "hand_written_buffered", "hand_written_local_buffered", "ctemplate_engine"]
+order = ["generated_header", "hand_written", "hand_written_local", "generated_header_appending",
+         "hand_written_appending", "hand_written_local_appending", "ctemplate_engine"]
 for name in sorted(runs, key=lambda name: order.index(name) if name in order else len(order)):
     print(f"  {name:28} {runs[name] / 1000:8.1f} us")
 def speed(slower, faster):
     return runs[slower] / runs[faster]
-for serializer, suffix in ("example serializer", ""), ("buffered serializer", "_buffered"):
+for serializer, suffix in ("written in place", ""), ("appending", "_appending"):
     generated = "generated_header" + suffix
     print(f"  {serializer}: generated speed / hand-written classes {speed('hand_written' + suffix, generated):.2f}, "
           f"/ one hand-written function {speed('hand_written_local' + suffix, generated):.2f}, "

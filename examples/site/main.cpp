@@ -22,7 +22,8 @@ int main() {
   };
 
   std::string page;
-  auto serialize = tamro::make_html_serializer(page);
+  auto serialize = tamro::make_html_serializer(tamro::in_place_string{page});
   site::home(data, serialize).render();
+  serialize.finish();
   std::cout << page;
 }

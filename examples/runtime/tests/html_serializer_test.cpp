@@ -1,5 +1,7 @@
 // Tests of the example runtime's HTML serializer: what escape, raw and text write for each kind of
-// value, the same through a string, a stream and a plain output iterator, and the exception reports.
+// value, the same into a string in place, appended to a string, through a stream and through a plain
+// output iterator; how a string written in place grows, is cut back and is handed over; and the
+// exception reports.
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -9,6 +11,8 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include <tamro/html_serializer.h>
@@ -17,13 +21,20 @@ namespace {
 
 using namespace std::string_literals;
 
-// Renders with the same calls into a string, into a stream and into a vector through a
-// back_insert_iterator, and checks that each gives the expected bytes.
+// Renders with the same calls into a string in place, appending to a string, into a stream and into a
+// vector through a back_insert_iterator, and checks that each gives the expected bytes.
 template <typename WRITE_T> void expect_everywhere(const std::string& expected, WRITE_T write) {
+  std::string in_place = "before ";
+  {
+    auto in_place_serializer = tamro::make_html_serializer(tamro::in_place_string{in_place});
+    write(in_place_serializer);
+  }
+  EXPECT_EQ("before " + expected, in_place) << "into a string in place";
+
   std::string into_string = "before ";
   auto string_serializer = tamro::make_html_serializer(into_string);
   write(string_serializer);
-  EXPECT_EQ("before " + expected, into_string) << "into a string";
+  EXPECT_EQ("before " + expected, into_string) << "appended to a string";
 
   std::ostringstream into_stream;
   auto stream_serializer = tamro::make_html_serializer(into_stream);
@@ -163,6 +174,129 @@ TEST(html_serializer, output_is_the_iterator_after_everything_written) {
   *into_string.output() = '!';
   into_string.text("</p>");
   EXPECT_EQ("<p>!</p>", page);
+}
+
+// One call of a rendering: raw copies the piece, escape writes it with entities.
+struct call {
+  bool escaped;
+  std::string piece;
+};
+
+// Makes the calls on a serializer that writes into the string in place, and destroys it.
+void render_in_place(std::string& page, const std::vector<call>& calls) {
+  auto serialize = tamro::make_html_serializer(tamro::in_place_string{page});
+  for (const call& each : calls) {
+    if (each.escaped) {
+      serialize.escape(each.piece);
+    } else {
+      serialize.raw(each.piece);
+    }
+  }
+}
+
+// What the calls write, escaped one byte at a time.
+std::string written_by(const std::vector<call>& calls) {
+  std::string written;
+  for (const call& each : calls) {
+    written += each.escaped ? escaped_one_by_one(each.piece) : each.piece;
+  }
+  return written;
+}
+
+TEST(html_serializer, string_written_in_place_grows_to_hold_every_piece) {
+  struct row {
+    const char* name;
+    std::string held;
+    std::vector<call> calls;
+  };
+  const row rows[] = {
+      {"pieces that cross the end of the room",
+       "",
+       {{false, repeated("a", 1000)}, {false, repeated("b", 100)}, {false, repeated("c", 2000)}}},
+      {"a first piece bigger than any room", "", {{false, repeated("a", 5000)}, {false, "b"}}},
+      {"a piece bigger than all written before",
+       "",
+       {{false, "a"}, {false, repeated("b", 100000)}, {false, "c"}}},
+      {"an escaped value bigger than any room", "", {{true, repeated("<a&", 3000)}, {false, "b"}}},
+      {"after short text the string holds", "held <text> ", {{false, "<p>"}, {true, "<&>"}}},
+      {"after long text the string holds", repeated("h", 5000), {{false, repeated("a", 1500)}, {true, "'"}}},
+      {"empty pieces first and last", "", {{false, ""}, {true, ""}, {false, "a"}, {true, ""}, {false, ""}}},
+      {"no pieces at all", "held", {}},
+      {"many small pieces", "", std::vector<call>(3000, {true, "a<"})},
+  };
+  for (const row& each : rows) {
+    SCOPED_TRACE(each.name);
+    std::string page = each.held;
+    render_in_place(page, each.calls);
+    EXPECT_EQ(each.held + written_by(each.calls), page);
+  }
+}
+
+TEST(html_serializer, string_written_in_place_keeps_entities_that_fall_on_the_end_of_the_room) {
+  // Wherever the room ends, before, inside or after the value's entities, each is written whole.
+  for (std::size_t before = 0; before <= 4200; ++before) {
+    const std::vector<call> calls = {{false, std::string(before, 'a')}, {true, "x<&>\"'y"}, {false, "z"}};
+    std::string page;
+    render_in_place(page, calls);
+    if (page != written_by(calls)) {
+      ADD_FAILURE() << "after " << before << " bytes: ..." << page.substr(before < 20 ? 0 : before - 20);
+      break;
+    }
+  }
+}
+
+TEST(html_serializer, string_written_in_place_holds_the_text_once_finished_or_destroyed) {
+  std::string page = "held ";
+  {
+    auto serialize = tamro::make_html_serializer(tamro::in_place_string{page});
+    serialize.text("<p>");
+    // Before finish the string begins with the text so far; room follows.
+    EXPECT_EQ("held <p>", page.substr(0, 8));
+    serialize.finish();
+    EXPECT_EQ("held <p>", page);
+    serialize.finish();
+    EXPECT_EQ("held <p>", page);
+    // After finish the caller may change the string, even move its bytes; the next piece follows it.
+    page += " added ";
+    page.reserve(page.capacity() * 4);
+    serialize.escape("&");
+  }
+  EXPECT_EQ("held <p> added &amp;", page);
+
+  std::string unwound;
+  try {
+    auto serialize = tamro::make_html_serializer(tamro::in_place_string{unwound});
+    serialize.text("<p>");
+    throw std::runtime_error("rendering failed");
+  } catch (const std::runtime_error&) {
+  }
+  EXPECT_EQ("<p>", unwound);
+}
+
+TEST(html_serializer, string_written_in_place_is_handed_over_by_moving) {
+  using in_place_serializer = tamro::html_serializer<tamro::in_place_string>;
+  static_assert(!std::is_copy_constructible_v<in_place_serializer>);
+  static_assert(!std::is_copy_assignable_v<in_place_serializer>);
+  static_assert(std::is_move_constructible_v<in_place_serializer>);
+  static_assert(std::is_move_assignable_v<in_place_serializer>);
+
+  std::string first_page = "1:";
+  std::string second_page = "2:";
+  {
+    auto first = tamro::make_html_serializer(tamro::in_place_string{first_page});
+    first.text("one ");
+    auto moved = std::move(first);
+    moved.text("two ");
+    auto second = tamro::make_html_serializer(tamro::in_place_string{second_page});
+    second.text("three");
+    // Assigning finishes the string the serializer wrote, then takes over the other one.
+    second = std::move(moved);
+    EXPECT_EQ("2:three", second_page);
+    second.escape("<four>");
+  }
+  // The serializers moved from leave the strings alone when destroyed.
+  EXPECT_EQ("1:one two &lt;four&gt;", first_page);
+  EXPECT_EQ("2:three", second_page);
 }
 
 TEST(html_serializer, records_reported_exceptions_in_order) {

@@ -2,8 +2,18 @@
 // entities, and exceptions reported by code translated with --report-exceptions are recorded.
 //
 //   std::string page;
-//   auto serialize = tamro::make_html_serializer(page);
-//   site::greeting(data, serialize).render();   // page now holds the rendered text
+//   {
+//     auto serialize = tamro::make_html_serializer(tamro::in_place_string{page});
+//     site::greeting(data, serialize).render();
+//   }   // page now holds the rendered text
+//
+// Into a string there are two ways. Written in place (in_place_string), the string holds the rendered
+// text once the serializer is finished (finish()) or destroyed; before that it holds the text so far
+// followed by room of unspecified bytes, and it must not be changed. This is the fast way: a piece is
+// a copy into the room. Appended to (make_html_serializer(std::string&)), the string holds everything
+// written after every call, at the cost of a call into the string for each piece; this suits a caller
+// that reads or changes the string between calls. The serializer over a string written in place is
+// move-only.
 #pragma once
 
 #include <algorithm>
@@ -91,11 +101,11 @@ inline constexpr bool is_decimal_integer =
     !std::is_same_v<VALUE_T, wchar_t> && !std::is_same_v<VALUE_T, char16_t> &&
     !std::is_same_v<VALUE_T, char32_t>;
 
-// Writes everything to an output iterator of char; into a std::string through a back_insert_iterator,
-// whole pieces at a time.
-template <typename OUTPUT_ITERATOR_T> class html_serializer {
+// Writes everything to a target: an output iterator of char, a std::string through a
+// back_insert_iterator (whole pieces at a time), or an in_place_string (see char_output.h).
+template <typename TARGET_T> class html_serializer {
 public:
-  explicit html_serializer(OUTPUT_ITERATOR_T target) : out(std::move(target)) {}
+  explicit html_serializer(TARGET_T target) : out(std::move(target)) {}
 
   // Copies a literal of the template; adjacent literals arrive as one, embedded NUL bytes included.
   template <std::size_t N> void text(const char (&literal)[N]) {
@@ -122,8 +132,12 @@ public:
   // The exceptions reported so far, in order.
   const std::vector<exception_report>& reported() const { return reports; }
 
-  // The output iterator after everything written so far.
-  OUTPUT_ITERATOR_T output() const { return out.iterator(); }
+  // Completes the target: a string written in place is cut back to the written text, which the
+  // serializer may go on appending to; other targets are complete after every call.
+  void finish() { out.finish(); }
+
+  // The output iterator after everything written so far; not for a string written in place.
+  TARGET_T output() const { return out.iterator(); }
 
 private:
   // Strings go out as they are, a char as itself, bool as true or false, anything else as an
@@ -137,9 +151,15 @@ private:
       write(value ? "true" : "false", escaped);
     } else if constexpr (is_decimal_integer<VALUE_T>) {
       // The digits and the sign need no escaping; to_chars writes what a stream would.
-      char digits[std::numeric_limits<VALUE_T>::digits10 + 2];
-      const std::to_chars_result end = std::to_chars(std::begin(digits), std::end(digits), value);
-      out.append(std::string_view(digits, static_cast<std::size_t>(end.ptr - digits)));
+      constexpr std::size_t most = std::numeric_limits<VALUE_T>::digits10 + 2;
+      if constexpr (decltype(out)::writes_in_place) {
+        char* const to = out.make_room(most);
+        out.advance_to(std::to_chars(to, to + most, value).ptr);
+      } else {
+        char digits[most];
+        const std::to_chars_result end = std::to_chars(std::begin(digits), std::end(digits), value);
+        out.append(std::string_view(digits, static_cast<std::size_t>(end.ptr - digits)));
+      }
     } else {
       std::ostringstream stream;
       stream << value;
@@ -164,18 +184,19 @@ private:
       // Most values hold none of the five characters and go out in one piece.
       out.append(text);
     } else if constexpr (decltype(out)::writes_in_place) {
-      // The string is lengthened once by the most the value can need, every byte stores as many
-      // bytes as the longest entity and keeps those it needs, and the string is cut back: cheaper
-      // than an append per run and per entity.
+      // Room is made once for the most the value can need, every byte stores as many bytes as the
+      // longest entity and keeps those it needs: cheaper than an append per run and per entity. The
+      // loop writes through a local pointer, stored back once, so that its stores cannot be taken to
+      // change the output's own pointers.
       constexpr std::size_t most = sizeof html_escaped_byte::bytes;
-      char* to = out.extend(first + (text.size() - first) * most);
+      char* to = out.make_room(first + (text.size() - first) * most);
       to = std::copy(text.begin(), text.begin() + first, to);
       for (const char c : text.substr(first)) {
         const html_escaped_byte& escaped = html_escaped_bytes[static_cast<unsigned char>(c)];
         std::memcpy(to, escaped.bytes, most);
         to += escaped.size;
       }
-      out.truncate(to);
+      out.advance_to(to);
     } else {
       std::size_t run = 0;
       for (std::size_t at = first; at < text.size(); ++at) {
@@ -190,11 +211,17 @@ private:
     }
   }
 
-  char_output<OUTPUT_ITERATOR_T> out;
+  char_output<TARGET_T> out;
   std::vector<exception_report> reports;
 };
 
-// A serializer that appends to a string.
+// A serializer that writes into a string in place: the string holds the text once the serializer is
+// finished or destroyed.
+inline html_serializer<in_place_string> make_html_serializer(in_place_string target) {
+  return html_serializer<in_place_string>(target);
+}
+
+// A serializer that appends each piece to a string, which holds everything written after every call.
 inline html_serializer<std::back_insert_iterator<std::string>> make_html_serializer(std::string& target) {
   return html_serializer<std::back_insert_iterator<std::string>>(std::back_inserter(target));
 }
