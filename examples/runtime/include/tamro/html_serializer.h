@@ -9,11 +9,12 @@
 //
 // Into a string there are two ways. Written in place (in_place_string), the string holds the rendered
 // text once the serializer is finished (finish()) or destroyed; before that it holds the text so far
-// followed by room of unspecified bytes, and it must not be changed. This is the fast way: a piece is
-// a copy into the room. Appended to (make_html_serializer(std::string&)), the string holds everything
+// followed by room of unspecified bytes, and it must not be changed. After finish() the string may be
+// read and changed, and the pieces written next go after its end. This is the fast way: a piece is a
+// copy into the room. Appended to (make_html_serializer(std::string&)), the string holds everything
 // written after every call, at the cost of a call into the string for each piece; this suits a caller
-// that reads or changes the string between calls. The serializer over a string written in place is
-// move-only.
+// that reads or changes the string between calls. A serializer over a string written in place can be
+// moved, not copied.
 #pragma once
 
 #include <algorithm>
@@ -132,8 +133,8 @@ public:
   // The exceptions reported so far, in order.
   const std::vector<exception_report>& reported() const { return reports; }
 
-  // Completes the target: a string written in place is cut back to the written text, which the
-  // serializer may go on appending to; other targets are complete after every call.
+  // Completes the target: a string written in place is cut back to the written text, and pieces
+  // written later go after its end; other targets are complete after every call.
   void finish() { out.finish(); }
 
   // The output iterator after everything written so far; not for a string written in place.
