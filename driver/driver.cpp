@@ -1,108 +1,41 @@
 // The run of the tool, from the command line to the written header.
 #include "driver/driver.h"
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <memory>
 #include <memory_resource>
-#include <stdexcept>
+#include <new>
+#include <sys/stat.h>
 
 #include "driver/block_output_buffer.h"
+#include "driver/command_line.h"
+#include "driver/output_file.h"
 #include "generator/generator.h"
 #include "reader/reader.h"
-
-#ifndef TAMRO2CPP_VERSION
-#define TAMRO2CPP_VERSION "unknown"
-#endif
 
 namespace tamro {
 
 namespace {
 
-constexpr const char* usage_line = "Usage: tamro2cpp [--output OUTPUT_HEADER_FILENAME] [--report-exceptions] "
-                                   "[--no-line-directives] SOURCE_FILENAME";
-
 // Stream buffer size for the template: large blocks keep the number of system
 // calls low on big templates.
 constexpr std::size_t stream_buffer_size = 1 << 16;
 
-// A usage error found while scanning the arguments.
-class usage_error : public std::runtime_error {
-public:
-  using std::runtime_error::runtime_error;
+// The template, read through a large buffer of its own.
+struct input_file {
+  // Left uninitialised, as clearing it would cost a small run more than reading it.
+  std::unique_ptr<char[]> buffer{new char[stream_buffer_size]};
+  std::ifstream stream;
 };
 
-// What the command line asks for.
-struct options {
-  enum class request { translate, help, version };
-  request wanted = request::translate;
-  std::string source_name;
-  std::string output_name;
-  bool report_exceptions = false;
-  bool line_directives = true;
-};
-
-// Reads the arguments into options; throws usage_error.
-options scan_arguments(int argc, const char* const* argv) {
-  options scanned;
-  for (int i = 1; i < argc; ++i) {
-    const std::string argument = argv[i];
-    if (argument == "--output") {
-      if (i + 1 == argc || !scanned.output_name.empty()) {
-        throw usage_error("No output file given, or given twice");
-      }
-      scanned.output_name = argv[++i];
-    } else if (argument == "--report-exceptions") {
-      scanned.report_exceptions = true;
-    } else if (argument == "--no-line-directives") {
-      scanned.line_directives = false;
-    } else if (argument == "--help") {
-      scanned.wanted = options::request::help;
-      return scanned;
-    } else if (argument == "--version") {
-      scanned.wanted = options::request::version;
-      return scanned;
-    } else if (scanned.source_name.empty()) {
-      scanned.source_name = argument;
-    } else {
-      throw usage_error("Extra argument: " + argument);
-    }
-  }
-  if (scanned.source_name.empty()) {
-    throw usage_error("No input file given");
-  }
-  return scanned;
-}
-
-void print_help() {
-  std::cout << usage_line << "\n"
-            << "  --output OUTPUT_HEADER_FILENAME  write the header to this file instead of standard output\n"
-            << "  --report-exceptions              report exceptions thrown by template expressions to the "
-               "serializer\n"
-            << "  --no-line-directives             write no #line directives pointing into the template\n"
-            << "  --help                           show this help and exit\n"
-            << "  --version                        show the version and exit\n"
-            << std::flush;
-}
-
-// Writes one diagnostic line to standard error; gives the failure status 1.
-int report_failure(const std::string& message) {
-  std::cerr << message << std::endl;
-  return 1;
-}
-
-void report_parse_error(const parse_context& context, const parse_error& error) {
-  std::cerr << "Parse error in file: " << context.filename << std::endl;
-  std::cerr << "Line number: " << context.line_number << std::endl;
-  std::cerr << "Message: " << error.message() << std::endl;
-  std::cerr << "Line: " << context.line << std::endl;
-}
-
-// Closes an output file on every way out of the run.
-struct file_closer {
-  void operator()(std::FILE* file) const { std::fclose(file); }
+// A template error, with the place it was found.
+struct template_failure {
+  std::string filename;
+  std::uint64_t line_number;
+  std::string line;
+  std::string message;
 };
 
 bool is_directory(const std::string& name) {
@@ -116,89 +49,116 @@ bool is_same_file(const std::string& source_name, const std::string& output_name
   return std::filesystem::equivalent(source_name, output_name, ignored);
 }
 
-} // namespace
+// True when standard output is a regular file that is the source itself, as in
+// "tamro2cpp t.tpl >> t.tpl".
+bool standard_output_is_source(const std::string& source_name) {
+  struct stat source;
+  struct stat output;
+  return ::stat(source_name.c_str(), &source) == 0 && ::fstat(1, &output) == 0 &&
+         S_ISREG(output.st_mode) && source.st_dev == output.st_dev && source.st_ino == output.st_ino;
+}
 
-int print_usage(const std::string& message) {
-  if (!message.empty()) {
-    std::cerr << "ERROR: " << message << std::endl;
+void open_input(input_file& input, const std::string& name) {
+  input.stream.rdbuf()->pubsetbuf(input.buffer.get(), stream_buffer_size);
+  input.stream.open(name, std::ios::binary);
+  if (!input.stream || is_directory(name)) {
+    throw run_failure("Could not open " + name);
   }
-  std::cerr << usage_line << std::endl;
+}
+
+// The output file, checked first against the source: writing the header must never
+// replace or extend the template itself.
+output_file open_output(const options& scanned) {
+  if (scanned.output_name.empty()) {
+    if (standard_output_is_source(scanned.source_name)) {
+      throw run_failure("Standard output is the same file as the source file: " + scanned.source_name);
+    }
+    return output_file::standard_output();
+  }
+  if (is_same_file(scanned.source_name, scanned.output_name)) {
+    throw run_failure("Output file is the same as the source file: " + scanned.output_name);
+  }
+  return output_file::open(scanned.output_name);
+}
+
+// Reads and checks the whole template, then writes its header to the output.
+void translate(const options& scanned, input_file& input, std::ostream& output) {
+  parse_context context{
+      input.stream, output, scanned.source_name, scanned.report_exceptions, scanned.line_directives, {}};
+  // The line records' lists and strings, released all at once after the lines.
+  std::pmr::monotonic_buffer_resource record_memory;
+  context.record_memory = &record_memory;
+  const auto fail_to_read = [&] { return run_failure("Could not read " + scanned.source_name); };
+  try {
+    const template_lines lines = read_lines(context);
+    if (input.stream.bad()) {
+      throw fail_to_read();
+    }
+    write_header(context, lines);
+  } catch (const parse_error& error) {
+    // A template cut short by a read error is not what the user wrote.
+    if (input.stream.bad()) {
+      throw fail_to_read();
+    }
+    throw template_failure{context.filename, context.line_number, context.line, error.message()};
+  }
+}
+
+void report_template_failure(const template_failure& failure) {
+  std::cerr << "Parse error in file: " << failure.filename << "\n"
+            << "Line number: " << failure.line_number << "\n"
+            << "Message: " << failure.message << "\n"
+            << "Line: " << failure.line << std::endl;
+}
+
+// Writes one diagnostic line to standard error; gives the failure status 1.
+int report_failure(const std::string& message) {
+  std::cerr << message << std::endl;
   return 1;
 }
 
+int translate_file(const options& scanned) {
+  input_file input;
+  open_input(input, scanned.source_name);
+  output_file output = open_output(scanned);
+  block_output_buffer output_buffer(output.stream());
+  std::ostream header(&output_buffer);
+  translate(scanned, input, header);
+  header.flush();
+  output.commit(bool(header));
+  return 0;
+}
+
+} // namespace
+
 int run(int argc, const char* const* argv) {
   std::ios::sync_with_stdio(false);
-
   options scanned;
   try {
     scanned = scan_arguments(argc, argv);
   } catch (const usage_error& error) {
     return print_usage(error.what());
   }
-  if (scanned.wanted == options::request::help) {
+  switch (scanned.wanted) {
+  case options::request::help:
     print_help();
     return 0;
-  }
-  if (scanned.wanted == options::request::version) {
-    std::cout << "tamro2cpp " TAMRO2CPP_VERSION "\n" << std::flush;
+  case options::request::version:
+    print_version();
     return 0;
+  case options::request::translate:
+    break;
   }
-
-  // Left uninitialised, as clearing it would cost a small run more than reading it.
-  const std::unique_ptr<char[]> input_buffer(new char[stream_buffer_size]);
-  std::ifstream input;
-  input.rdbuf()->pubsetbuf(input_buffer.get(), stream_buffer_size);
-  input.open(scanned.source_name, std::ios::binary);
-  if (!input || is_directory(scanned.source_name)) {
-    return report_failure("Could not open " + scanned.source_name);
-  }
-
-  // Opening the output truncates it, so it must not be the template itself.
-  const bool to_file = !scanned.output_name.empty();
-  if (to_file && is_same_file(scanned.source_name, scanned.output_name)) {
-    return report_failure("Output file is the same as the source file: " + scanned.output_name);
-  }
-  std::unique_ptr<std::FILE, file_closer> output_file;
-  if (to_file) {
-    output_file.reset(std::fopen(scanned.output_name.c_str(), "wb"));
-    if (!output_file) {
-      return report_failure("Could not open output file " + scanned.output_name);
-    }
-  }
-  // The block buffer does all the buffering; the C stream passes each block straight on.
-  std::FILE* const destination = to_file ? output_file.get() : stdout;
-  std::setvbuf(destination, nullptr, _IONBF, 0);
-  block_output_buffer output_buffer(destination);
-  std::ostream output(&output_buffer);
-
-  parse_context context{
-      input, output, scanned.source_name, scanned.report_exceptions, scanned.line_directives, {}};
-  // The line records' lists and strings, released all at once after the lines.
-  std::pmr::monotonic_buffer_resource record_memory;
-  context.record_memory = &record_memory;
-
   try {
-    const template_lines lines = read_lines(context);
-    if (input.bad()) {
-      return report_failure("Could not read " + scanned.source_name);
-    }
-    write_header(context, lines);
-  } catch (const parse_error& error) {
-    // A template cut short by a read error is not what the user wrote.
-    if (input.bad()) {
-      return report_failure("Could not read " + scanned.source_name);
-    }
-    report_parse_error(context, error);
+    return translate_file(scanned);
+  } catch (const run_failure& failure) {
+    return report_failure(failure.what());
+  } catch (const template_failure& failure) {
+    report_template_failure(failure);
     return 1;
+  } catch (const std::bad_alloc&) {
+    return report_failure("Not enough memory to translate " + scanned.source_name);
   }
-
-  output.flush();
-  const bool closed = !to_file || std::fclose(output_file.release()) == 0;
-  if (!output || !closed) {
-    return report_failure(to_file ? "Could not write output file " + scanned.output_name
-                                  : std::string("Could not write to standard output"));
-  }
-  return 0;
 }
 
 } // namespace tamro

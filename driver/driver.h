@@ -5,14 +5,9 @@
 //   tamro2cpp page.tpl extra.tpl          usage error, exit status 1
 #pragma once
 
-#include <string>
-
 namespace tamro {
 
 // Runs the tool on the command line; gives the exit status, 0 or 1.
 int run(int argc, const char* const* argv);
-
-// Writes "ERROR: " and the message, then the usage line, to standard error; gives 1.
-int print_usage(const std::string& message);
 
 } // namespace tamro

@@ -20,7 +20,8 @@
 namespace tamro {
 
 // Writes a string for the inside of a C++ string literal: newline, carriage
-// return, backslash and double quote are escaped, every other byte is copied.
+// return, backslash and double quote are escaped, and so is a "?" that follows
+// another "?" (so that no trigraph forms); every other byte is copied.
 void write_escaped(std::ostream& out, std::string_view text);
 
 // Writes the whole header for the lines to the context's output.

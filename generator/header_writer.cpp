@@ -28,7 +28,12 @@ void write_escaped(std::ostream& out, std::string_view text) {
   const char* run = text.data();
   const char* const end = run + text.size();
   for (const char* p = run; p != end; ++p) {
-    const char letter = escape_letters[static_cast<unsigned char>(*p)];
+    char letter = escape_letters[static_cast<unsigned char>(*p)];
+    // A "?" right after another could start a trigraph ("??/" is a backslash where
+    // trigraphs are on), so it is written as "\?", which means "?" everywhere.
+    if (*p == '?' && p != text.data() && p[-1] == '?') {
+      letter = '?';
+    }
     if (letter == 0) {
       continue;
     }

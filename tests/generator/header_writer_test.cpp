@@ -199,7 +199,7 @@ constexpr auto a = a_generator{};
 )");
 }
 
-TEST(write_escaped, escapes_newline_carriage_return_backslash_and_double_quote) {
+TEST(write_escaped, escapes_line_ends_backslash_double_quote_and_trigraph_starts) {
   struct escape_case {
     const char* name;
     std::string text;
@@ -216,6 +216,13 @@ TEST(write_escaped, escapes_newline_carriage_return_backslash_and_double_quote) 
       {"tabs, NUL, single quotes and high bytes are copied", std::string("\t\0'?\x7F\x80\xFF", 7),
        std::string("\t\0'?\x7F\x80\xFF", 7)},
       {"a backslash before n stays two bytes, escaped", "\\n", "\\\\n"},
+      // The sources spell "??" as "?\?" so that the compiler forms no trigraph here either.
+      {"a lone question mark stays", "a?b?", "a?b?"},
+      {"the trigraph of a backslash", "?\?/", "?\\?/"},
+      {"three question marks", "?\??", "?\\?\\?"},
+      {"every trigraph", "?\?= ?\?( ?\?/ ?\?) ?\?' ?\?< ?\?! ?\?> ?\?-",
+       "?\\?= ?\\?( ?\\?/ ?\\?) ?\\?' ?\\?< ?\\?! ?\\?> ?\\?-"},
+      {"a pair split by a quote", "?\"?", "?\\\"?"},
   };
   for (const escape_case& c : cases) {
     SCOPED_TRACE(c.name);

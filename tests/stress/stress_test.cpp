@@ -24,6 +24,7 @@ namespace fs = std::filesystem;
 struct run_result {
   int status = -1;
   std::string header;
+  bool header_written = false;
   std::string error_output;
 };
 
@@ -50,6 +51,7 @@ run_result run_tool(const std::string& case_name, std::string_view source) {
   const int raw_status = std::system(command.c_str());
   run_result result;
   result.status = WIFEXITED(raw_status) ? WEXITSTATUS(raw_status) : -1;
+  result.header_written = fs::exists(dir / "big.h");
   result.header = read_file(dir / "big.h");
   result.error_output = read_file(dir / "stderr.txt");
   // The inputs are large; keep the build folder small.
@@ -82,7 +84,7 @@ void expect_header_lines(const run_result& result, const std::string& lines) {
 
 void expect_error(const run_result& result, const std::string& expected_report) {
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.header, "") << "the output file stays empty";
+  EXPECT_FALSE(result.header_written) << "a failed run creates no output file";
   // Compare sizes first: a mismatch of multi-megabyte reports would print them whole.
   ASSERT_EQ(result.error_output.size(), expected_report.size()) << result.error_output.substr(0, 300);
   EXPECT_TRUE(result.error_output == expected_report) << result.error_output.substr(0, 300);
@@ -91,7 +93,14 @@ void expect_error(const run_result& result, const std::string& expected_report) 
 // The text of a string literal for these bytes, escaped as a header's literals are.
 std::string literal_text(std::string_view bytes) {
   std::string text;
+  char previous = 0;
   for (char c : bytes) {
+    if (c == '?' && previous == '?') {
+      text += "\\?";
+      previous = c;
+      continue;
+    }
+    previous = c;
     switch (c) {
     case '\n': text += "\\n"; break;
     case '\r': text += "\\r"; break;

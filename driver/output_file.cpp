@@ -1,0 +1,184 @@
+// The destination of the header: standard output, a file written in place, or
+// a temporary file that replaces the output file once it is complete.
+#include "driver/output_file.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <random>
+#include <utility>
+
+namespace tamro {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Chains of symbolic links longer than this are left to the system to refuse.
+constexpr int most_links_followed = 40;
+
+// Attempts at a temporary name before giving up; a clash needs the same six random letters.
+constexpr int most_temporary_names = 100;
+
+[[noreturn]] void fail_to_open(const std::string& name) {
+  throw run_failure("Could not open output file " + name);
+}
+
+// True when the folder lies in /proc, whose links name open descriptors (/dev/stdout leads
+// there), not files that a rename could replace.
+bool is_process_folder(const fs::path& folder) {
+  std::error_code error;
+  const fs::path real = fs::canonical(folder.empty() ? fs::path(".") : folder, error);
+  return !error && real.string().rfind("/proc/", 0) == 0;
+}
+
+// The file that writing to the name changes: the end of its chain of symbolic links,
+// which may not exist yet. Empty when the name is to be written in place.
+fs::path follow_links(const fs::path& name) {
+  fs::path path = name;
+  for (int links = 0; links < most_links_followed; ++links) {
+    std::error_code error;
+    if (!fs::is_symlink(fs::symlink_status(path, error))) {
+      return path;
+    }
+    if (is_process_folder(path.parent_path())) {
+      return {};
+    }
+    const fs::path target = fs::read_symlink(path, error);
+    if (error) {
+      return {};
+    }
+    path = target.is_absolute() ? target : path.parent_path() / target;
+  }
+  return {};
+}
+
+// Six letters and digits that differ from run to run.
+std::string random_letters() {
+  static constexpr char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  std::uint64_t bits =
+      static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+  try {
+    std::random_device device;
+    bits ^= static_cast<std::uint64_t>(device()) << 32 | device();
+  } catch (const std::exception&) {
+    // The clock alone still makes clashes rare, and a clash only costs another attempt.
+  }
+  std::mt19937_64 generator(bits);
+  std::string letters(6, ' ');
+  for (char& letter : letters) {
+    letter = alphabet[generator() % (sizeof alphabet - 1)];
+  }
+  return letters;
+}
+
+// Creates a new file beside the target, named so that one left by a killed run shows what it
+// is: ".page.h.tamro2cpp-Xk3f9Q" for page.h. Gives its name, or an empty name when none could
+// be made.
+std::pair<std::FILE*, std::string> create_temporary_beside(const fs::path& target) {
+  for (int attempt = 0; attempt < most_temporary_names; ++attempt) {
+    const fs::path temporary =
+        target.parent_path() / ("." + target.filename().string() + ".tamro2cpp-" + random_letters());
+    // "x" creates the file or fails if it exists, so that no other file is ever taken over.
+    errno = 0;
+    if (std::FILE* file = std::fopen(temporary.c_str(), "wbx")) {
+      return {file, temporary.string()};
+    }
+    if (errno != EEXIST) {
+      break;
+    }
+  }
+  return {nullptr, {}};
+}
+
+} // namespace
+
+output_file::output_file(std::FILE* file, std::string name, std::string temporary_name,
+                         std::string target_name)
+    : file(file), name(std::move(name)), temporary_name(std::move(temporary_name)),
+      target_name(std::move(target_name)) {
+  // The caller's block buffer does all the buffering; the C stream passes each block straight on.
+  std::setvbuf(file, nullptr, _IONBF, 0);
+}
+
+output_file::output_file(output_file&& other) noexcept
+    : file(std::exchange(other.file, nullptr)), name(std::move(other.name)),
+      temporary_name(std::move(other.temporary_name)), target_name(std::move(other.target_name)) {
+  other.temporary_name.clear();
+}
+
+output_file::~output_file() { discard(); }
+
+output_file output_file::standard_output() { return output_file(stdout, {}, {}, {}); }
+
+output_file output_file::open(const std::string& name) {
+  const fs::path target = follow_links(name);
+  std::error_code error;
+  const fs::file_status status = target.empty() ? fs::file_status() : fs::status(target, error);
+  const bool missing = !target.empty() && status.type() == fs::file_type::not_found;
+  if (!missing && !fs::is_regular_file(status)) {
+    // Devices, pipes and the like take the header as it comes.
+    std::FILE* file = std::fopen(name.c_str(), "wb");
+    if (!file) {
+      fail_to_open(name);
+    }
+    return output_file(file, name, {}, {});
+  }
+  if (!missing) {
+    // Renaming would replace a file that the user may not write; refuse it as writing would.
+    std::FILE* probe = std::fopen(target.c_str(), "ab");
+    if (!probe) {
+      fail_to_open(name);
+    }
+    std::fclose(probe);
+  }
+  auto [file, temporary_name] = create_temporary_beside(target);
+  if (!file) {
+    fail_to_open(name);
+  }
+  output_file output(file, name, std::move(temporary_name), target.string());
+  if (!missing) {
+    // A new file gets the usual mode from its creation; a replaced one keeps its own.
+    fs::permissions(output.temporary_name, status.permissions(), fs::perm_options::replace, error);
+  }
+  return output;
+}
+
+void output_file::commit(bool written) {
+  if (name.empty()) {
+    if (!written || std::fflush(file) != 0 || std::ferror(file)) {
+      fail_to_write();
+    }
+    return;
+  }
+  const bool closed = std::fclose(std::exchange(file, nullptr)) == 0;
+  if (!written || !closed) {
+    fail_to_write();
+  }
+  if (!temporary_name.empty()) {
+    if (std::rename(temporary_name.c_str(), target_name.c_str()) != 0) {
+      fail_to_write();
+    }
+    temporary_name.clear();
+  }
+}
+
+void output_file::discard() noexcept {
+  if (file && !name.empty()) {
+    std::fclose(file);
+  }
+  file = nullptr;
+  if (!temporary_name.empty()) {
+    std::remove(temporary_name.c_str());
+    temporary_name.clear();
+  }
+}
+
+void output_file::fail_to_write() {
+  discard();
+  throw run_failure(name.empty() ? std::string("Could not write to standard output")
+                                 : "Could not write output file " + name);
+}
+
+} // namespace tamro
