@@ -64,6 +64,9 @@ void open_input(input_file& input, const std::string& name) {
   if (!input.stream || is_directory(name)) {
     throw run_failure("Could not open " + name);
   }
+  // A failed read or a failed allocation inside the stream then comes out as an exception
+  // of its own, instead of only a flag that would hide which of the two it was.
+  input.stream.exceptions(std::ios::badbit);
 }
 
 // The output file, checked first against the source: writing the header must never
@@ -95,6 +98,8 @@ void translate(const options& scanned, input_file& input, std::ostream& output) 
       throw fail_to_read();
     }
     write_header(context, lines);
+  } catch (const std::ios_base::failure&) {
+    throw fail_to_read();
   } catch (const parse_error& error) {
     // A template cut short by a read error is not what the user wrote.
     if (input.stream.bad()) {

@@ -29,7 +29,8 @@ good_template=$'% namespace n {\n$class c\n% void f() {\nHello ${x}!\n% }\n$endc
 printf '%s' "$good_template" >x.tpl
 printf 'unrelated\n' >unrelated.txt
 
-# One line per path under the run folder: its kind, and a checksum or link target.
+# One line per path under the run folder: its kind, and for a file its time stamp,
+# mode and checksum, for a link its target.
 snapshot() {
   find . -mindepth 1 | LC_ALL=C sort | while IFS= read -r path; do
     if [ -L "$path" ]; then
@@ -37,17 +38,52 @@ snapshot() {
     elif [ -d "$path" ]; then
       echo "folder $path"
     else
-      echo "file $path $(cksum <"$path")"
+      echo "file $path $(stat -c '%y %a' "$path") $(cksum <"$path")"
     fi
   done
 }
 
+# The header written for x.tpl, written outside the run folder, for cases that check
+# the header that a run leaves.
+make_reference() {
+  "$tool" x.tpl >"$work_dir/reference.h" || exit 1
+}
+
+# A template of many lines, so that its header takes many writes.
+write_big_template() {
+  local name=$1 word=$2 i
+  {
+    printf '$class %s\n%% void f() {\n' "$word"
+    for ((i = 0; i < 20000; i++)); do printf 'line %d of ${text} with $$ and "quotes"\n' "$i"; done
+    printf '%% }\n$endclass\n'
+  } >"$name"
+}
+
+# Runs the tool as an unprivileged user where the test runs as root, since root may
+# write any file; the run folder is opened to that user.
+as_unprivileged_user() {
+  if [ "$(id -u)" = 0 ]; then
+    command -v setpriv >/dev/null || exit 77
+    id nobody >/dev/null 2>&1 || exit 77
+    chmod 777 "$run_dir"
+    setpriv --reuid=nobody --regid=nogroup --clear-groups true 2>/dev/null || exit 77
+    setpriv --reuid=nobody --regid=nogroup --clear-groups "$tool" --version >/dev/null 2>&1 || exit 77
+    run_prefix=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+  fi
+}
+
 # The case's settings, filled in below.
 args=()
+# Put in front of the tool's command line, after the wrapper.
+run_prefix=()
+# Set to a function's name to run the case in its own way instead of one run of the tool.
+run_function=
+# A shell command run in the subshell of the tool just before it starts, such as a limit.
+run_setup=true
 stdin_source=/dev/null
 stdout_target=$work_dir/stdout
-# Whether standard output is opened for reading and writing, without truncating it.
-stdout_read_write=no
+# How standard output is opened: write (truncated), read_write (not truncated) or append.
+stdout_mode=write
 expected_stderr=
 expected_status=1
 # Paths that the run may create or change; each case checks them itself.
@@ -69,11 +105,7 @@ standard_output_to_full_device)
 large_output_to_full_device)
   # Many buffers' worth of header, so that writes fail long before the end.
   [ -w /dev/full ] || exit 77
-  {
-    printf '$class big\n%% void f() {\n'
-    for ((i = 0; i < 20000; i++)); do printf 'line %d of ${text} with $$ and "quotes"\n' "$i"; done
-    printf '%% }\n$endclass\n'
-  } >big.tpl
+  write_big_template big.tpl big
   args=(--output /dev/full big.tpl)
   expected_stderr=$'Could not write output file /dev/full\n'
   ;;
@@ -107,8 +139,104 @@ source_read_fails)
   printf 'old header\n' >out.h
   args=(--output out.h /proc/self/mem)
   expected_stderr=$'Could not read /proc/self/mem\n'
+  ;;
+source_read_fails_creates_no_output)
+  [ -r /proc/self/mem ] || exit 77
+  args=(--output out.h /proc/self/mem)
+  expected_stderr=$'Could not read /proc/self/mem\n'
+  ;;
+write_failure_keeps_old_header)
+  # A file-size limit, with its signal ignored, makes a write fail partway through the header.
+  write_big_template big.tpl big
+  printf 'old header\n' >out.h
+  touch -d '2001-02-03 04:05:06' out.h
+  args=(--output out.h big.tpl)
+  run_setup="trap '' XFSZ; ulimit -f 64"
+  expected_stderr=$'Could not write output file out.h\n'
+  ;;
+concurrent_runs_give_one_whole_header)
+  # Two runs onto one output at once: whichever finishes last, its header is whole.
+  write_big_template first.tpl first
+  write_big_template second.tpl second
+  "$tool" --output "$work_dir/first.h" first.tpl || exit 1
+  "$tool" --output "$work_dir/second.h" second.tpl || exit 1
+  run_function=run_concurrently
+  expected_status=0
   changed=(out.h)
-  extra_check='[ -f out.h ] && [ ! -s out.h ]'
+  extra_check='cmp -s out.h "$work_dir/first.h" || cmp -s out.h "$work_dir/second.h"'
+  ;;
+output_is_symbolic_link)
+  printf 'old header\n' >real.h
+  ln -s real.h link.h
+  make_reference
+  args=(--output link.h x.tpl)
+  expected_status=0
+  changed=(real.h)
+  extra_check='[ "$(readlink link.h)" = real.h ] && cmp -s real.h "$work_dir/reference.h"'
+  ;;
+output_is_dangling_link)
+  mkdir headers
+  ln -s headers/new.h link.h
+  make_reference
+  args=(--output link.h x.tpl)
+  expected_status=0
+  changed=(headers/new.h)
+  extra_check='[ "$(readlink link.h)" = headers/new.h ] && cmp -s headers/new.h "$work_dir/reference.h"'
+  ;;
+new_output_gets_the_usual_mode)
+  args=(--output out.h x.tpl)
+  run_setup='umask 027'
+  expected_status=0
+  changed=(out.h)
+  extra_check='[ "$(stat -c %a out.h)" = 640 ]'
+  ;;
+replaced_output_keeps_its_mode)
+  printf 'old header\n' >out.h
+  chmod 604 out.h
+  args=(--output out.h x.tpl)
+  expected_status=0
+  changed=(out.h)
+  extra_check='[ "$(stat -c %a out.h)" = 604 ] && [ "$(head -c 10 out.h)" != "old header" ]'
+  ;;
+read_only_output_is_refused)
+  # The folder is writable, so only the tool's own check keeps a rename from replacing the file.
+  printf 'old header\n' >out.h
+  chmod 444 out.h
+  as_unprivileged_user
+  args=(--output out.h x.tpl)
+  expected_stderr=$'Could not open output file out.h\n'
+  ;;
+output_in_unwritable_folder)
+  mkdir locked
+  printf 'old header\n' >locked/out.h
+  chmod 666 locked/out.h
+  chmod 555 locked
+  as_unprivileged_user
+  args=(--output locked/out.h x.tpl)
+  expected_stderr=$'Could not open output file locked/out.h\n'
+  ;;
+output_to_null_device)
+  [ -w /dev/null ] || exit 77
+  args=(--output /dev/null x.tpl)
+  expected_status=0
+  ;;
+standard_output_appended_to_source)
+  stdout_target=x.tpl
+  stdout_mode=append
+  args=(x.tpl)
+  expected_stderr=$'Standard output is the same file as the source file: x.tpl\n'
+  ;;
+out_of_memory)
+  # A line larger than the address space left to the run.
+  if [ -n "${TAMRO2CPP_TEST_SANITIZED:-}" ] || [ ${#wrapper[@]} -ne 0 ]; then
+    echo "skipped: sanitizers and memory checkers need more address space than the limit leaves"
+    exit 77
+  fi
+  head -c $((48 << 20)) /dev/zero | tr '\000' a >big.tpl
+  printf 'old header\n' >out.h
+  args=(--output out.h big.tpl)
+  run_setup='ulimit -v 65536'
+  expected_stderr=$'Not enough memory to translate big.tpl\n'
   ;;
 output_same_name_as_source)
   args=(--output x.tpl x.tpl)
@@ -149,17 +277,16 @@ source_through_standard_input_is_the_output)
   ;;
 output_through_standard_output_is_the_source)
   stdout_target=x.tpl
-  stdout_read_write=yes
+  stdout_mode=read_write
   args=(--output /dev/stdout x.tpl)
   expected_stderr=$'Output file is the same as the source file: /dev/stdout\n'
   ;;
-template_error_empties_existing_output)
+template_error_keeps_existing_output)
   printf '%s' $'% int a;\n  % }\n' >bad.tpl
   printf 'old header\n' >out.h
+  touch -d '2001-02-03 04:05:06' out.h
   args=(--output out.h bad.tpl)
   expected_stderr=$'Parse error in file: bad.tpl\nLine number: 2\nMessage: Too many closing curly braces in C++\nLine:   % }\n'
-  changed=(out.h)
-  extra_check='[ -f out.h ] && [ ! -s out.h ]'
   ;;
 error_message_keeps_nul_bytes)
   # The report quotes the rest of the line byte for byte, NUL bytes included.
@@ -167,8 +294,6 @@ error_message_keeps_nul_bytes)
   printf 'old header\n' >out.h
   args=(--output out.h nul.tpl)
   expected_stderr=$'Parse error in file: nul.tpl\nLine number: 3\nMessage: Unknown command: un\x01known\x01\nLine: $un\x01known\x01\n'
-  changed=(out.h)
-  extra_check='[ -f out.h ] && [ ! -s out.h ]'
   ;;
 *)
   echo "FAIL: no io case named $case_name"
@@ -176,12 +301,43 @@ error_message_keeps_nul_bytes)
   ;;
 esac
 
+# One run of the tool with the case's settings.
+run_tool() {
+  (
+    eval "$run_setup"
+    command=(${wrapper[@]+"${wrapper[@]}"} ${run_prefix[@]+"${run_prefix[@]}"} "$tool" "${args[@]}")
+    case $stdout_mode in
+    read_write) exec "${command[@]}" <"$stdin_source" 1<>"$stdout_target" 2>"$work_dir/stderr" ;;
+    append) exec "${command[@]}" <"$stdin_source" >>"$stdout_target" 2>"$work_dir/stderr" ;;
+    *) exec "${command[@]}" <"$stdin_source" >"$stdout_target" 2>"$work_dir/stderr" ;;
+    esac
+  )
+}
+
+# Starts two runs onto out.h together, again and again; gives the first failing status.
+run_concurrently() {
+  local round first second first_status second_status
+  : >"$work_dir/stderr"
+  for ((round = 0; round < 20; round++)); do
+    ${wrapper[@]+"${wrapper[@]}"} "$tool" --output out.h first.tpl 2>>"$work_dir/stderr" &
+    first=$!
+    ${wrapper[@]+"${wrapper[@]}"} "$tool" --output out.h second.tpl 2>>"$work_dir/stderr" &
+    second=$!
+    wait $first
+    first_status=$?
+    wait $second
+    second_status=$?
+    [ $first_status = 0 ] || return $first_status
+    [ $second_status = 0 ] || return $second_status
+    if ! eval "$extra_check"; then
+      echo "round $round left a header that is neither run's"
+      return 1
+    fi
+  done
+}
+
 before=$(snapshot)
-if [ "$stdout_read_write" = yes ]; then
-  ${wrapper[@]+"${wrapper[@]}"} "$tool" "${args[@]}" <"$stdin_source" 1<>"$stdout_target" 2>"$work_dir/stderr"
-else
-  ${wrapper[@]+"${wrapper[@]}"} "$tool" "${args[@]}" <"$stdin_source" >"$stdout_target" 2>"$work_dir/stderr"
-fi
+${run_function:-run_tool}
 status=$?
 after=$(snapshot)
 
