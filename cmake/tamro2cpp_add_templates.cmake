@@ -1,18 +1,20 @@
 # tamro2cpp_add_templates(): turns template files into C++ headers at build time for one target.
 #
-#   tamro2cpp_add_templates(<target> [REPORT_EXCEPTIONS] [NO_LINE_DIRECTIVES]
+#   tamro2cpp_add_templates(<target> [REPORT_EXCEPTIONS] [NO_LINE_DIRECTIVES] [STRICT]
 #                           [OUTPUT_DIRECTORY <dir>] TEMPLATES <file>...)
 #
 # Each template becomes a header of the same name with the extension ".h" (pages/home.tpl gives
 # pages/home.h) in the output directory, which is added to the target's include path; the default
 # output directory is tamro2cpp/<target> in the current build folder. A header is translated again
 # when its template or the tool changes, and keeps its file and time stamp when the translation gives
-# the same bytes, so that nothing that includes it is compiled again.
+# the same bytes, so that nothing that includes it is compiled again. STRICT turns on the tool's
+# strict checks. Template errors are written as FILE:LINE: error: MESSAGE lines, which IDEs and build
+# log viewers turn into links to the template line.
 
 include_guard(GLOBAL)
 
 function(tamro2cpp_add_templates target)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "REPORT_EXCEPTIONS;NO_LINE_DIRECTIVES" "OUTPUT_DIRECTORY" "TEMPLATES")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "REPORT_EXCEPTIONS;NO_LINE_DIRECTIVES;STRICT" "OUTPUT_DIRECTORY" "TEMPLATES")
   if(arg_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "tamro2cpp_add_templates: unknown arguments: ${arg_UNPARSED_ARGUMENTS}")
   endif()
@@ -37,7 +39,10 @@ function(tamro2cpp_add_templates target)
     set(tool tamro2cpp::tamro2cpp)
   endif()
 
-  set(options)
+  set(options --error-format gnu)
+  if(arg_STRICT)
+    list(APPEND options --strict)
+  endif()
   if(arg_REPORT_EXCEPTIONS)
     list(APPEND options --report-exceptions)
   endif()

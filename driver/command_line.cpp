@@ -29,6 +29,17 @@ options scan_arguments(int argc, const char* const* argv) {
       scanned.report_exceptions = true;
     } else if (argument == "--no-line-directives") {
       scanned.line_directives = false;
+    } else if (argument == "--strict") {
+      scanned.strict = true;
+    } else if (argument == "--error-format") {
+      const std::string format = i + 1 < argc ? argv[++i] : "";
+      if (format == "report") {
+        scanned.errors = options::error_format::report;
+      } else if (format == "gnu") {
+        scanned.errors = options::error_format::gnu;
+      } else {
+        throw usage_error("Unknown error format: " + format);
+      }
     } else if (argument == "--help") {
       scanned.wanted = options::request::help;
       return scanned;
@@ -61,6 +72,11 @@ void print_help() {
             << "  --report-exceptions              report exceptions thrown by template expressions to the "
                "serializer\n"
             << "  --no-line-directives             write no #line directives pointing into the template\n"
+            << "  --strict                         also refuse unclosed or stray classes, invalid names and "
+               "empty commands\n"
+            << "  --error-format FORMAT            write errors as a four-line report (report, the default) or "
+               "as\n"
+            << "                                   FILE:LINE: error: MESSAGE lines (gnu)\n"
             << "  --help                           show this help and exit\n"
             << "  --version                        show the version and exit\n"
             << std::flush;

@@ -25,6 +25,10 @@ struct options {
   std::string output_name;
   bool report_exceptions = false;
   bool line_directives = true;
+  bool strict = false;
+  // How errors are written: the four-line report, or one "FILE:LINE: error: MESSAGE" line.
+  enum class error_format { report, gnu };
+  error_format errors = error_format::report;
 };
 
 // Reads the arguments after the program name; throws usage_error.

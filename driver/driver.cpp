@@ -86,8 +86,10 @@ output_file open_output(const options& scanned) {
 
 // Reads and checks the whole template, then writes its header to the output.
 void translate(const options& scanned, input_file& input, std::ostream& output) {
-  parse_context context{
-      input.stream, output, scanned.source_name, scanned.report_exceptions, scanned.line_directives, {}};
+  parse_context context(input.stream, output, scanned.source_name);
+  context.report_exceptions = scanned.report_exceptions;
+  context.line_directives = scanned.line_directives;
+  context.strict = scanned.strict;
   // The line records' lists and strings, released all at once after the lines.
   std::pmr::monotonic_buffer_resource record_memory;
   context.record_memory = &record_memory;
@@ -109,7 +111,11 @@ void translate(const options& scanned, input_file& input, std::ostream& output) 
   }
 }
 
-void report_template_failure(const template_failure& failure) {
+void report_template_failure(const template_failure& failure, options::error_format format) {
+  if (format == options::error_format::gnu) {
+    std::cerr << failure.filename << ":" << failure.line_number << ": error: " << failure.message << std::endl;
+    return;
+  }
   std::cerr << "Parse error in file: " << failure.filename << "\n"
             << "Line number: " << failure.line_number << "\n"
             << "Message: " << failure.message << "\n"
@@ -117,7 +123,10 @@ void report_template_failure(const template_failure& failure) {
 }
 
 // Writes one diagnostic line to standard error; gives the failure status 1.
-int report_failure(const std::string& message) {
+int report_failure(const std::string& message, options::error_format format) {
+  if (format == options::error_format::gnu) {
+    std::cerr << "tamro2cpp: error: ";
+  }
   std::cerr << message << std::endl;
   return 1;
 }
@@ -157,12 +166,12 @@ int run(int argc, const char* const* argv) {
   try {
     return translate_file(scanned);
   } catch (const run_failure& failure) {
-    return report_failure(failure.what());
+    return report_failure(failure.what(), scanned.errors);
   } catch (const template_failure& failure) {
-    report_template_failure(failure);
+    report_template_failure(failure, scanned.errors);
     return 1;
   } catch (const std::bad_alloc&) {
-    return report_failure("Not enough memory to translate " + scanned.source_name);
+    return report_failure("Not enough memory to translate " + scanned.source_name, scanned.errors);
   }
 }
 

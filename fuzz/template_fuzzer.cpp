@@ -12,13 +12,14 @@
 #include <string>
 #include <string_view>
 
-#include "fuzz/template_messages.h"
+#include "fuzz/fuzz_checks.h"
 #include "generator/generator.h"
 #include "reader/reader.h"
 
 namespace {
 
 using tamro::fuzz::require;
+namespace messages = tamro::messages;
 
 // What one run gives: the header, or the error report's parts.
 struct outcome {
@@ -45,15 +46,14 @@ std::string_view nth_line(std::string_view text, std::uint64_t n) {
   return text.substr(begin, text.find('\n', begin) - begin);
 }
 
-bool is_known_message(std::string_view message, std::string_view line) {
-  using namespace tamro::fuzz;
-  if (message.substr(0, unknown_command_prefix.size()) == unknown_command_prefix) {
-    // The rest of the message is the rest of the line after some "$".
-    const std::string_view rest = message.substr(unknown_command_prefix.size());
-    return rest.size() < line.size() && line.substr(line.size() - rest.size()) == rest &&
-           line[line.size() - rest.size() - 1] == '$';
+// True for every message that the reader may throw for the line; with the strict checks, for
+// the messages that they add too.
+bool is_known_message(std::string_view message, std::string_view line, bool strict) {
+  using namespace tamro::messages;
+  if (messages::starts_with(message, unknown_command_prefix)) {
+    return tamro::fuzz::is_unknown_command_in(message, line);
   }
-  return is_one_of(message, reader_messages) || is_one_of(message, text_line_messages);
+  return is_plain_message(message) || (strict && is_strict_message(message));
 }
 
 void check_stored_line(const tamro::template_line& line) {
@@ -79,10 +79,13 @@ void check_stored_line(const tamro::template_line& line) {
   }
 }
 
-outcome translate(std::string_view source, bool report_exceptions, bool line_directives) {
+outcome translate(std::string_view source, bool report_exceptions, bool line_directives, bool strict = false) {
   std::istringstream input{std::string(source)};
   std::ostringstream output;
-  tamro::parse_context context{input, output, "fuzz.tpl", report_exceptions, line_directives, {}};
+  tamro::parse_context context(input, output, "fuzz.tpl");
+  context.report_exceptions = report_exceptions;
+  context.line_directives = line_directives;
+  context.strict = strict;
   outcome result;
   try {
     const tamro::template_lines lines = tamro::read_lines(context);
@@ -107,7 +110,7 @@ outcome translate(std::string_view source, bool report_exceptions, bool line_dir
     require(output.str().empty(), "nothing is written for a template with an error");
     require(context.line_number >= 1, "an error names a line");
     require(nth_line(source, context.line_number) == context.line, "the error names the line it stopped on");
-    require(is_known_message(result.message, result.line), "the error message is a template message");
+    require(is_known_message(result.message, result.line, strict), "the error message is a template message");
   }
   return result;
 }
@@ -150,6 +153,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const outcome first = translate(source, report_exceptions, line_directives);
   const outcome second = translate(source, report_exceptions, line_directives);
   require(first == second, "two runs of the same template give the same result");
+  // The strict checks only add errors: what passes them gives the same header, and a
+  // template that fails with them for a reason of the plain reader fails the same way
+  // without them (text outside a function is both).
+  const outcome strict = translate(source, report_exceptions, line_directives, true);
+  if (!strict.failed) {
+    require(!first.failed && strict.header == first.header, "the strict checks change no header");
+  } else if (!messages::is_strict_message(strict.message) && strict.message != messages::text_outside_function) {
+    require(strict == first, "the strict checks change no other error");
+  }
   // Line directives change nothing but themselves. A "#" of the template's own
   // could look like a directive, so those templates are left out.
   if (line_directives && source.find('#') == std::string_view::npos) {

@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "fuzz/template_messages.h"
+#include "fuzz/fuzz_checks.h"
 #include "reader/reader.h"
 
 namespace {
@@ -113,13 +113,8 @@ bool same_segments(const tamro::parsed_line& a, const tamro::parsed_line& b) {
 }
 
 bool is_text_line_message(std::string_view message, std::string_view text) {
-  using namespace tamro::fuzz;
-  if (message.substr(0, unknown_command_prefix.size()) == unknown_command_prefix) {
-    const std::string_view rest = message.substr(unknown_command_prefix.size());
-    return !rest.empty() && rest.size() < text.size() && text.substr(text.size() - rest.size()) == rest &&
-           text[text.size() - rest.size() - 1] == '$';
-  }
-  return is_one_of(message, text_line_messages);
+  return tamro::fuzz::is_unknown_command_in(message, text) ||
+         tamro::messages::is_one_of(message, tamro::messages::text_line_messages);
 }
 
 } // namespace
@@ -130,7 +125,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   std::istringstream input;
   std::ostringstream output;
-  tamro::parse_context context{input, output, "fuzz.tpl", false, true, {}};
+  tamro::parse_context context(input, output, "fuzz.tpl");
   context.curly_level = data[0] & 3;
   context.class_curly_level = (data[0] >> 2) & 3;
   context.class_open = (data[0] & 16) != 0;

@@ -2,6 +2,10 @@
 //
 //   $class page : layout      -> name "page", parent_name "layout"
 //   $member ns::badge top     -> class_name "ns::badge", name "top"
+#include <algorithm>
+#include <array>
+
+#include "reader/messages.h"
 #include "reader/reader.h"
 
 namespace tamro {
@@ -21,15 +25,81 @@ bool only_blanks_from(std::string_view text, std::size_t from) {
   return from >= text.size() || text.find_first_not_of(blanks, from) == std::string_view::npos;
 }
 
+// The keywords of C++ up to C++20, alternative tokens included, in sorted order.
+constexpr std::array<std::string_view, 92> keywords = {
+    "alignas",      "alignof",     "and",          "and_eq",       "asm",
+    "auto",         "bitand",      "bitor",        "bool",         "break",
+    "case",         "catch",       "char",         "char16_t",     "char32_t",
+    "char8_t",      "class",       "co_await",     "co_return",    "co_yield",
+    "compl",        "concept",     "const",        "const_cast",   "consteval",
+    "constexpr",    "constinit",   "continue",     "decltype",     "default",
+    "delete",       "do",          "double",       "dynamic_cast", "else",
+    "enum",         "explicit",    "export",       "extern",       "false",
+    "float",        "for",         "friend",       "goto",         "if",
+    "inline",       "int",         "long",         "mutable",      "namespace",
+    "new",          "noexcept",    "not",          "not_eq",       "nullptr",
+    "operator",     "or",          "or_eq",        "private",      "protected",
+    "public",       "register",    "reinterpret_cast", "requires", "return",
+    "short",        "signed",      "sizeof",       "static",       "static_assert",
+    "static_cast",  "struct",      "switch",       "template",     "this",
+    "thread_local", "throw",       "true",         "try",          "typedef",
+    "typeid",       "typename",    "union",        "unsigned",     "using",
+    "virtual",      "void",        "volatile",     "wchar_t",      "while",
+    "xor",          "xor_eq",
+};
+
+bool begins_name(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || static_cast<unsigned char>(c) >= 0x80;
+}
+
+// True for one unqualified name that is no keyword.
+bool is_identifier(std::string_view name) {
+  if (name.empty() || !begins_name(name[0])) {
+    return false;
+  }
+  for (char c : name) {
+    if (!begins_name(c) && !(c >= '0' && c <= '9')) {
+      return false;
+    }
+  }
+  return !std::binary_search(keywords.begin(), keywords.end(), name);
+}
+
+// Under the strict checks, throws the message followed by the name unless it is a C++ name.
+void check_name(const parse_context& context, std::string_view name, bool qualified, std::string_view message) {
+  if (context.strict && !is_cpp_name(name, qualified)) {
+    throw parse_error(std::string(message).append(name));
+  }
+}
+
 } // namespace
+
+bool is_cpp_name(std::string_view name, bool qualified) {
+  if (!qualified) {
+    return is_identifier(name);
+  }
+  if (name.substr(0, 2) == "::") {
+    name.remove_prefix(2);
+  }
+  while (true) {
+    const std::size_t separator = name.find("::");
+    if (!is_identifier(name.substr(0, separator))) {
+      return false;
+    }
+    if (separator == std::string_view::npos) {
+      return true;
+    }
+    name.remove_prefix(separator + 2);
+  }
+}
 
 class_info parse_class_directive(const parse_context& context, std::string_view directive) {
   if (context.class_open) {
-    throw parse_error("Cannot open new class here, did you forget to call $endclass?");
+    throw parse_error(messages::class_inside_class);
   }
   constexpr std::size_t after_keyword = 5; // "class"
   if (only_blanks_from(directive, after_keyword)) {
-    throw parse_error("Could not find class name");
+    throw parse_error(messages::no_class_name);
   }
   const std::size_t begin = directive.find_first_not_of(blanks, after_keyword);
   const std::size_t end = end_of_word(directive, begin);
@@ -37,6 +107,10 @@ class_info parse_class_directive(const parse_context& context, std::string_view 
   info.name = std::string(directive.substr(begin, end - begin));
   if (end < directive.size()) {
     info.parent_name = parse_parent_clause(directive.substr(end));
+  }
+  check_name(context, info.name, false, messages::invalid_class_name_prefix);
+  if (!info.parent_name.empty()) {
+    check_name(context, info.parent_name, true, messages::invalid_parent_name_prefix);
   }
   return info;
 }
@@ -47,40 +121,42 @@ std::string parse_parent_clause(std::string_view clause) {
     return {};
   }
   if (clause[colon] != ':') {
-    throw parse_error("Unexpected character after class name, did you forget a ':'?");
+    throw parse_error(messages::no_colon_after_class_name);
   }
   if (only_blanks_from(clause, colon + 1)) {
-    throw parse_error("Could not find parent class name");
+    throw parse_error(messages::no_parent_class_name);
   }
   const std::size_t begin = clause.find_first_not_of(blanks, colon + 1);
   const std::size_t end = end_of_word(clause, begin);
   if (!only_blanks_from(clause, end)) {
-    throw parse_error("Unexpected trailing characters after parent class name");
+    throw parse_error(messages::trailing_after_parent_name);
   }
   return std::string(clause.substr(begin, end - begin));
 }
 
 member_info parse_member_directive(const parse_context& context, std::string_view directive) {
   if (!context.class_open) {
-    throw parse_error("Cannot add a member here, did you forget to call $class?");
+    throw parse_error(messages::member_outside_class);
   }
   constexpr std::size_t after_keyword = 6; // "member"
   if (only_blanks_from(directive, after_keyword)) {
-    throw parse_error("Could not find member class name");
+    throw parse_error(messages::no_member_class_name);
   }
   const std::size_t class_begin = directive.find_first_not_of(blanks, after_keyword);
   const std::size_t class_end = end_of_word(directive, class_begin);
   if (only_blanks_from(directive, class_end)) {
-    throw parse_error("Could not find member name");
+    throw parse_error(messages::no_member_name);
   }
   const std::size_t name_begin = directive.find_first_not_of(blanks, class_end);
   const std::size_t name_end = end_of_word(directive, name_begin);
   if (!only_blanks_from(directive, name_end)) {
-    throw parse_error("unexpected characters after member declaration");
+    throw parse_error(messages::trailing_after_member);
   }
   member_info info;
   info.class_name = std::string(directive.substr(class_begin, class_end - class_begin));
   info.name = std::string(directive.substr(name_begin, name_end - name_begin));
+  check_name(context, info.class_name, true, messages::invalid_member_class_name_prefix);
+  check_name(context, info.name, false, messages::invalid_member_name_prefix);
   return info;
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "reader/messages.h"
 #include "reader/reader.h"
 
 namespace tamro {
@@ -22,7 +23,7 @@ std::uint64_t count_braces(std::string_view line, std::uint64_t depth) {
       ++depth;
     } else if (c == '}') {
       if (depth == 0) {
-        throw parse_error("Too many closing curly braces in C++");
+        throw parse_error(messages::too_many_closing_braces);
       }
       --depth;
     }
@@ -49,8 +50,14 @@ template_lines read_lines(parse_context& context) {
       before.next_begins_with_text = begins_with_text(newest);
     }
   }
+  if (context.strict && context.class_open) {
+    // Reported at the class directive, the line that the missing $endclass answers.
+    context.line_number = context.class_line_number;
+    context.line = context.class_line;
+    throw parse_error(messages::class_never_closed);
+  }
   if (!lines.empty() && lines.back().curly_level != 0) {
-    throw parse_error("not enough closing curly braces");
+    throw parse_error(messages::not_enough_closing_braces);
   }
   return lines;
 }
@@ -83,6 +90,12 @@ parsed_line parse_line(const parse_context& context) {
       return make_class_begin_line(parse_class_directive(context, rest), context.record_memory);
     }
     if (starts_with(rest, "endclass")) {
+      if (context.strict && !context.class_open) {
+        throw parse_error(messages::end_without_class);
+      }
+      if (context.strict && context.curly_level != context.class_curly_level) {
+        throw parse_error(messages::end_at_other_depth);
+      }
       parsed_line end;
       end.kind = line_kind::class_end;
       return end;
@@ -104,6 +117,10 @@ void update_context(parse_context& context, const parsed_line& line) {
   case line_kind::class_begin:
     context.class_open = true;
     context.class_curly_level = context.curly_level;
+    if (context.strict) {
+      context.class_line_number = context.line_number;
+      context.class_line = context.line;
+    }
     break;
   case line_kind::class_end:
     context.class_open = false;

@@ -25,6 +25,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -35,6 +36,7 @@ class parse_error : public std::runtime_error {
 public:
   explicit parse_error(const std::string& message) : std::runtime_error(message), text(message) {}
   explicit parse_error(const char* message) : std::runtime_error(message), text(message) {}
+  explicit parse_error(std::string_view message) : parse_error(std::string(message)) {}
 
   // The whole message; unlike what(), it keeps the NUL bytes that a quoted line may hold.
   const std::string& message() const { return text; }
@@ -45,6 +47,10 @@ private:
 
 // The mutable state of one run: its streams, options and the reader's position.
 struct parse_context {
+  // A context at the start of a run; the options keep their defaults until set by name.
+  parse_context(std::istream& input, std::ostream& output, std::string filename)
+      : input(input), output(output), filename(std::move(filename)) {}
+
   std::istream& input;
   std::ostream& output;
   std::string filename;
@@ -65,6 +71,13 @@ struct parse_context {
   // driver gives an arena that outlives the records, so that storing a line
   // costs pointer bumps and releasing them all costs a few large frees.
   std::pmr::memory_resource* record_memory = std::pmr::get_default_resource();
+  // Whether the strict checks are on: names, empty commands and the balance of
+  // $class and $endclass.
+  bool strict = false;
+  // The open class directive's line number and text, kept by strict runs for the
+  // report of a class that is never closed.
+  std::uint64_t class_line_number = 0;
+  std::string class_line;
 };
 
 // What kind of template line a record holds.
@@ -171,6 +184,10 @@ class_info parse_class_directive(const parse_context& context, std::string_view 
 std::string parse_parent_clause(std::string_view clause);
 // Parses "member CLASS_NAME NAME" (the text after the "$").
 member_info parse_member_directive(const parse_context& context, std::string_view directive);
+// True when the name is a C++ name that is no keyword: a letter, "_" or a byte from 0x80 on,
+// then any of those or digits. A qualified name is such names joined by "::", with an
+// optional leading "::".
+bool is_cpp_name(std::string_view name, bool qualified);
 
 // --- text_line_parser.cpp ---
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "reader/messages.h"
 #include "reader/reader.h"
 
 namespace tamro {
@@ -34,18 +35,35 @@ std::size_t count_segments_at_most(std::string_view text) {
   return bound;
 }
 
+// Throws when a command's expression is empty or only blanks.
+void check_expression(const segment& command) {
+  if (command.text.find_first_not_of(" \t") != std::pmr::string::npos) {
+    return;
+  }
+  switch (command.kind) {
+  case segment_kind::escape: throw parse_error(messages::empty_escape);
+  case segment_kind::raw: throw parse_error(messages::empty_raw);
+  case segment_kind::call: throw parse_error(messages::empty_call);
+  default: break;
+  }
+}
+
 } // namespace
 
 parsed_line parse_text_line(const parse_context& context, std::string_view text) {
-  if (context.curly_level <= context.class_curly_level) {
-    throw parse_error("Unexpected text outside of member function");
+  if (context.curly_level <= context.class_curly_level || (context.strict && !context.class_open)) {
+    throw parse_error(messages::text_outside_function);
   }
   parsed_line line{segment_list(context.record_memory), {}, line_kind::text};
   line.segments.reserve(std::min(count_segments_at_most(text), most_segments_reserved));
   std::size_t i = 0;
   while (i < text.size()) {
     if (text[i] == '$') {
-      i = line.append_segment(parse_command(text, i + 1, context.record_memory)) + 1;
+      segment command = parse_command(text, i + 1, context.record_memory);
+      if (context.strict) {
+        check_expression(command);
+      }
+      i = line.append_segment(std::move(command)) + 1;
       continue;
     }
     // Literal bytes up to the next "$" go into the running text in one step.
@@ -60,14 +78,14 @@ parsed_line parse_text_line(const parse_context& context, std::string_view text)
 
 segment parse_command(std::string_view text, std::size_t j, std::pmr::memory_resource* memory) {
   if (j == text.size()) {
-    throw parse_error("Missing command after '$'");
+    throw parse_error(messages::missing_command);
   }
   switch (text[j]) {
   case '$': return segment{j, segment_kind::text, std::pmr::string("$", memory)};
   case '%': return segment{j, segment_kind::text, std::pmr::string("%", memory)};
   case '|':
     if (j != text.size() - 1) {
-      throw parse_error("Trailing characters after trim-right ($|)");
+      throw parse_error(messages::trailing_after_trim);
     }
     return segment{j, segment_kind::trim_right, std::pmr::string(memory)};
   case '{': return read_braced_body(text, segment_kind::escape, j + 1, memory);
@@ -79,13 +97,13 @@ segment parse_command(std::string_view text, std::size_t j, std::pmr::memory_res
   if (text.substr(j, 5) == "call{") {
     return read_braced_body(text, segment_kind::call, j + 5, memory);
   }
-  throw parse_error("Unknown command: " + std::string(text.substr(j)));
+  throw parse_error(std::string(messages::unknown_command_prefix).append(text.substr(j)));
 }
 
 segment read_braced_body(std::string_view text, segment_kind kind, std::size_t s,
                          std::pmr::memory_resource* memory) {
   if (s >= text.size()) {
-    throw parse_error("missing closing brace");
+    throw parse_error(messages::missing_closing_brace);
   }
   std::uint64_t depth = 1;
   for (std::size_t i = s; i < text.size(); ++i) {
@@ -95,7 +113,7 @@ segment read_braced_body(std::string_view text, segment_kind kind, std::size_t s
       return segment{i, kind, std::pmr::string(text.substr(s, i - s), memory)};
     }
   }
-  throw parse_error("missing closing brace");
+  throw parse_error(messages::missing_closing_brace);
 }
 
 } // namespace tamro

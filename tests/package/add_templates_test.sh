@@ -53,6 +53,23 @@ else
   fail "configuring a project with good calls failed"
 fi
 
+# The options of a call reach the tool's command line; errors are always compiler-style lines.
+folder=$work_dir/options
+if configure_project "$folder" '
+tamro2cpp_add_templates(app STRICT REPORT_EXCEPTIONS TEMPLATES page.tpl)
+tamro2cpp_add_templates(app TEMPLATES sub/part.tpl)'; then
+  commands=$(cd "$folder/build" && ninja -t commands all)
+  strict_command=$(grep -F -- '/page.tpl' <<<"$commands" | grep -F -- '--output') || true
+  plain_command=$(grep -F -- 'part.tpl' <<<"$commands" | grep -F -- '--output') || true
+  grep -qF -- '--error-format gnu --strict --report-exceptions' <<<"$strict_command" ||
+    fail "STRICT: the command is [$strict_command]"
+  grep -qF -- '--error-format gnu' <<<"$plain_command" || fail "no options: the command is [$plain_command]"
+  ! grep -qF -- '--strict' <<<"$plain_command" || fail "no options: the command is [$plain_command]"
+else
+  cat "$folder/configure.log" >&2
+  fail "configuring a project with options failed"
+fi
+
 # Wrong calls, each with the message that its configure must stop with.
 cases=(
   "unknown argument|tamro2cpp_add_templates(app TEMPLATE page.tpl)|tamro2cpp_add_templates: unknown arguments: TEMPLATE;page.tpl"

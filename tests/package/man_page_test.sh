@@ -50,7 +50,9 @@ done
 # The fixed text of every diagnostic: the messages of template errors, usage errors and file
 # errors, and the lines of the error report.
 messages=$(grep -ohE '(parse_error|usage_error|run_failure|report_failure|std::string)\("[^"]*"|(\?|cerr <<) "[^"]*"' \
-  "$source_dir"/reader/*.cpp "$source_dir"/driver/*.cpp | sed -E 's/^[^"]*"//; s/"$//; s/ +$//' | sort -u)
+  "$source_dir"/reader/*.cpp "$source_dir"/driver/*.cpp | sed -E 's/^[^"]*"//; s/"$//; s/ +$//'
+  grep -ohE '"[^"]*"' "$source_dir"/reader/messages.h | sed -E 's/^"//; s/"$//; s/ +$//')
+messages=$(sort -u <<<"$messages")
 [ -n "$messages" ] || fail "found no diagnostic messages in the sources"
 while IFS= read -r message; do
   holds "$message"

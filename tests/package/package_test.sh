@@ -174,24 +174,21 @@ check_package_consumer() {
   build_and_run "$folder" "$expected_dir/after_edit.txt" "$what, template edited" || return 0
   expect_build "$folder/build.log" "$what, template edited" "templates/greeting.tpl" "greeting_page.cpp" yes
 
-  # A template error fails every build until it is fixed, and reports itself in four lines.
+  # A template error fails every build until it is fixed, and reports itself as a compiler would.
   local edited
   edited=$(cat "$greeting")
   next_second
   # shellcheck disable=SC2016 # the template's own "${", not the shell's
   sed -i 's/\${data.name}/${data.name/' "$greeting"
   local report
-  report="Parse error in file: $greeting
-Line number: 4
-Message: missing closing brace
-Line: <p>Welcome \${data.name, age \${data.checked_age()}!</p>"
+  report="$greeting:4: error: missing closing brace"
   local attempt
   for attempt in first second; do
     if build_consumer "$build" "$folder/error-$attempt.log"; then
       fail "$what: the $attempt build with a template error succeeded"
     fi
     expect_equal "$what: report of the $attempt build with a template error" \
-      "$(grep -A3 -m1 '^Parse error in file: ' "$folder/error-$attempt.log")" "$report"
+      "$(grep -m1 -F ': error: ' "$folder/error-$attempt.log")" "$report"
     expect_build "$folder/error-$attempt.log" "$what, $attempt build with a template error" "templates/greeting.tpl" "" no
   done
 

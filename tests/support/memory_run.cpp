@@ -7,7 +7,11 @@ namespace tamro::test {
 
 memory_context::memory_context(std::string_view input_text, const run_options& options)
     : input(std::string(input_text)),
-      context{input, output, options.filename, options.report_exceptions, options.line_directives, {}} {}
+      context(input, output, options.filename) {
+  context.report_exceptions = options.report_exceptions;
+  context.line_directives = options.line_directives;
+  context.strict = options.strict;
+}
 
 template_lines read_template(std::string_view text) {
   memory_context memory(text);

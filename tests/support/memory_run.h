@@ -18,6 +18,7 @@ struct run_options {
   std::string filename = "t.tpl";
   bool report_exceptions = false;
   bool line_directives = true;
+  bool strict = false;
 };
 
 // A parse context whose input stream holds a given text and whose output stream collects what is written.

@@ -1,0 +1,5 @@
+$class page
+% void f() {
+Hello $nmae}
+% }
+$endclass
