@@ -8,8 +8,9 @@
 #
 # Usage: two_checkouts_test.sh SOURCE_DIR WORK_DIR
 # The checkouts are copies of SOURCE_DIR's tracked files and of its new files that git does not
-# ignore, so that uncommitted work is tested too. Needs git, cmake, ninja, g++ and ccache.
+# ignore. Needs git, cmake, ninja, g++ and ccache.
 set -euo pipefail
+source "$(dirname "$0")/check_out.sh"
 
 source_dir=$(cd "$1" && pwd)
 work_dir=$2
@@ -33,14 +34,6 @@ work_dir=$(cd "$work_dir" && pwd)
 first=$work_dir/first/tamro2cpp
 second=$work_dir/second/elsewhere/shop-tools
 
-# Copies the tree into the folder $1.
-check_out() {
-  mkdir -p "$1"
-  (cd "$source_dir" && git ls-files -z --cached --others --exclude-standard |
-    while IFS= read -r -d '' file; do [ -f "$file" ] && printf '%s\0' "$file"; done |
-    tar --null -T - -cf -) | tar -xf - -C "$1"
-}
-
 # No setting of the machine or the caller reaches ccache.
 while IFS= read -r variable; do unset "$variable"; done < <(compgen -e | grep '^CCACHE_' || true)
 export CCACHE_CONFIGPATH=$work_dir/ccache.conf
@@ -60,8 +53,8 @@ counter() {
   ccache --print-stats | awk -v name="$1" '$1 == name { print $2 }'
 }
 
-check_out "$first"
-check_out "$second"
+check_out "$source_dir" "$first"
+check_out "$source_dir" "$second"
 
 # Builds the site in both checkouts with a fresh cache in the mode $1, which names the build folder,
 # and checks the second build. In the default mode a compile that the direct mode misses is looked up
