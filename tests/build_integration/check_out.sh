@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the build integration tests: copies a source tree as a checkout of it would look.
 
 # Copies the tracked files of the git work tree $1, and its new files that git does not ignore, into

@@ -118,6 +118,7 @@ log=$(build_and_render "new tool" "$work_dir/edited.html") || true
 [ -z "$log" ] || expect_equal "new tool: translated" "$(translated_in "$log")" "home.h layout.h widgets.h"
 
 # The line of home.tpl that the errors go into.
+# shellcheck disable=SC2016 # the template's own "${", not the shell's
 line=$(grep -n -m 1 -F '${product.name}' "$template" | cut -d: -f1)
 line_text=$(sed -n "${line}p" "$template")
 

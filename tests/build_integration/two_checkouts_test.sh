@@ -62,7 +62,7 @@ check_out "$source_dir" "$second"
 # folder; the depend mode looks compiles up by the bytes of the files they include, like the caches
 # that hash files and know nothing of base folders.
 check_mode() {
-  local mode=$1 hits counter_name
+  local mode=$1 hits
   export CCACHE_DIR=$work_dir/ccache-$mode
   if [ "$mode" = depend ]; then export CCACHE_DEPEND=1; else unset CCACHE_DEPEND; fi
   local log=$work_dir/$mode
@@ -127,6 +127,7 @@ check_mode depend
 
 # A type error in a template: the compiler names the template by its relative name, at its line.
 template=$second/examples/site/home.tpl
+# shellcheck disable=SC2016 # the template's own "${", not the shell's
 line=$(grep -n -m 1 -F '${product.name}' "$template" | cut -d: -f1)
 sed -i "${line}s/\${product.name}/\${product.no_such_field}/" "$template"
 if CCACHE_BASEDIR=$second cmake --build "$second/build-default" --target example_site >"$work_dir/error.log" 2>&1; then

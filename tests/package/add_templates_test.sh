@@ -66,6 +66,7 @@ fi
 # Without LINE_DIRECTIVE_BASE the tool runs in the build folder and gets absolute names; with it,
 # it runs in that folder and gets the names relative to it, also of templates outside it.
 folder=$work_dir/line-directive-base
+# shellcheck disable=SC2016 # CMake's own variable, not the shell's
 if configure_project "$folder" '
 tamro2cpp_add_templates(app TEMPLATES page.tpl)
 tamro2cpp_add_templates(app LINE_DIRECTIVE_BASE ${CMAKE_CURRENT_SOURCE_DIR} OUTPUT_DIRECTORY top
