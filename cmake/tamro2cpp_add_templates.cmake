@@ -1,7 +1,8 @@
 # tamro2cpp_add_templates(): turns template files into C++ headers at build time for one target.
 #
 #   tamro2cpp_add_templates(<target> [REPORT_EXCEPTIONS] [NO_LINE_DIRECTIVES] [STRICT]
-#                           [OUTPUT_DIRECTORY <dir>] TEMPLATES <file>...)
+#                           [OUTPUT_DIRECTORY <dir>] [LINE_DIRECTIVE_BASE <dir>]
+#                           TEMPLATES <file>...)
 #
 # Each template becomes a header of the same name with the extension ".h" (pages/home.tpl gives
 # pages/home.h) in the output directory, which is added to the target's include path; the default
@@ -10,11 +11,18 @@
 # the same bytes, so that nothing that includes it is compiled again. STRICT turns on the tool's
 # strict checks. Template errors are written as FILE:LINE: error: MESSAGE lines, which IDEs and build
 # log viewers turn into links to the template line.
+#
+# The tool names each template in the header's line directives as it is given on its command line:
+# by its absolute path, or, with LINE_DIRECTIVE_BASE (relative to the current source folder), by its
+# path relative to that folder, in which the tool then runs. Headers translated that way hold no
+# path of the checkout, so two checkouts in different folders give the same bytes, and a compiler
+# cache or a build farm can share the compiles that include them.
 
 include_guard(GLOBAL)
 
 function(tamro2cpp_add_templates target)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "REPORT_EXCEPTIONS;NO_LINE_DIRECTIVES;STRICT" "OUTPUT_DIRECTORY" "TEMPLATES")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "REPORT_EXCEPTIONS;NO_LINE_DIRECTIVES;STRICT"
+                        "OUTPUT_DIRECTORY;LINE_DIRECTIVE_BASE" "TEMPLATES")
   if(arg_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "tamro2cpp_add_templates: unknown arguments: ${arg_UNPARSED_ARGUMENTS}")
   endif()
@@ -50,6 +58,19 @@ function(tamro2cpp_add_templates target)
     list(APPEND options --no-line-directives)
   endif()
 
+  if(DEFINED arg_LINE_DIRECTIVE_BASE OR "LINE_DIRECTIVE_BASE" IN_LIST arg_KEYWORDS_MISSING_VALUES)
+    if("${arg_LINE_DIRECTIVE_BASE}" STREQUAL "")
+      message(FATAL_ERROR "tamro2cpp_add_templates: LINE_DIRECTIVE_BASE needs a folder")
+    endif()
+    get_filename_component(line_directive_base "${arg_LINE_DIRECTIVE_BASE}" ABSOLUTE
+                           BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+    if(NOT IS_DIRECTORY "${line_directive_base}")
+      message(FATAL_ERROR "tamro2cpp_add_templates: LINE_DIRECTIVE_BASE ${line_directive_base} is not a folder")
+    endif()
+  else()
+    set(line_directive_base "")
+  endif()
+
   if(arg_OUTPUT_DIRECTORY)
     get_filename_component(output_directory "${arg_OUTPUT_DIRECTORY}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_BINARY_DIR}")
   else()
@@ -77,6 +98,19 @@ function(tamro2cpp_add_templates target)
       set(header_name "${stem}.h")
     endif()
     set(header "${output_directory}/${header_name}")
+    # The name that the line directives give the template, and the folder the tool runs in to
+    # open it by that name. A relative name that starts with a dash would read as an option.
+    if(line_directive_base)
+      file(RELATIVE_PATH source_name "${line_directive_base}" "${source}")
+      if(source_name MATCHES "^-")
+        set(source_name "./${source_name}")
+      endif()
+      set(working_directory WORKING_DIRECTORY "${line_directive_base}")
+    else()
+      set(source_name "${source}")
+      set(working_directory)
+    endif()
+
     # Two rules for one header would fight over it, also across calls and targets.
     get_property(headers GLOBAL PROPERTY TAMRO2CPP_HEADERS)
     if(header IN_LIST headers)
@@ -97,10 +131,11 @@ function(tamro2cpp_add_templates target)
     add_custom_command(
       OUTPUT "${stamp}"
       BYPRODUCTS "${header}"
-      COMMAND ${tool} --output "${fresh}" ${options} "${source}"
+      COMMAND ${tool} --output "${fresh}" ${options} "${source_name}"
       COMMAND "${CMAKE_COMMAND}" -E copy_if_different "${fresh}" "${header}"
       COMMAND "${CMAKE_COMMAND}" -E touch "${stamp}"
       DEPENDS "${source}" ${tool}
+      ${working_directory}
       COMMENT "Translating template ${relative}"
       VERBATIM)
     list(APPEND stamps "${stamp}")

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Configures small projects that call tamro2cpp_add_templates(): the header names and folders it
-# gives for templates in and out of the source folder, and the configure errors of wrong calls.
+# gives for templates in and out of the source folder, the folder the tool runs in and the name it
+# is given for each template, and the configure errors of wrong calls.
 #
 # Usage: add_templates_test.sh MODULE WORK_DIR
 set -euo pipefail
@@ -21,7 +22,8 @@ configure_project() {
   rm -rf "$folder"
   mkdir -p "$folder/source/sub" "$folder/outside"
   touch "$folder/source/main.cpp" "$folder/source/page.tpl" "$folder/source/page.tmpl" \
-    "$folder/source/sub/part.tpl" "$folder/source/name.with.dots.tpl" "$folder/outside/other.tpl"
+    "$folder/source/sub/part.tpl" "$folder/source/name.with.dots.tpl" "$folder/outside/other.tpl" \
+    "$folder/source/-dash.tpl"
   cat >"$folder/source/CMakeLists.txt" <<EOF
 cmake_minimum_required(VERSION 3.25)
 project(calls LANGUAGES CXX)
@@ -38,6 +40,14 @@ EOF
 # The header files among the build's outputs, relative to the build folder, sorted, on one line.
 headers_of() {
   (cd "$1/build" && ninja -t targets all) | sed -n 's/^\([^/:][^:]*\.h\): .*/\1/p' | sort | xargs
+}
+
+# The translations of a build, one a line, sorted: the folder the tool runs in and the template name
+# it is given, with the project's folder written as @.
+translations_of() {
+  (cd "$1/build" && ninja -t commands) |
+    sed -n 's|^cd \([^ ]*\) && /bin/true --output [^ ]* \([^&]*[^ &]\) *&& .*|\1 \2|p' |
+    sed "s|$1|@|g" | sort -u
 }
 
 folder=$work_dir/names
@@ -70,6 +80,28 @@ else
   fail "configuring a project with options failed"
 fi
 
+# Without LINE_DIRECTIVE_BASE the tool runs in the build folder and gets absolute names; with it,
+# it runs in that folder and gets the names relative to it, also of templates outside it.
+folder=$work_dir/line-directive-base
+# shellcheck disable=SC2016 # CMake's own variable, not the shell's
+if configure_project "$folder" '
+tamro2cpp_add_templates(app TEMPLATES page.tpl)
+tamro2cpp_add_templates(app LINE_DIRECTIVE_BASE ${CMAKE_CURRENT_SOURCE_DIR} OUTPUT_DIRECTORY top
+                        TEMPLATES page.tpl sub/part.tpl ../outside/other.tpl -dash.tpl)
+tamro2cpp_add_templates(app LINE_DIRECTIVE_BASE sub OUTPUT_DIRECTORY below TEMPLATES name.with.dots.tpl)'; then
+  expected="@/build @/source/page.tpl
+@/source ../outside/other.tpl
+@/source ./-dash.tpl
+@/source page.tpl
+@/source sub/part.tpl
+@/source/sub ../name.with.dots.tpl"
+  translations=$(translations_of "$folder")
+  [ "$translations" = "$expected" ] || fail "translations: expected [$expected], got [$translations]"
+else
+  cat "$folder/configure.log" >&2
+  fail "configuring a project with LINE_DIRECTIVE_BASE failed"
+fi
+
 # Wrong calls, each with the message that its configure must stop with.
 cases=(
   "unknown argument|tamro2cpp_add_templates(app TEMPLATE page.tpl)|tamro2cpp_add_templates: unknown arguments: TEMPLATE;page.tpl"
@@ -82,6 +114,9 @@ tamro2cpp_add_templates(app TEMPLATES page.tmpl)|two templates give the header $
   "one output folder for two targets|add_executable(other main.cpp)
 tamro2cpp_add_templates(app OUTPUT_DIRECTORY shared TEMPLATES page.tpl)
 tamro2cpp_add_templates(other OUTPUT_DIRECTORY shared TEMPLATES page.tpl)|two templates give the header $work_dir/error/build/shared/page.h"
+  "line directive base without a folder|tamro2cpp_add_templates(app LINE_DIRECTIVE_BASE TEMPLATES page.tpl)|tamro2cpp_add_templates: LINE_DIRECTIVE_BASE needs a folder"
+  "line directive base that does not exist|tamro2cpp_add_templates(app LINE_DIRECTIVE_BASE nowhere TEMPLATES page.tpl)|LINE_DIRECTIVE_BASE $work_dir/error/source/nowhere is not a folder"
+  "line directive base that is a file|tamro2cpp_add_templates(app LINE_DIRECTIVE_BASE page.tpl TEMPLATES page.tpl)|LINE_DIRECTIVE_BASE $work_dir/error/source/page.tpl is not a folder"
 )
 for row in "${cases[@]}"; do
   IFS='|' read -r -d '' name code message <<<"$row" || true
