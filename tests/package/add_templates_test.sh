@@ -46,6 +46,7 @@ headers_of() {
 # it is given, with the project's folder written as @.
 translations_of() {
   (cd "$1/build" && ninja -t commands) |
+    sed -E 's/ --error-format [a-z]+//; s/ --(strict|report-exceptions|no-line-directives)//g' |
     sed -n 's|^cd \([^ ]*\) && /bin/true --output [^ ]* \([^&]*[^ &]\) *&& .*|\1 \2|p' |
     sed "s|$1|@|g" | sort -u
 }
