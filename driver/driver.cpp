@@ -2,10 +2,8 @@
 #include "driver/driver.h"
 
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <memory>
-#include <memory_resource>
 #include <new>
 #include <sys/stat.h>
 
@@ -19,15 +17,10 @@ namespace tamro {
 
 namespace {
 
-// Stream buffer size for the template: large blocks keep the number of system
-// calls low on big templates.
-constexpr std::size_t stream_buffer_size = 1 << 16;
-
-// The template, read through a large buffer of its own.
+// The template as a C stream; the line source reads it in blocks of its own.
 struct input_file {
-  // Left uninitialised, as clearing it would cost a small run more than reading it.
-  std::unique_ptr<char[]> buffer{new char[stream_buffer_size]};
-  std::ifstream stream;
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file{nullptr, &std::fclose};
+  std::string name;
 };
 
 // A template error, with the place it was found.
@@ -59,14 +52,39 @@ bool standard_output_is_source(const std::string& source_name) {
 }
 
 void open_input(input_file& input, const std::string& name) {
-  input.stream.rdbuf()->pubsetbuf(input.buffer.get(), stream_buffer_size);
-  input.stream.open(name, std::ios::binary);
-  if (!input.stream || is_directory(name)) {
+  input.name = name;
+  input.file.reset(std::fopen(name.c_str(), "rb"));
+  if (!input.file || is_directory(name)) {
     throw run_failure("Could not open " + name);
   }
-  // A failed read or a failed allocation inside the stream then comes out as an exception
-  // of its own, instead of only a flag that would hide which of the two it was.
-  input.stream.exceptions(std::ios::badbit);
+  // The line source does the buffering, a block at a time.
+  std::setvbuf(input.file.get(), nullptr, _IONBF, 0);
+}
+
+[[noreturn]] void fail_to_read(const input_file& input) { throw run_failure("Could not read " + input.name); }
+
+// The whole template, read once, so that checking it and writing its header see the same bytes.
+std::string read_whole(const input_file& input) {
+  std::string text;
+  struct stat status;
+  if (::fstat(fileno(input.file.get()), &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0) {
+    text.reserve(static_cast<std::size_t>(status.st_size));
+  }
+  constexpr std::size_t chunk = 1 << 20;
+  while (true) {
+    const std::size_t size = text.size();
+    // Grown by the chunk, or to the size of the file, without clearing what fread fills.
+    text.resize(size + chunk);
+    const std::size_t got = std::fread(&text[size], 1, chunk, input.file.get());
+    text.resize(size + got);
+    if (got < chunk) {
+      break;
+    }
+  }
+  if (std::ferror(input.file.get())) {
+    fail_to_read(input);
+  }
+  return text;
 }
 
 // The output file, checked first against the source: writing the header must never
@@ -84,31 +102,53 @@ output_file open_output(const options& scanned) {
   return output_file::open(scanned.output_name);
 }
 
-// Reads and checks the whole template, then writes its header to the output.
-void translate(const options& scanned, input_file& input, std::ostream& output) {
-  parse_context context(input.stream, output, scanned.source_name);
+parse_context make_context(const options& scanned, std::ostream& output) {
+  parse_context context(output, scanned.source_name);
   context.report_exceptions = scanned.report_exceptions;
   context.line_directives = scanned.line_directives;
   context.strict = scanned.strict;
-  // The line records' lists and strings, released all at once after the lines.
-  std::pmr::monotonic_buffer_resource record_memory;
-  context.record_memory = &record_memory;
-  const auto fail_to_read = [&] { return run_failure("Could not read " + scanned.source_name); };
+  return context;
+}
+
+template_failure failure_of(const parse_context& context, const parse_error& error) {
+  return template_failure{context.filename, context.line_number, context.line, error.message()};
+}
+
+// Into a temporary file, which nobody sees before it is complete: the header is written
+// while the template is read, in one pass.
+void translate_in_one_pass(const options& scanned, const input_file& input, std::ostream& header) {
+  line_source source(input.file.get());
+  parse_context context = make_context(scanned, header);
   try {
-    const template_lines lines = read_lines(context);
-    if (input.stream.bad()) {
-      throw fail_to_read();
-    }
-    write_header(context, lines);
-  } catch (const std::ios_base::failure&) {
-    throw fail_to_read();
+    write_header(context, source);
   } catch (const parse_error& error) {
     // A template cut short by a read error is not what the user wrote.
-    if (input.stream.bad()) {
-      throw fail_to_read();
+    if (source.failed()) {
+      fail_to_read(input);
     }
-    throw template_failure{context.filename, context.line_number, context.line, error.message()};
+    throw failure_of(context, error);
   }
+  if (source.failed()) {
+    fail_to_read(input);
+  }
+}
+
+// Anywhere else the first byte written stays written, so the whole template is checked
+// before the header is written from the same bytes.
+void translate_in_two_passes(const options& scanned, const input_file& input, std::ostream& header) {
+  const std::string text = read_whole(input);
+  {
+    line_source source(text);
+    parse_context context = make_context(scanned, header);
+    try {
+      check_lines(context, source);
+    } catch (const parse_error& error) {
+      throw failure_of(context, error);
+    }
+  }
+  line_source source(text);
+  parse_context context = make_context(scanned, header);
+  write_header(context, source);
 }
 
 void report_template_failure(const template_failure& failure, options::error_format format) {
@@ -137,7 +177,11 @@ int translate_file(const options& scanned) {
   output_file output = open_output(scanned);
   block_output_buffer output_buffer(output.stream());
   std::ostream header(&output_buffer);
-  translate(scanned, input, header);
+  if (output.is_temporary()) {
+    translate_in_one_pass(scanned, input, header);
+  } else {
+    translate_in_two_passes(scanned, input, header);
+  }
   header.flush();
   output.commit(bool(header));
   return 0;

@@ -3,11 +3,14 @@
 //
 // Every run must end with a header or with a template error of a known
 // message, the error must name the line it stopped on, a second run of the
-// same input must give the same bytes, and the header without line directives
-// must be the header with them, less the directives.
+// same input must give the same bytes, the tool's two ways of writing (while
+// reading, and after checking) must give the same header and error as the kept
+// records, the strict checks must only add errors, and the header without line
+// directives must be the header with them, less the directives.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -79,16 +82,36 @@ void check_stored_line(const tamro::template_line& line) {
   }
 }
 
-outcome translate(std::string_view source, bool report_exceptions, bool line_directives, bool strict = false) {
-  std::istringstream input{std::string(source)};
+// The options of a run.
+struct run_options {
+  bool report_exceptions = false;
+  bool line_directives = true;
+  bool strict = false;
+};
+
+tamro::parse_context make_context(std::ostream& output, const run_options& options) {
+  tamro::parse_context context(output, "fuzz.tpl");
+  context.report_exceptions = options.report_exceptions;
+  context.line_directives = options.line_directives;
+  context.strict = options.strict;
+  return context;
+}
+
+void record_error(outcome& result, const tamro::parse_context& context, const tamro::parse_error& error) {
+  result.failed = true;
+  result.message = error.message();
+  result.line_number = context.line_number;
+  result.line = context.line;
+}
+
+// Through the records that the tests look at: the lines kept, then their header.
+outcome translate(std::string_view source, const run_options& options) {
+  tamro::line_source lines_of_source(source);
   std::ostringstream output;
-  tamro::parse_context context(input, output, "fuzz.tpl");
-  context.report_exceptions = report_exceptions;
-  context.line_directives = line_directives;
-  context.strict = strict;
+  tamro::parse_context context = make_context(output, options);
   outcome result;
   try {
-    const tamro::template_lines lines = tamro::read_lines(context);
+    const tamro::template_lines lines = tamro::read_lines(context, lines_of_source);
     // One record per read: a final "\n" makes one more, empty, read.
     const auto line_ends = static_cast<std::uint64_t>(std::count(source.begin(), source.end(), '\n'));
     require(lines.size() == line_ends + 1, "one stored line per read");
@@ -103,15 +126,58 @@ outcome translate(std::string_view source, bool report_exceptions, bool line_dir
             "the header has its prologue");
     require(result.header.back() == '\n', "the header ends with a line end");
   } catch (const tamro::parse_error& error) {
-    result.failed = true;
-    result.message = error.message();
-    result.line_number = context.line_number;
-    result.line = context.line;
+    record_error(result, context, error);
     require(output.str().empty(), "nothing is written for a template with an error");
     require(context.line_number >= 1, "an error names a line");
     require(nth_line(source, context.line_number) == context.line, "the error names the line it stopped on");
-    require(is_known_message(result.message, result.line, strict), "the error message is a template message");
+    require(is_known_message(result.message, result.line, options.strict),
+            "the error message is a template message");
   }
+  return result;
+}
+
+// As the tool writes into a file that nobody sees before it is complete: the header
+// written while the template is read from a file, in small blocks so that lines cross
+// their ends. After an error only the error counts.
+outcome translate_in_one_pass(std::string_view source, const run_options& options, std::size_t block_size) {
+  std::string bytes(source);
+  // A memory stream cannot be empty; the null device is.
+  std::FILE* file = bytes.empty() ? std::fopen("/dev/null", "rb") : fmemopen(bytes.data(), bytes.size(), "rb");
+  require(file != nullptr, "the template opens as a file");
+  tamro::line_source lines_of_file(file, block_size);
+  std::ostringstream output;
+  tamro::parse_context context = make_context(output, options);
+  outcome result;
+  try {
+    tamro::write_header(context, lines_of_file);
+    result.header = output.str();
+  } catch (const tamro::parse_error& error) {
+    record_error(result, context, error);
+  }
+  require(!lines_of_file.failed(), "reading a template in memory never fails");
+  std::fclose(file);
+  return result;
+}
+
+// As the tool writes anywhere else: the whole template checked, then its header written.
+outcome translate_in_two_passes(std::string_view source, const run_options& options) {
+  std::ostringstream output;
+  outcome result;
+  {
+    tamro::line_source lines_of_source(source);
+    tamro::parse_context context = make_context(output, options);
+    try {
+      tamro::check_lines(context, lines_of_source);
+    } catch (const tamro::parse_error& error) {
+      record_error(result, context, error);
+      require(output.str().empty(), "checking writes nothing");
+      return result;
+    }
+  }
+  tamro::line_source lines_of_source(source);
+  tamro::parse_context context = make_context(output, options);
+  tamro::write_header(context, lines_of_source);
+  result.header = output.str();
   return result;
 }
 
@@ -147,16 +213,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size == 0) {
     return 0;
   }
-  const bool report_exceptions = (data[0] & 1) != 0;
-  const bool line_directives = (data[0] & 2) == 0;
+  run_options options;
+  options.report_exceptions = (data[0] & 1) != 0;
+  options.line_directives = (data[0] & 2) == 0;
   const std::string_view source(reinterpret_cast<const char*>(data + 1), size - 1);
-  const outcome first = translate(source, report_exceptions, line_directives);
-  const outcome second = translate(source, report_exceptions, line_directives);
+  const outcome first = translate(source, options);
+  const outcome second = translate(source, options);
   require(first == second, "two runs of the same template give the same result");
+  // The tool's two ways of writing give what the records give.
+  const std::size_t block_size = 1 + (data[0] >> 4);
+  require(translate_in_one_pass(source, options, block_size) == first,
+          "the header written while reading is the header of the records");
+  require(translate_in_two_passes(source, options) == first,
+          "the header written after checking is the header of the records");
   // The strict checks only add errors: what passes them gives the same header, and a
   // template that fails with them for a reason of the plain reader fails the same way
   // without them (text outside a function is both).
-  const outcome strict = translate(source, report_exceptions, line_directives, true);
+  run_options strict_options = options;
+  strict_options.strict = true;
+  const outcome strict = translate(source, strict_options);
   if (!strict.failed) {
     require(!first.failed && strict.header == first.header, "the strict checks change no header");
   } else if (!messages::is_strict_message(strict.message) && strict.message != messages::text_outside_function) {
@@ -164,8 +239,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   // Line directives change nothing but themselves. A "#" of the template's own
   // could look like a directive, so those templates are left out.
-  if (line_directives && source.find('#') == std::string_view::npos) {
-    const outcome plain = translate(source, report_exceptions, false);
+  if (options.line_directives && source.find('#') == std::string_view::npos) {
+    run_options without = options;
+    without.line_directives = false;
+    const outcome plain = translate(source, without);
     require(plain.failed == first.failed && plain.message == first.message,
             "line directives change no error");
     if (!first.failed) {

@@ -123,9 +123,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size == 0) {
     return 0;
   }
-  std::istringstream input;
   std::ostringstream output;
-  tamro::parse_context context(input, output, "fuzz.tpl");
+  tamro::parse_context context(output, "fuzz.tpl");
   context.curly_level = data[0] & 3;
   context.class_curly_level = (data[0] >> 2) & 3;
   context.class_open = (data[0] & 16) != 0;

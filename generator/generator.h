@@ -26,6 +26,9 @@ void write_escaped(std::ostream& out, std::string_view text);
 
 // Writes the whole header for the lines to the context's output.
 void write_header(parse_context& context, const template_lines& lines);
+// Reads the template of the source and writes its header as the lines come, in one
+// pass: after a template error the output holds part of a header.
+void write_header(parse_context& context, line_source& source);
 
 // The generator of one run: the context and the stream the header goes to.
 class header_writer {
@@ -34,6 +37,10 @@ public:
 
   // Writes the comment, the includes and the first line directive.
   void write_prologue();
+  // Writes the header lines of template line n.
+  void write_line(std::uint64_t n, const template_line& line);
+  // Writes what follows the last line.
+  void write_epilogue() { write("\n"); }
   // Writes the serializer calls of one text line as one header line.
   void write_text_line(const template_line& line);
   // Opens the class template of a class directive on template line n.
@@ -61,6 +68,8 @@ private:
   std::ostream& out;
   // Member class names whose alias the open class already declares.
   std::unordered_set<std::string> declared_aliases;
+  // The arguments of the last class directive.
+  class_info current_class;
 };
 
 // The alias name of a member class name: "::ns::item" gives "ns_item_t_alias".

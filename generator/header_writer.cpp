@@ -1,6 +1,7 @@
 // The header writer: the prologue, the walk over the lines and the escaping of
 // string literals.
 #include <array>
+#include <charconv>
 #include <ostream>
 
 #include "generator/generator.h"
@@ -47,35 +48,45 @@ void write_escaped(std::ostream& out, std::string_view text) {
 
 void write_header(parse_context& context, const template_lines& lines) {
   header_writer writer(context);
-  class_info current_class;
-  std::uint64_t n = 1;
   writer.write_prologue();
+  std::uint64_t n = 1;
   for (const template_line& line : lines) {
-    switch (line.kind) {
-    case line_kind::none: writer.write("\n"); break;
-    case line_kind::cpp:
-      writer.write(line.segments.front().text);
-      writer.write("\n");
-      break;
-    case line_kind::text: writer.write_text_line(line); break;
-    case line_kind::class_begin:
-      current_class = line.class_info();
-      writer.write_class_begin(n, current_class);
-      break;
-    case line_kind::class_end: writer.write_class_end(n, current_class.name); break;
-    case line_kind::member: writer.write_member(n, current_class.name, line.member_info()); break;
-    }
-    ++n;
+    writer.write_line(n++, line);
   }
-  writer.write("\n");
+  writer.write_epilogue();
+}
+
+void write_header(parse_context& context, line_source& source) {
+  header_writer writer(context);
+  writer.write_prologue();
+  read_lines(context, source, [&](std::uint64_t n, const template_line& line) { writer.write_line(n, line); });
+  writer.write_epilogue();
+}
+
+void header_writer::write_line(std::uint64_t n, const template_line& line) {
+  switch (line.kind) {
+  case line_kind::none: write("\n"); break;
+  case line_kind::cpp:
+    write(line.segments.front().text);
+    write("\n");
+    break;
+  case line_kind::text: write_text_line(line); break;
+  case line_kind::class_begin:
+    current_class = line.class_info();
+    write_class_begin(n, current_class);
+    break;
+  case line_kind::class_end: write_class_end(n, current_class.name); break;
+  case line_kind::member: write_member(n, current_class.name, line.member_info()); break;
+  }
 }
 
 header_writer::header_writer(parse_context& context) : context(context), out(context.output) {}
 
 void header_writer::write_line_directive(std::uint64_t n) {
   if (context.line_directives) {
-    write("#line ");
-    out << n;
+    char digits[32] = "#line ";
+    const std::to_chars_result end = std::to_chars(digits + 6, digits + sizeof digits, n);
+    write(std::string_view(digits, static_cast<std::size_t>(end.ptr - digits)));
   }
 }
 

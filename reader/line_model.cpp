@@ -83,17 +83,17 @@ const member_info& parsed_line::member_info() const {
   return info ? *info : none;
 }
 
-parsed_line make_class_begin_line(const class_info& info, std::pmr::memory_resource* memory) {
+parsed_line make_class_begin_line(class_info info, std::pmr::memory_resource* memory) {
   parsed_line line{segment_list(memory), {}, line_kind::class_begin};
   line.arguments = std::allocate_shared<directive_arguments>(
-      std::pmr::polymorphic_allocator<directive_arguments>(memory), info);
+      std::pmr::polymorphic_allocator<directive_arguments>(memory), std::move(info));
   return line;
 }
 
-parsed_line make_member_line(const member_info& info, std::pmr::memory_resource* memory) {
+parsed_line make_member_line(member_info info, std::pmr::memory_resource* memory) {
   parsed_line line{segment_list(memory), {}, line_kind::member};
   line.arguments = std::allocate_shared<directive_arguments>(
-      std::pmr::polymorphic_allocator<directive_arguments>(memory), info);
+      std::pmr::polymorphic_allocator<directive_arguments>(memory), std::move(info));
   return line;
 }
 

@@ -1,6 +1,6 @@
 // The line reader: reads the input line by line, classifies each line, keeps
 // the brace depth and class state, and stores the finished lines.
-#include <istream>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -33,32 +33,110 @@ std::uint64_t count_braces(std::string_view line, std::uint64_t depth) {
 
 } // namespace
 
-template_lines read_lines(parse_context& context) {
-  template_lines lines(context.record_memory);
-  // Testing the stream before every read makes a final "\n" give one more,
-  // empty, line.
-  while (context.input.good()) {
-    ++context.line_number;
-    std::getline(context.input, context.line);
-    parsed_line parsed = parse_line(context);
-    update_context(context, parsed);
-    lines.push_back(finish_line(context, std::move(parsed)));
-    if (lines.size() >= 3) {
-      template_line& newest = lines[lines.size() - 1];
-      template_line& before = lines[lines.size() - 2];
-      newest.previous_ends_with_text = ends_with_text(before);
-      before.next_begins_with_text = begins_with_text(newest);
+namespace {
+
+// Size of the memory that each of the reader's two line arenas starts with: most
+// lines fit in it, so that parsing them allocates nothing.
+constexpr std::size_t line_memory_size = 1 << 16;
+
+// Memory for the records of one line, given back whole before it is used for a later line.
+class line_memory {
+public:
+  explicit line_memory(std::pmr::memory_resource* upstream)
+      : upstream(upstream), initial(upstream->allocate(line_memory_size)),
+        arena(initial, line_memory_size, upstream) {}
+  line_memory(const line_memory&) = delete;
+  line_memory& operator=(const line_memory&) = delete;
+  ~line_memory() {
+    arena.release();
+    upstream->deallocate(initial, line_memory_size);
+  }
+
+  std::pmr::memory_resource* get() { return &arena; }
+  // Gives back everything taken since the last release; records made from it must be gone.
+  void release() { arena.release(); }
+
+private:
+  std::pmr::memory_resource* upstream;
+  void* initial;
+  std::pmr::monotonic_buffer_resource arena;
+};
+
+} // namespace
+
+void read_lines(parse_context& context, line_source& source, const line_receiver& receive) {
+  // The newest line is parsed in one arena while the line before it, held back for its
+  // link to the newest, still lives in the other.
+  std::pmr::memory_resource* const upstream = context.record_memory;
+  line_memory memories[2] = {line_memory(upstream), line_memory(upstream)};
+  std::optional<template_line> held;
+  std::uint64_t held_number = 0;
+  int newest_memory = 0;
+  const auto hand_on_held = [&] {
+    if (held) {
+      receive(held_number, *held);
+      held.reset();
+      memories[1 - newest_memory].release();
     }
+  };
+  try {
+    while (source.next_line(context.line)) {
+      ++context.line_number;
+      context.record_memory = memories[newest_memory].get();
+      parsed_line parsed = parse_line(context);
+      update_context(context, parsed);
+      template_line newest = finish_line(context, std::move(parsed));
+      // The first two lines are never linked: the first can never be a text line.
+      if (held && context.line_number >= 3) {
+        newest.previous_ends_with_text = ends_with_text(*held);
+        held->next_begins_with_text = begins_with_text(newest);
+      }
+      hand_on_held();
+      held.emplace(std::move(newest));
+      held_number = context.line_number;
+      newest_memory = 1 - newest_memory;
+    }
+    if (context.strict && context.class_open) {
+      // Reported at the class directive, the line that the missing $endclass answers.
+      context.line_number = context.class_line_number;
+      context.line = context.class_line;
+      throw parse_error(messages::class_never_closed);
+    }
+    const bool braces_open = held && held->curly_level != 0;
+    hand_on_held();
+    context.record_memory = upstream;
+    if (braces_open) {
+      throw parse_error(messages::not_enough_closing_braces);
+    }
+  } catch (...) {
+    held.reset();
+    context.record_memory = upstream;
+    throw;
   }
-  if (context.strict && context.class_open) {
-    // Reported at the class directive, the line that the missing $endclass answers.
-    context.line_number = context.class_line_number;
-    context.line = context.class_line;
-    throw parse_error(messages::class_never_closed);
-  }
-  if (!lines.empty() && lines.back().curly_level != 0) {
-    throw parse_error(messages::not_enough_closing_braces);
-  }
+}
+
+void check_lines(parse_context& context, line_source& source) {
+  read_lines(context, source, [](std::uint64_t, const template_line&) {});
+}
+
+template_lines read_lines(parse_context& context, line_source& source) {
+  // The records are copied out of the reader's line memory into memory of their own.
+  std::pmr::memory_resource* const memory = context.record_memory;
+  template_lines lines(memory);
+  read_lines(context, source, [&](std::uint64_t, const template_line& line) {
+    std::shared_ptr<const directive_arguments> arguments;
+    if (line.arguments) {
+      arguments = std::allocate_shared<directive_arguments>(
+          std::pmr::polymorphic_allocator<directive_arguments>(memory), *line.arguments);
+    }
+    template_line& kept = lines.emplace_back(template_line{
+        parsed_line{segment_list(memory), std::move(arguments), line.kind}, line.previous_ends_with_text,
+        line.next_begins_with_text, line.curly_level});
+    kept.segments.reserve(line.segments.size());
+    for (const segment& piece : line.segments) {
+      kept.segments.push_back(segment{piece.position, piece.kind, std::pmr::string(piece.text, memory)});
+    }
+  });
   return lines;
 }
 

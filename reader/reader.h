@@ -1,4 +1,4 @@
-// The template reader: turns a template into an ordered list of line records.
+// The template reader: turns a template into line records, handed on one at a time in input order.
 //
 // A template such as
 //
@@ -18,7 +18,9 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <deque>
+#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <memory_resource>
@@ -45,13 +47,43 @@ private:
   std::string text;
 };
 
-// The mutable state of one run: its streams, options and the reader's position.
+// Where the reader takes a template's lines from: bytes held in memory, or an open
+// file read in large blocks. A template of n line ends has n + 1 lines, the last of
+// them empty when the template ends with a line end.
+//
+//   line_source source("a\nb\n");   // lines "a", "b" and ""
+class line_source {
+public:
+  // The lines of bytes that stay in place, unchanged, while the source is used.
+  explicit line_source(std::string_view text);
+  // The lines of an open file, read in blocks of the given size; the caller closes the file.
+  explicit line_source(std::FILE* file, std::size_t block_size = 1 << 20);
+
+  // Puts the next line, without its "\n", into line; false when there is none left or
+  // reading failed.
+  bool next_line(std::string& line);
+  // True when reading the file failed; the lines given so far are then not the whole template.
+  bool failed() const { return read_failed; }
+
+private:
+  // Reads the next block of the file; false at its end or on a read error.
+  bool read_block();
+
+  std::FILE* file = nullptr;
+  std::unique_ptr<char[]> block;
+  std::size_t block_size = 0;
+  // The bytes not yet handed out: all of a text in memory, or the rest of the current block.
+  std::string_view rest;
+  bool at_end_of_file = false;
+  bool finished = false;
+  bool read_failed = false;
+};
+
+// The mutable state of one run: its output, options and the reader's position.
 struct parse_context {
   // A context at the start of a run; the options keep their defaults until set by name.
-  parse_context(std::istream& input, std::ostream& output, std::string filename)
-      : input(input), output(output), filename(std::move(filename)) {}
+  parse_context(std::ostream& output, std::string filename) : output(output), filename(std::move(filename)) {}
 
-  std::istream& input;
   std::ostream& output;
   std::string filename;
   bool report_exceptions = false;
@@ -67,9 +99,9 @@ struct parse_context {
   bool class_open = false;
   // Whether the text line just parsed is to end with "\n".
   bool append_newline = false;
-  // Where the line records of the run take their lists and strings from. The
-  // driver gives an arena that outlives the records, so that storing a line
-  // costs pointer bumps and releasing them all costs a few large frees.
+  // Where the records of the line being parsed take their lists and strings from.
+  // The reader points it at memory of its own that it reuses from line to line;
+  // the memory it reuses comes from here.
   std::pmr::memory_resource* record_memory = std::pmr::get_default_resource();
   // Whether the strict checks are on: names, empty commands and the balance of
   // $class and $endclass.
@@ -151,20 +183,30 @@ struct template_line : parsed_line {
   std::uint64_t curly_level = 0;
 };
 
-// The whole template, one record per line read, in input order.
+// A whole template, one record per line read, in input order.
 using template_lines = std::pmr::deque<template_line>;
 
+// Takes each finished line with its 1-based number, in input order. The line is
+// valid only during the call.
+using line_receiver = std::function<void(std::uint64_t line_number, const template_line& line)>;
+
 // Builds a class_begin line from a class directive's arguments, kept in the given memory.
-parsed_line make_class_begin_line(const class_info& info,
+parsed_line make_class_begin_line(class_info info,
                                   std::pmr::memory_resource* memory = std::pmr::get_default_resource());
 // Builds a member line from a member directive's arguments, kept in the given memory.
-parsed_line make_member_line(const member_info& info,
+parsed_line make_member_line(member_info info,
                              std::pmr::memory_resource* memory = std::pmr::get_default_resource());
 
 // --- line_reader.cpp ---
 
-// Reads and checks the whole input of the context; throws parse_error at the first error.
-template_lines read_lines(parse_context& context);
+// Reads and checks the whole template of the source, handing each line on as soon as
+// the next one is read (a line's links need its successor); keeps no line longer.
+// Throws parse_error at the first error; some of the lines before it may have been handed on.
+void read_lines(parse_context& context, line_source& source, const line_receiver& receive);
+// Reads and checks the whole template of the source, handing on nothing.
+void check_lines(parse_context& context, line_source& source);
+// Reads the whole template of the source into records kept in the context's memory.
+template_lines read_lines(parse_context& context, line_source& source);
 // Classifies the context's current line and parses it.
 parsed_line parse_line(const parse_context& context);
 // Brings the brace depth, the class state and the newline flag up to date after a line.

@@ -360,7 +360,7 @@ TEST(read_lines, takes_every_list_and_string_of_the_records_from_the_context_mem
   std::string described;
   {
     default_memory_refused refused;
-    const template_lines lines = read_lines(memory.context);
+    const template_lines lines = read_lines(memory.context, memory.source);
     described = test::describe_lines(lines);
   }
   EXPECT_EQ(described, test::read_outcome(text));

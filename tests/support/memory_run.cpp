@@ -6,8 +6,7 @@
 namespace tamro::test {
 
 memory_context::memory_context(std::string_view input_text, const run_options& options)
-    : input(std::string(input_text)),
-      context(input, output, options.filename) {
+    : input(input_text), source(input), context(output, options.filename) {
   context.report_exceptions = options.report_exceptions;
   context.line_directives = options.line_directives;
   context.strict = options.strict;
@@ -15,13 +14,13 @@ memory_context::memory_context(std::string_view input_text, const run_options& o
 
 template_lines read_template(std::string_view text) {
   memory_context memory(text);
-  return read_lines(memory.context);
+  return read_lines(memory.context, memory.source);
 }
 
 std::string read_outcome(std::string_view text) {
   memory_context memory(text);
   try {
-    return describe_lines(read_lines(memory.context));
+    return describe_lines(read_lines(memory.context, memory.source));
   } catch (const parse_error& error) {
     return "error at line " + std::to_string(memory.context.line_number) + " " + quote(memory.context.line) +
            ": " + error.message() + "\n";
@@ -36,7 +35,7 @@ std::string write_header_text(const template_lines& lines, const run_options& op
 
 std::string translate(std::string_view text, const run_options& options) {
   memory_context memory(text, options);
-  const template_lines lines = read_lines(memory.context);
+  const template_lines lines = read_lines(memory.context, memory.source);
   write_header(memory.context, lines);
   return memory.output.str();
 }

@@ -21,13 +21,14 @@ struct run_options {
   bool strict = false;
 };
 
-// A parse context whose input stream holds a given text and whose output stream collects what is written.
+// A parse context whose line source holds a given text and whose output stream collects what is written.
 struct memory_context {
   explicit memory_context(std::string_view input_text = {}, const run_options& options = {});
   memory_context(const memory_context&) = delete;
   memory_context& operator=(const memory_context&) = delete;
 
-  std::istringstream input;
+  std::string input;
+  line_source source;
   std::ostringstream output;
   parse_context context;
 };
