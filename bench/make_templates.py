@@ -130,6 +130,12 @@ def deep_nesting(scale):
     )
 
 
+def escape_lines(scale):
+    # Lines made only of "${x}" commands, ten to a line, inside one function.
+    line = "${x}" * 10 + "\n"
+    return "$class escapes\n% void render() {\n" + line * (scale // len(line)) + "% }\n$endclass\n"
+
+
 def main():
     kind, scale, out = sys.argv[1], int(sys.argv[2]), sys.argv[3]
     makers = {
@@ -139,6 +145,7 @@ def main():
         "colons": colons,
         "tiny_lines": tiny_lines,
         "deep_nesting": deep_nesting,
+        "escape_lines": escape_lines,
     }
     text = makers[kind](scale)
     with open(out, "w", newline="\n") as f:

@@ -65,23 +65,20 @@ void open_input(input_file& input, const std::string& name) {
 
 // The whole template, read once, so that checking it and writing its header see the same bytes.
 std::string read_whole(const input_file& input) {
+  std::FILE* const file = input.file.get();
   std::string text;
+  // A regular file is read in one go into a string of its size, so that the bytes are
+  // held once; whatever else there is (a pipe, a file that grew) follows in chunks.
   struct stat status;
-  if (::fstat(fileno(input.file.get()), &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0) {
-    text.reserve(static_cast<std::size_t>(status.st_size));
+  if (::fstat(fileno(file), &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0) {
+    text.resize(static_cast<std::size_t>(status.st_size));
+    text.resize(std::fread(&text[0], 1, text.size(), file));
   }
-  constexpr std::size_t chunk = 1 << 20;
-  while (true) {
-    const std::size_t size = text.size();
-    // Grown by the chunk, or to the size of the file, without clearing what fread fills.
-    text.resize(size + chunk);
-    const std::size_t got = std::fread(&text[size], 1, chunk, input.file.get());
-    text.resize(size + got);
-    if (got < chunk) {
-      break;
-    }
+  char chunk[1 << 16];
+  while (!std::feof(file) && !std::ferror(file)) {
+    text.append(chunk, std::fread(chunk, 1, sizeof chunk, file));
   }
-  if (std::ferror(input.file.get())) {
+  if (std::ferror(file)) {
     fail_to_read(input);
   }
   return text;

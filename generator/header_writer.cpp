@@ -2,6 +2,8 @@
 // string literals.
 #include <array>
 #include <charconv>
+#include <cstdint>
+#include <cstring>
 #include <ostream>
 
 #include "generator/generator.h"
@@ -12,15 +14,29 @@ namespace tamro {
 namespace {
 
 // The letter after the backslash for each byte that a string literal cannot hold as
-// itself; 0 for every byte that is copied.
+// itself; 0 for every byte that is copied. "?" is marked '?' here and escaped only
+// after another "?".
 constexpr std::array<char, 256> escape_letters = [] {
   std::array<char, 256> letters{};
   letters['\n'] = 'n';
   letters['\r'] = 'r';
   letters['\\'] = '\\';
   letters['"'] = '"';
+  letters['?'] = '?';
   return letters;
 }();
+
+constexpr std::uint64_t every_byte(unsigned char c) { return 0x0101010101010101u * c; }
+
+// True when one of the eight bytes of the word may need an escape: a word at a time
+// skips the long runs of plain text between them.
+inline bool may_need_escape(std::uint64_t word) {
+  const auto holds = [word](unsigned char c) {
+    const std::uint64_t x = word ^ every_byte(c);
+    return (x - every_byte(1)) & ~x & every_byte(0x80);
+  };
+  return (holds('\n') | holds('\r') | holds('\\') | holds('"') | holds('?')) != 0;
+}
 
 } // namespace
 
@@ -28,22 +44,29 @@ void write_escaped(std::ostream& out, std::string_view text) {
   // Unescaped runs go out in one write each.
   const char* run = text.data();
   const char* const end = run + text.size();
-  for (const char* p = run; p != end; ++p) {
-    char letter = escape_letters[static_cast<unsigned char>(*p)];
+  const char* p = run;
+  while (p != end) {
+    if (end - p >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, p, sizeof word);
+      if (!may_need_escape(word)) {
+        p += 8;
+        continue;
+      }
+    }
+    const char letter = escape_letters[static_cast<unsigned char>(*p)];
     // A "?" right after another could start a trigraph ("??/" is a backslash where
     // trigraphs are on), so it is written as "\?", which means "?" everywhere.
-    if (*p == '?' && p != text.data() && p[-1] == '?') {
-      letter = '?';
-    }
-    if (letter == 0) {
+    if (letter == 0 || (letter == '?' && (p == text.data() || p[-1] != '?'))) {
+      ++p;
       continue;
     }
     const char escape[] = {'\\', letter};
-    put_bytes(out, run, p - run);
+    put_bytes(out, run, static_cast<std::size_t>(p - run));
     put_bytes(out, escape, 2);
-    run = p + 1;
+    run = ++p;
   }
-  put_bytes(out, run, end - run);
+  put_bytes(out, run, static_cast<std::size_t>(end - run));
 }
 
 void write_header(parse_context& context, const template_lines& lines) {
