@@ -67,13 +67,20 @@ done
 hyperfine --style none -N --runs "$runs" --warmup 1 --export-json timing.json \
   "$tool --output realistic-32.h realistic-32.tpl" "$tool --output realistic-64.h realistic-64.tpl" >/dev/null 2>&1
 say "  32 -> 64 MiB time ratio: $(ratio "$(median timing.json 1)" "$(median timing.json 0)")"
+# Standard output, redirected to a file: the whole template is checked before its header is written.
+hyperfine --style none --runs "$runs" --warmup 1 --export-json timing.json \
+  "$tool realistic-64.tpl > stdout.h" "cat realistic-64.tpl > /dev/null; cat realistic-64.h > copy.h" >/dev/null 2>&1
+stdout_peak=$(peak_memory sh -c "exec '$tool' realistic-64.tpl > stdout.h")
+say "  64 MiB to standard output: tool_s $(median timing.json 0) floor_s $(median timing.json 1)" \
+  "ratio $(ratio "$(median timing.json 0)" "$(median timing.json 1)") peak_memory_x $(ratio "$stdout_peak" "$(stat -c %s realistic-64.tpl)")"
 say ""
 
-# Adversarial inputs at a base scale and at twice that scale. The colons case starts at eight
-# million: at one million the run is a few milliseconds of start-up and the ratio says nothing.
+# Adversarial inputs at a base scale and at twice that scale; the peak memory is that of the
+# doubled input, as a multiple of its size.
 say "Adversarial templates: kind scale tool_s doubled_tool_s ratio peak_memory_x"
 : >adversarial.dat
-for case in "long_line $((32 * mib))" "colons 8000000" "tiny_lines 1000000" "deep_nesting 1000000"; do
+for case in "long_line $((16 * mib))" "colons 16000000" "tiny_lines 8000000" "deep_nesting 1000000" \
+  "escape_lines $((16 * mib))"; do
   read -r kind scale <<<"$case"
   python3 "$here/make_templates.py" "$kind" "$scale" "$kind-1.tpl"
   python3 "$here/make_templates.py" "$kind" $((2 * scale)) "$kind-2.tpl"
