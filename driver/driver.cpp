@@ -5,7 +5,7 @@
 #include <iostream>
 #include <memory>
 #include <new>
-#include <sys/stat.h>
+#include <system_error>
 
 #include "driver/block_output_buffer.h"
 #include "driver/command_line.h"
@@ -43,12 +43,11 @@ bool is_same_file(const std::string& source_name, const std::string& output_name
 }
 
 // True when standard output is a regular file that is the source itself, as in
-// "tamro2cpp t.tpl >> t.tpl".
+// "tamro2cpp t.tpl >> t.tpl"; /dev/stdout names whatever standard output is.
 bool standard_output_is_source(const std::string& source_name) {
-  struct stat source;
-  struct stat output;
-  return ::stat(source_name.c_str(), &source) == 0 && ::fstat(1, &output) == 0 &&
-         S_ISREG(output.st_mode) && source.st_dev == output.st_dev && source.st_ino == output.st_ino;
+  std::error_code ignored;
+  return std::filesystem::is_regular_file("/dev/stdout", ignored) &&
+         std::filesystem::equivalent("/dev/stdout", source_name, ignored);
 }
 
 void open_input(input_file& input, const std::string& name) {
@@ -69,9 +68,11 @@ std::string read_whole(const input_file& input) {
   std::string text;
   // A regular file is read in one go into a string of its size, so that the bytes are
   // held once; whatever else there is (a pipe, a file that grew) follows in chunks.
-  struct stat status;
-  if (::fstat(fileno(file), &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0) {
-    text.resize(static_cast<std::size_t>(status.st_size));
+  std::error_code error;
+  const std::uintmax_t size =
+      std::filesystem::is_regular_file(input.name, error) ? std::filesystem::file_size(input.name, error) : 0;
+  if (!error && size > 0) {
+    text.resize(static_cast<std::size_t>(size));
     text.resize(std::fread(&text[0], 1, text.size(), file));
   }
   char chunk[1 << 16];
