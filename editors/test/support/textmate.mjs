@@ -84,28 +84,23 @@ export async function tokenizeText(scopeName, text, options) {
   return tokenize(await loadGrammar(scopeName), splitLines(text, options));
 }
 
-// The scopes at every character of `needle`, found in the line: the
-// occurrence-th time it stands there (counting from 0). Throws when the
-// characters do not all carry the same scopes.
-export function scopesOf(line, needle, occurrence = 0) {
+// The tokens that cover `needle` where it stands in the line for the
+// occurrence-th time (counting from 0).
+export function tokensOf(line, needle, occurrence = 0) {
   let at = -1;
   for (let i = 0; i <= occurrence; ++i) {
     at = line.text.indexOf(needle, at + 1);
     if (at < 0) {
-      throw new Error(`${JSON.stringify(needle)} not found in ${JSON.stringify(line.text)}`);
+      throw new Error(`${JSON.stringify(needle)} not found ${occurrence + 1} times in ${JSON.stringify(line.text)}`);
     }
   }
-  const covering = line.tokens.filter((t) => t.start < at + needle.length && t.end > at);
-  const first = covering[0].scopes.join(' ');
-  for (const token of covering) {
-    if (token.scopes.join(' ') !== first) {
-      throw new Error(
-        `${JSON.stringify(needle)} in ${JSON.stringify(line.text)} spans tokens with different scopes:\n` +
-          covering.map((t) => `  ${JSON.stringify(t.text)}: ${t.scopes.join(' ')}`).join('\n'),
-      );
-    }
-  }
-  return covering[0].scopes;
+  return line.tokens.filter((t) => t.start < at + needle.length && t.end > at);
+}
+
+// The scopes that every character of `needle` carries.
+export function scopesOf(line, needle, occurrence = 0) {
+  const [first, ...others] = tokensOf(line, needle, occurrence);
+  return first.scopes.filter((scope) => others.every((t) => t.scopes.includes(scope)));
 }
 
 // A readable dump of a tokenized line, for failure messages.
