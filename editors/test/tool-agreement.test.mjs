@@ -1,0 +1,137 @@
+// The grammar marks a line invalid exactly when the tool refuses it. Each case
+// is one line in a template that puts it where it belongs (a text line in a
+// member function body, a class directive where no class is open, a member
+// directive inside a class); the tool translates the template, and the
+// grammar, handed the lines as the tool reads them (a carriage return stays in
+// its line), must mark something on the case's line invalid when and only
+// when the tool reports an error on that line.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { describe as dump, tokenizeText } from './support/textmate.mjs';
+import { findTool, translate } from './support/tool.mjs';
+
+const places = {
+  body: ['% namespace n {', '$class c', '% void f() {', null, '% }', '$endclass', '% }'],
+  top: ['% namespace n {', null, '% }'],
+  class: ['% namespace n {', '$class c', null, '$endclass', '% }'],
+};
+
+const accepted = {
+  body: [
+    'plain text',
+    '  indented text with a % and a | and { braces }',
+    'Item ${a} $raw{b} $call{c()} $$ $% end',
+    '${}$raw{}$call{}',
+    'nested ${f({1, {2}})} done',
+    'cut ${label("}")} short',
+    'an extra } after ${x}}',
+    '$$$$ and $$| and $$%',
+    'no command: $${x}',
+    '$|  starts with the trim mark',
+    '  \t$|after blanks',
+    'ends with the trim mark $|',
+    '$|',
+    '$|$|',
+    '${a}$|',
+    'a carriage return at the end\r',
+    '${x}\r',
+    '\t% int not_text = 0;',
+    '\v% a vertical tab is no blank',
+    '$endclassy, and the rest',
+  ],
+  top: [
+    '$class a',
+    '$class a : b',
+    '$class a :b',
+    '$class\ta\t:\tb\t',
+    '  $class ns::a : ns::b',
+    '$classes',
+    '$classa:',
+    '$class a\r',
+  ],
+  class: ['$member a b', '$membera b', '\t$member ns::a\tb\t', '$member a b\r', '$member a::b ::c'],
+};
+
+const refused = {
+  body: [
+    '$',
+    'text $',
+    '$$$',
+    'price $5',
+    'an $unknown command',
+    '$raw {x}',
+    'a $ {x} with a blank',
+    'the end $raw',
+    'the end $ra',
+    '$RAW{x}',
+    '$Call{x}',
+    'a $| b',
+    '$| $|x',
+    '$|  $|  ',
+    'trim then CR $|\r',
+    '${x',
+    'open ${',
+    '$raw{',
+    '$call{f({)}',
+    '${a{b}',
+  ],
+  top: ['$class', '$class   ', '$class a b', '$class a :', '$class a : \t', '$class a : b c', '$class a: b', '$class a \r'],
+  class: ['$member', '$member   ', '$member a', '$memberab  ', '$member a b c', '$member a b \r'],
+};
+
+const { tool, missing } = findTool();
+
+function template(place, line) {
+  const lines = places[place];
+  return { text: lines.map((l) => (l === null ? line : l)).join('\n') + '\n', lineNumber: lines.indexOf(null) + 1 };
+}
+
+async function check(place, line, expectAccepted) {
+  const { text, lineNumber } = template(place, line);
+  const run = translate(tool, text);
+  const reported = /^Line number: (\d+)$/m.exec(run.stderr);
+  if (expectAccepted) {
+    assert.equal(run.status, 0, `the tool refuses ${JSON.stringify(line)}:\n${run.stderr}`);
+  } else {
+    assert.equal(run.status, 1, `the tool accepts ${JSON.stringify(line)}`);
+    assert.equal(Number(reported?.[1]), lineNumber, `the tool's error is not on the line:\n${run.stderr}`);
+  }
+  const lines = await tokenizeText('text.tamro', text, { keepCarriageReturns: true });
+  lines.forEach((tokenized, i) => {
+    const invalid = tokenized.tokens.some((t) => t.scopes.some((s) => s.startsWith('invalid.')));
+    const shouldBe = !expectAccepted && i + 1 === lineNumber;
+    assert.equal(invalid, shouldBe, `${shouldBe ? 'nothing' : 'something'} marked invalid:\n${dump(tokenized)}`);
+  });
+}
+
+for (const [place, lines] of Object.entries(accepted)) {
+  test(`lines the tool accepts are not marked invalid (${place})`, { skip: missing }, async () => {
+    for (const line of lines) {
+      await check(place, line, true);
+    }
+  });
+}
+
+for (const [place, lines] of Object.entries(refused)) {
+  test(`lines the tool refuses are marked invalid (${place})`, { skip: missing }, async () => {
+    for (const line of lines) {
+      await check(place, line, false);
+    }
+  });
+}
+
+test('the fixtures are templates that the tool translates, with nothing marked invalid', { skip: missing }, async () => {
+  const { readFileSync } = await import('node:fs');
+  const { editorsDir } = await import('./support/textmate.mjs');
+  for (const [name, scope] of [
+    ['constructs.tpl', 'text.tamro'],
+    ['page.html.tpl', 'text.html.tamro'],
+  ]) {
+    const text = readFileSync(`${editorsDir}/test/fixtures/${name}`, 'utf8');
+    const run = translate(tool, text, { name });
+    assert.equal(run.status, 0, `${name}: ${run.stderr}`);
+    for (const line of await tokenizeText(scope, text, { keepCarriageReturns: true })) {
+      assert.ok(!line.tokens.some((t) => t.scopes.some((s) => s.startsWith('invalid.'))), dump(line));
+    }
+  }
+});
