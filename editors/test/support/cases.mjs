@@ -30,6 +30,12 @@ export const accepted = {
     '\t% int not_text = 0;',
     '\v% a vertical tab is no blank',
     '$endclassy, and the rest',
+    '',
+    '   \t',
+    '%',
+    '$raw{x}y$call{z}$%%',
+    '$$$|',
+    '\t$|x',
   ],
   top: [
     '$class a',
@@ -40,8 +46,9 @@ export const accepted = {
     '$classes',
     '$classa:',
     '$class a\r',
+    '$class a ::b',
   ],
-  class: ['$member a b', '$membera b', '\t$member ns::a\tb\t', '$member a b\r', '$member a::b ::c'],
+  class: ['$member a b', '$membera b', '\t$member ns::a\tb\t', '$member a b\r', '$member a::b ::c', '$member  a  b  '],
 };
 
 export const refused = {
@@ -66,7 +73,11 @@ export const refused = {
     '$raw{',
     '$call{f({)}',
     '${a{b}',
+    '$|$',
+    '$|$|$|',
+    'x$|$|',
+    'a $ | b',
   ],
-  top: ['$class', '$class   ', '$class a b', '$class a :', '$class a : \t', '$class a : b c', '$class a: b', '$class a \r'],
+  top: ['$class', '$class   ', '$class a b', '$class a :', '$class a : \t', '$class a : b c', '$class a: b', '$class a \r', '$class a :: b'],
   class: ['$member', '$member   ', '$member a', '$memberab  ', '$member a b c', '$member a b \r'],
 };
