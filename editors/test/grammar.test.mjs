@@ -4,7 +4,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import path from 'node:path';
-import { describe as dump, editorsDir, scopesOf, tokenizeText, tokensOf } from './support/textmate.mjs';
+import { describe as dump, editorsDir, loadGrammar, scopesOf, splitLines, tokenize, tokenizeText, tokensOf } from './support/textmate.mjs';
 
 const fixture = (name) => readFileSync(path.join(editorsDir, 'test', 'fixtures', name), 'utf8');
 
@@ -258,4 +258,21 @@ test('text.html.tamro: inside C++ the rules of the language do not apply', async
   const lines = await tokenizeText('text.html.tamro', '% auto s = "${not a command}";\n<p>${f("$x")}</p>');
   expectScopes(lines[0], '${not a command}', [...cppLine, 'string.quoted.double.cpp'], { absent: [begin] });
   expectScopes(lines[1], '$x', cppExpression, { absent: [invalid] });
+});
+
+test('each grammar, loaded first, brings the grammars it embeds', async () => {
+  // An editor loads the grammars that a grammar includes from its patterns;
+  // the C++ of lines and commands is handed over from captures, which it does
+  // not look into.
+  for (const scope of ['text.tamro', 'text.html.tamro']) {
+    const grammar = await loadGrammar(scope, { fresh: true });
+    const [line, command] = tokenize(grammar, splitLines('% int x = 0;\n${f(1)}'));
+    expectScopes(line, 'int', [...cppLine, 'storage.type.primitive.cpp']);
+    expectScopes(command, '1', [...cppExpression, 'constant.numeric.decimal.cpp']);
+    if (scope === 'text.html.tamro') {
+      const [html] = tokenize(grammar, ['<b>${x}</b>']);
+      expectScopes(html, 'b', ['entity.name.tag.html']);
+      expectScopes(html, '${', [begin]);
+    }
+  }
 });

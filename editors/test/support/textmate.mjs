@@ -24,12 +24,21 @@ for (const file of ['cpp', 'cpp-macro', 'regexp', 'glsl', 'html', 'css', 'javasc
   shippedGrammars.set(grammar.scopeName, grammar);
 }
 
+let wasmLoaded;
 let registryPromise;
 
-function registry() {
-  registryPromise ??= (async () => {
-    const wasm = readFileSync(require.resolve('vscode-oniguruma/release/onig.wasm'));
-    await oniguruma.loadWASM(wasm.buffer.slice(wasm.byteOffset, wasm.byteOffset + wasm.byteLength));
+// One registry serves every test of a file; `fresh` makes a new one, which
+// knows no grammar yet, as an editor that opens its first template.
+function registry({ fresh = false } = {}) {
+  if (registryPromise && !fresh) {
+    return registryPromise;
+  }
+  const made = (async () => {
+    wasmLoaded ??= (async () => {
+      const wasm = readFileSync(require.resolve('vscode-oniguruma/release/onig.wasm'));
+      await oniguruma.loadWASM(wasm.buffer.slice(wasm.byteOffset, wasm.byteOffset + wasm.byteLength));
+    })();
+    await wasmLoaded;
     return new vsctm.Registry({
       onigLib: Promise.resolve({
         createOnigScanner: (patterns) => new oniguruma.OnigScanner(patterns),
@@ -45,11 +54,14 @@ function registry() {
       },
     });
   })();
-  return registryPromise;
+  if (!fresh) {
+    registryPromise = made;
+  }
+  return made;
 }
 
-export async function loadGrammar(scopeName) {
-  const grammar = await (await registry()).loadGrammar(scopeName);
+export async function loadGrammar(scopeName, options) {
+  const grammar = await (await registry(options)).loadGrammar(scopeName);
   if (!grammar) {
     throw new Error(`no grammar ${scopeName}`);
   }
