@@ -9,6 +9,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { editorsDir } from './support/textmate.mjs';
 import { accepted, refused } from './support/cases.mjs';
+import { findTool, translate } from './support/tool.mjs';
 
 const fixtures = path.join(editorsDir, 'test', 'fixtures');
 const runtime = path.join(editorsDir, 'vim');
@@ -23,14 +24,14 @@ function found(command) {
 }
 
 // Opens `file` in the editor with only this runtime folder added, filetype
-// detection and syntax on, and gives the probe script's result. Lines are read
-// as the tool reads them, a carriage return before a line feed included.
-function probe(editor, file, probes) {
+// detection and syntax on, sources the probe script `script` from
+// test/support/ with `env`, and gives the JSON that it writes to
+// $TAMRO_PROBE_RESULT. Lines are read as the tool reads them, a carriage
+// return before a line feed included.
+function runEditor(editor, script, file, env) {
   const dir = mkdtempSync(path.join(os.tmpdir(), 'tamro-vim-'));
   try {
-    const probesFile = path.join(dir, 'probes.json');
     const resultFile = path.join(dir, 'result.json');
-    writeFileSync(probesFile, JSON.stringify(probes));
     const [command, ...flags] = editors[editor];
     const run = spawnSync(
       command,
@@ -40,7 +41,7 @@ function probe(editor, file, probes) {
         '--cmd', `set runtimepath^=${runtime} fileformats=unix`,
         '--cmd', 'filetype on',
         '--cmd', 'syntax on',
-        '-S', path.join(editorsDir, 'test', 'support', 'syntax-probe.vim'),
+        '-S', path.join(editorsDir, 'test', 'support', script),
         file,
       ],
       {
@@ -48,7 +49,7 @@ function probe(editor, file, probes) {
         encoding: 'utf8',
         timeout: 60000,
         stdio: ['ignore', 'pipe', 'pipe'],
-        env: { ...process.env, TAMRO_PROBES: probesFile, TAMRO_PROBE_RESULT: resultFile },
+        env: { ...process.env, ...env, TAMRO_PROBE_RESULT: resultFile },
       },
     );
     if (run.error) {
@@ -56,6 +57,30 @@ function probe(editor, file, probes) {
     }
     assert.equal(run.status, 0, `${command} failed:\n${run.stdout}\n${run.stderr}`);
     return JSON.parse(readFileSync(resultFile, 'utf8'));
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
+}
+
+// The syntax at the probes, [line, column] each (see syntax-probe.vim).
+function probe(editor, file, probes) {
+  const dir = mkdtempSync(path.join(os.tmpdir(), 'tamro-vim-probes-'));
+  try {
+    const probesFile = path.join(dir, 'probes.json');
+    writeFileSync(probesFile, JSON.stringify(probes));
+    return runEditor(editor, 'syntax-probe.vim', file, { TAMRO_PROBES: probesFile });
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
+}
+
+// The quickfix entries that the tamro2cpp compiler makes of `output`.
+function quickfix(editor, output) {
+  const dir = mkdtempSync(path.join(os.tmpdir(), 'tamro-vim-errors-'));
+  try {
+    const errors = path.join(dir, 'errors.txt');
+    writeFileSync(errors, output);
+    return runEditor(editor, 'quickfix-probe.vim', errors, { TAMRO_ERRORS: errors });
   } finally {
     rmSync(dir, { recursive: true, force: true });
   }
@@ -116,6 +141,10 @@ function place(lines, [start, needle, occurrence]) {
   return [index + 1, at + 1];
 }
 
+const { tool, missing } = findTool();
+const help = tool ? spawnSync(tool, ['--help'], { encoding: 'utf8', timeout: 20000 }).stdout : '';
+const erroneous = '% namespace n {\n$class c\n% void f() {\nHi $nmae}\n% }\n$endclass\n% }\n';
+
 for (const editor of Object.keys(editors)) {
   const skip = found(editors[editor][0]) ? false : `${editors[editor][0]} is not installed`;
 
@@ -172,5 +201,40 @@ for (const editor of Object.keys(editors)) {
     } finally {
       rmSync(dir, { recursive: true, force: true });
     }
+  });
+}
+
+for (const editor of Object.keys(editors)) {
+  const skip = found(editors[editor][0]) ? false : `${editors[editor][0]} is not installed`;
+
+  test(`${editor}: the compiler's error format reads both forms of a template error`, { skip }, () => {
+    const output = [
+      '[1/3] Generating page.h',
+      'Parse error in file: templates/page.tpl',
+      'Line number: 7',
+      'Message: Unknown command: nmae}',
+      'Line: Hello $nmae}',
+      'templates/list.tpl:12: error: missing closing brace',
+      'tamro2cpp: error: Could not open templates/gone.tpl',
+      'a line of the build',
+    ].join('\n');
+    const result = quickfix(editor, output + '\n');
+    assert.match(result.makeprg, /^tamro2cpp --output \S+ %:S$/);
+    assert.deepEqual(result.entries, [
+      ['templates/page.tpl', 7, 'E', 'Unknown command: nmae}'],
+      ['templates/list.tpl', 12, 'e', 'missing closing brace'],
+      ['', 0, '', 'tamro2cpp: error: Could not open templates/gone.tpl'],
+    ]);
+  });
+
+  test(`${editor}: the compiler's error format reads the tool's own report`, { skip: skip || missing }, () => {
+    const run = translate(tool, erroneous, { name: 'page.tpl' });
+    assert.deepEqual(quickfix(editor, run.stderr).entries, [['page.tpl', 4, 'E', 'Unknown command: nmae}']]);
+  });
+
+  const gnu = skip || missing || (help.includes('--error-format') ? false : 'this tamro2cpp has no --error-format');
+  test(`${editor}: the compiler's error format reads the tool's gnu format`, { skip: gnu }, () => {
+    const run = translate(tool, erroneous, { name: 'page.tpl', args: ['--error-format', 'gnu'] });
+    assert.deepEqual(quickfix(editor, run.stderr).entries, [['page.tpl', 4, 'e', 'Unknown command: nmae}']]);
   });
 }
