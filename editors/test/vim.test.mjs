@@ -1,6 +1,8 @@
-// The Vim syntax, run headless in Vim and in Neovim on the same fixtures as
-// the TextMate grammars: the syntax items and their highlight groups at chosen
-// places, and an Error on exactly the lines that the tool refuses.
+// The Vim files, run headless in Vim and in Neovim: the syntax on the same
+// fixtures as the TextMate grammars (the syntax items and their highlight
+// groups at chosen places, and an Error on exactly the lines that the tool
+// refuses), the file type, and the compiler's error format on the tool's
+// errors.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
@@ -202,10 +204,6 @@ for (const editor of Object.keys(editors)) {
       rmSync(dir, { recursive: true, force: true });
     }
   });
-}
-
-for (const editor of Object.keys(editors)) {
-  const skip = found(editors[editor][0]) ? false : `${editors[editor][0]} is not installed`;
 
   test(`${editor}: the compiler's error format reads both forms of a template error`, { skip }, () => {
     const output = [
