@@ -52,18 +52,27 @@ for (const [place, lines] of Object.entries(refused)) {
   });
 }
 
-test('the fixtures are templates that the tool translates, with nothing marked invalid', { skip: missing }, async () => {
-  const { readFileSync } = await import('node:fs');
+test('the fixtures and the examples are templates that the tool translates, with nothing marked invalid', { skip: missing }, async () => {
+  const { readdirSync, readFileSync } = await import('node:fs');
+  const path = await import('node:path');
   const { editorsDir } = await import('./support/textmate.mjs');
-  for (const [name, scope] of [
-    ['constructs.tpl', 'text.tamro'],
-    ['page.html.tpl', 'text.html.tamro'],
-  ]) {
-    const text = readFileSync(`${editorsDir}/test/fixtures/${name}`, 'utf8');
-    const run = translate(tool, text, { name });
-    assert.equal(run.status, 0, `${name}: ${run.stderr}`);
-    for (const line of await tokenizeText(scope, text, { keepCarriageReturns: true })) {
-      assert.ok(!line.tokens.some((t) => t.scopes.some((s) => s.startsWith('invalid.'))), dump(line));
+  const examples = path.join(editorsDir, '..', 'examples');
+  const templates = [
+    path.join(editorsDir, 'test', 'fixtures', 'constructs.tpl'),
+    path.join(editorsDir, 'test', 'fixtures', 'page.html.tpl'),
+    ...readdirSync(examples, { recursive: true })
+      .filter((name) => name.endsWith('.tpl'))
+      .map((name) => path.join(examples, name)),
+  ];
+  assert.ok(templates.length > 3);
+  for (const file of templates) {
+    const text = readFileSync(file, 'utf8');
+    const run = translate(tool, text, { name: path.basename(file) });
+    assert.equal(run.status, 0, `${file}: ${run.stderr}`);
+    for (const scope of ['text.tamro', 'text.html.tamro']) {
+      for (const line of await tokenizeText(scope, text, { keepCarriageReturns: true })) {
+        assert.ok(!line.tokens.some((t) => t.scopes.some((s) => s.startsWith('invalid.'))), `${file}, ${scope}:\n${dump(line)}`);
+      }
     }
   }
 });
