@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Checks the layer rule of the translator's sources: the reader includes only its
+# own headers, the generator those of the reader and its own, the driver any of
+# the three; no include climbs out of its folder; and every system header is one
+# of the C++17 standard library's, since the translator uses nothing else.
+#
+#   check_includes.sh SOURCE_DIR
+set -euo pipefail
+root=${1:?usage: check_includes.sh SOURCE_DIR}
+
+# The headers of the C++17 standard library, the C ones included in their <cNAME> form.
+standard_headers=" algorithm any array atomic bitset cassert cctype cerrno cfenv cfloat charconv chrono cinttypes
+  climits clocale cmath codecvt complex condition_variable csetjmp csignal cstdarg cstddef cstdint cstdio
+  cstdlib cstring ctime cuchar cwchar cwctype deque exception execution filesystem forward_list fstream
+  functional future initializer_list iomanip ios iosfwd iostream istream iterator limits list locale map
+  memory memory_resource mutex new numeric optional ostream queue random ratio regex scoped_allocator set
+  shared_mutex sstream stack stdexcept streambuf string string_view system_error thread tuple type_traits
+  typeindex typeinfo unordered_map unordered_set utility valarray variant vector "
+standard_headers=" $(echo $standard_headers) "
+
+failures=0
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+
+check_layer() {
+  local layer=$1 allowed=$2 file line name
+  while IFS= read -r file; do
+    while IFS= read -r line; do
+      if [[ $line =~ ^[[:space:]]*#[[:space:]]*include[[:space:]]*\"([^\"]+)\" ]]; then
+        name=${BASH_REMATCH[1]}
+        [[ $name == *..* ]] && fail "$file: $line climbs out of its folder"
+        [[ " $allowed " == *" ${name%%/*} "* && $name == */* ]] || fail "$file: $line is not of ${allowed// /, }"
+      elif [[ $line =~ ^[[:space:]]*#[[:space:]]*include[[:space:]]*\<([^\>]+)\> ]]; then
+        name=${BASH_REMATCH[1]}
+        [[ $standard_headers == *" $name "* ]] || fail "$file: $line is not a C++17 standard header"
+      fi
+    done <"$file"
+  done < <(find "$root/$layer" -name '*.h' -o -name '*.cpp' | LC_ALL=C sort)
+}
+
+check_layer reader "reader"
+check_layer generator "reader generator"
+check_layer driver "reader generator driver"
+
+if [ $failures -ne 0 ]; then
+  echo "$failures include(s) break the layer rule"
+  exit 1
+fi
+echo "every include keeps to its layer"
