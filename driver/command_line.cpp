@@ -67,19 +67,20 @@ int print_usage(const std::string& message) {
 }
 
 void print_help() {
-  std::cout << usage_line << "\n"
-            << "  --output OUTPUT_HEADER_FILENAME  write the header to this file instead of standard output\n"
-            << "  --report-exceptions              report exceptions thrown by template expressions to the "
-               "serializer\n"
-            << "  --no-line-directives             write no #line directives pointing into the template\n"
-            << "  --strict                         also refuse unclosed or stray classes, invalid names and "
-               "empty commands\n"
-            << "  --error-format FORMAT            write errors as a four-line report (report, the default) or "
-               "as\n"
-            << "                                   FILE:LINE: error: MESSAGE lines (gnu)\n"
-            << "  --help                           show this help and exit\n"
-            << "  --version                        show the version and exit\n"
-            << std::flush;
+  std::cout
+      << usage_line << "\n"
+      << "  --output OUTPUT_HEADER_FILENAME  write the header to this file instead of standard output\n"
+      << "  --report-exceptions              report exceptions thrown by template expressions to the "
+         "serializer\n"
+      << "  --no-line-directives             write no #line directives pointing into the template\n"
+      << "  --strict                         also refuse unclosed or stray classes, invalid names and "
+         "empty commands\n"
+      << "  --error-format FORMAT            write errors as a four-line report (report, the default) or "
+         "as\n"
+      << "                                   FILE:LINE: error: MESSAGE lines (gnu)\n"
+      << "  --help                           show this help and exit\n"
+      << "  --version                        show the version and exit\n"
+      << std::flush;
 }
 
 void print_version() { std::cout << "tamro2cpp " TAMRO2CPP_VERSION "\n" << std::flush; }

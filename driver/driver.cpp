@@ -151,7 +151,8 @@ void translate_in_two_passes(const options& scanned, const input_file& input, st
 
 void report_template_failure(const template_failure& failure, options::error_format format) {
   if (format == options::error_format::gnu) {
-    std::cerr << failure.filename << ":" << failure.line_number << ": error: " << failure.message << std::endl;
+    std::cerr << failure.filename << ":" << failure.line_number << ": error: " << failure.message
+              << std::endl;
     return;
   }
   std::cerr << "Parse error in file: " << failure.filename << "\n"
@@ -196,14 +197,9 @@ int run(int argc, const char* const* argv) {
     return print_usage(error.what());
   }
   switch (scanned.wanted) {
-  case options::request::help:
-    print_help();
-    return 0;
-  case options::request::version:
-    print_version();
-    return 0;
-  case options::request::translate:
-    break;
+  case options::request::help: print_help(); return 0;
+  case options::request::version: print_version(); return 0;
+  case options::request::translate: break;
   }
   try {
     return translate_file(scanned);

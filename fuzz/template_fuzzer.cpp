@@ -142,7 +142,8 @@ outcome translate(std::string_view source, const run_options& options) {
 outcome translate_in_one_pass(std::string_view source, const run_options& options, std::size_t block_size) {
   std::string bytes(source);
   // A memory stream cannot be empty; the null device is.
-  std::FILE* file = bytes.empty() ? std::fopen("/dev/null", "rb") : fmemopen(bytes.data(), bytes.size(), "rb");
+  std::FILE* file =
+      bytes.empty() ? std::fopen("/dev/null", "rb") : fmemopen(bytes.data(), bytes.size(), "rb");
   require(file != nullptr, "the template opens as a file");
   tamro::line_source lines_of_file(file, block_size);
   std::ostringstream output;
@@ -234,7 +235,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const outcome strict = translate(source, strict_options);
   if (!strict.failed) {
     require(!first.failed && strict.header == first.header, "the strict checks change no header");
-  } else if (!messages::is_strict_message(strict.message) && strict.message != messages::text_outside_function) {
+  } else if (!messages::is_strict_message(strict.message) &&
+             strict.message != messages::text_outside_function) {
     require(strict == first, "the strict checks change no other error");
   }
   // Line directives change nothing but themselves. A "#" of the template's own

@@ -82,7 +82,8 @@ void write_header(parse_context& context, const template_lines& lines) {
 void write_header(parse_context& context, line_source& source) {
   header_writer writer(context);
   writer.write_prologue();
-  read_lines(context, source, [&](std::uint64_t n, const template_line& line) { writer.write_line(n, line); });
+  read_lines(context, source,
+             [&](std::uint64_t n, const template_line& line) { writer.write_line(n, line); });
   writer.write_epilogue();
 }
 

@@ -27,29 +27,25 @@ bool only_blanks_from(std::string_view text, std::size_t from) {
 
 // The keywords of C++ up to C++20, alternative tokens included, in sorted order.
 constexpr std::array<std::string_view, 92> keywords = {
-    "alignas",      "alignof",     "and",          "and_eq",       "asm",
-    "auto",         "bitand",      "bitor",        "bool",         "break",
-    "case",         "catch",       "char",         "char16_t",     "char32_t",
-    "char8_t",      "class",       "co_await",     "co_return",    "co_yield",
-    "compl",        "concept",     "const",        "const_cast",   "consteval",
-    "constexpr",    "constinit",   "continue",     "decltype",     "default",
-    "delete",       "do",          "double",       "dynamic_cast", "else",
-    "enum",         "explicit",    "export",       "extern",       "false",
-    "float",        "for",         "friend",       "goto",         "if",
-    "inline",       "int",         "long",         "mutable",      "namespace",
-    "new",          "noexcept",    "not",          "not_eq",       "nullptr",
-    "operator",     "or",          "or_eq",        "private",      "protected",
-    "public",       "register",    "reinterpret_cast", "requires", "return",
-    "short",        "signed",      "sizeof",       "static",       "static_assert",
-    "static_cast",  "struct",      "switch",       "template",     "this",
-    "thread_local", "throw",       "true",         "try",          "typedef",
-    "typeid",       "typename",    "union",        "unsigned",     "using",
-    "virtual",      "void",        "volatile",     "wchar_t",      "while",
-    "xor",          "xor_eq",
+    "alignas",     "alignof",  "and",        "and_eq",    "asm",       "auto",         "bitand",
+    "bitor",       "bool",     "break",      "case",      "catch",     "char",         "char16_t",
+    "char32_t",    "char8_t",  "class",      "co_await",  "co_return", "co_yield",     "compl",
+    "concept",     "const",    "const_cast", "consteval", "constexpr", "constinit",    "continue",
+    "decltype",    "default",  "delete",     "do",        "double",    "dynamic_cast", "else",
+    "enum",        "explicit", "export",     "extern",    "false",     "float",        "for",
+    "friend",      "goto",     "if",         "inline",    "int",       "long",         "mutable",
+    "namespace",   "new",      "noexcept",   "not",       "not_eq",    "nullptr",      "operator",
+    "or",          "or_eq",    "private",    "protected", "public",    "register",     "reinterpret_cast",
+    "requires",    "return",   "short",      "signed",    "sizeof",    "static",       "static_assert",
+    "static_cast", "struct",   "switch",     "template",  "this",      "thread_local", "throw",
+    "true",        "try",      "typedef",    "typeid",    "typename",  "union",        "unsigned",
+    "using",       "virtual",  "void",       "volatile",  "wchar_t",   "while",        "xor",
+    "xor_eq",
 };
 
 bool begins_name(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || static_cast<unsigned char>(c) >= 0x80;
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' ||
+         static_cast<unsigned char>(c) >= 0x80;
 }
 
 // True for one unqualified name that is no keyword.
@@ -66,7 +62,8 @@ bool is_identifier(std::string_view name) {
 }
 
 // Under the strict checks, throws the message followed by the name unless it is a C++ name.
-void check_name(const parse_context& context, std::string_view name, bool qualified, std::string_view message) {
+void check_name(const parse_context& context, std::string_view name, bool qualified,
+                std::string_view message) {
   if (context.strict && !is_cpp_name(name, qualified)) {
     throw parse_error(std::string(message).append(name));
   }

@@ -129,9 +129,9 @@ template_lines read_lines(parse_context& context, line_source& source) {
       arguments = std::allocate_shared<directive_arguments>(
           std::pmr::polymorphic_allocator<directive_arguments>(memory), *line.arguments);
     }
-    template_line& kept = lines.emplace_back(template_line{
-        parsed_line{segment_list(memory), std::move(arguments), line.kind}, line.previous_ends_with_text,
-        line.next_begins_with_text, line.curly_level});
+    template_line& kept = lines.emplace_back(
+        template_line{parsed_line{segment_list(memory), std::move(arguments), line.kind},
+                      line.previous_ends_with_text, line.next_begins_with_text, line.curly_level});
     kept.segments.reserve(line.segments.size());
     for (const segment& piece : line.segments) {
       kept.segments.push_back(segment{piece.position, piece.kind, std::pmr::string(piece.text, memory)});

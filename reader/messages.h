@@ -15,13 +15,16 @@ inline constexpr std::string_view too_many_closing_braces = "Too many closing cu
 inline constexpr std::string_view not_enough_closing_braces = "not enough closing curly braces";
 
 // The class and member directives.
-inline constexpr std::string_view class_inside_class = "Cannot open new class here, did you forget to call $endclass?";
+inline constexpr std::string_view class_inside_class =
+    "Cannot open new class here, did you forget to call $endclass?";
 inline constexpr std::string_view no_class_name = "Could not find class name";
 inline constexpr std::string_view no_colon_after_class_name =
     "Unexpected character after class name, did you forget a ':'?";
 inline constexpr std::string_view no_parent_class_name = "Could not find parent class name";
-inline constexpr std::string_view trailing_after_parent_name = "Unexpected trailing characters after parent class name";
-inline constexpr std::string_view member_outside_class = "Cannot add a member here, did you forget to call $class?";
+inline constexpr std::string_view trailing_after_parent_name =
+    "Unexpected trailing characters after parent class name";
+inline constexpr std::string_view member_outside_class =
+    "Cannot add a member here, did you forget to call $class?";
 inline constexpr std::string_view no_member_class_name = "Could not find member class name";
 inline constexpr std::string_view no_member_name = "Could not find member name";
 inline constexpr std::string_view trailing_after_member = "unexpected characters after member declaration";
@@ -35,8 +38,10 @@ inline constexpr std::string_view missing_closing_brace = "missing closing brace
 inline constexpr std::string_view unknown_command_prefix = "Unknown command: ";
 
 // The strict checks.
-inline constexpr std::string_view class_never_closed = "Class is never closed, did you forget to call $endclass?";
-inline constexpr std::string_view end_without_class = "Cannot close a class here, did you forget to call $class?";
+inline constexpr std::string_view class_never_closed =
+    "Class is never closed, did you forget to call $endclass?";
+inline constexpr std::string_view end_without_class =
+    "Cannot close a class here, did you forget to call $class?";
 inline constexpr std::string_view end_at_other_depth =
     "Cannot close the class here, not all curly braces opened since $class are closed";
 inline constexpr std::string_view empty_escape = "Empty expression in ${}";
@@ -51,14 +56,20 @@ inline constexpr std::string_view invalid_member_name_prefix = "Invalid member n
 // Every message of the line reader and the directive parsers that it throws whole,
 // without --strict.
 inline constexpr std::array<std::string_view, 11> line_messages = {
-    too_many_closing_braces, not_enough_closing_braces, class_inside_class,   no_class_name,
-    no_colon_after_class_name, no_parent_class_name,    trailing_after_parent_name,
-    member_outside_class,    no_member_class_name,      no_member_name,       trailing_after_member,
+    too_many_closing_braces,    not_enough_closing_braces,
+    class_inside_class,         no_class_name,
+    no_colon_after_class_name,  no_parent_class_name,
+    trailing_after_parent_name, member_outside_class,
+    no_member_class_name,       no_member_name,
+    trailing_after_member,
 };
 
 // Every message of the text-line parser that it throws whole, without --strict.
 inline constexpr std::array<std::string_view, 4> text_line_messages = {
-    text_outside_function, missing_command, trailing_after_trim, missing_closing_brace,
+    text_outside_function,
+    missing_command,
+    trailing_after_trim,
+    missing_closing_brace,
 };
 
 // Every message that only --strict adds and that the reader throws whole.
@@ -68,11 +79,14 @@ inline constexpr std::array<std::string_view, 6> strict_messages = {
 
 // The strict messages that a name follows.
 inline constexpr std::array<std::string_view, 4> strict_name_prefixes = {
-    invalid_class_name_prefix, invalid_parent_name_prefix, invalid_member_class_name_prefix,
+    invalid_class_name_prefix,
+    invalid_parent_name_prefix,
+    invalid_member_class_name_prefix,
     invalid_member_name_prefix,
 };
 
-template <std::size_t n> constexpr bool is_one_of(std::string_view message, const std::array<std::string_view, n>& list) {
+template <std::size_t n>
+constexpr bool is_one_of(std::string_view message, const std::array<std::string_view, n>& list) {
   for (std::string_view known : list) {
     if (message == known) {
       return true;

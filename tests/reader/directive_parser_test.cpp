@@ -184,29 +184,14 @@ TEST(is_cpp_name, takes_names_and_refuses_keywords_and_other_bytes) {
     bool as_qualified_name;
   };
   const std::vector<name_case> cases = {
-      {"page", true, true},
-      {"_page2", true, true},
-      {"Page_Layout", true, true},
-      {"caf\xC3\xA9", true, true},
-      {"\x80", true, true},
-      {"classes", true, true},
-      {"new_", true, true},
-      {"", false, false},
-      {"2page", false, false},
-      {"my-box", false, false},
-      {"page<int>", false, false},
-      {"page\r", false, false},
-      {"class", false, false},
-      {"char8_t", false, false},
-      {"xor_eq", false, false},
-      {"a::b::c", false, true},
-      {"::a", false, true},
-      {"a::", false, false},
-      {"::", false, false},
-      {"a::::b", false, false},
-      {"a:b", false, false},
-      {"::ns::int", false, false},
-      {"::::a", false, false},
+      {"page", true, true},        {"_page2", true, true},      {"Page_Layout", true, true},
+      {"caf\xC3\xA9", true, true}, {"\x80", true, true},        {"classes", true, true},
+      {"new_", true, true},        {"", false, false},          {"2page", false, false},
+      {"my-box", false, false},    {"page<int>", false, false}, {"page\r", false, false},
+      {"class", false, false},     {"char8_t", false, false},   {"xor_eq", false, false},
+      {"a::b::c", false, true},    {"::a", false, true},        {"a::", false, false},
+      {"::", false, false},        {"a::::b", false, false},    {"a:b", false, false},
+      {"::ns::int", false, false}, {"::::a", false, false},
   };
   for (const name_case& c : cases) {
     SCOPED_TRACE(c.name);
