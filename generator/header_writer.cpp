@@ -40,7 +40,46 @@ inline bool may_need_escape(std::uint64_t word) {
 
 } // namespace
 
+namespace {
+
+// Writes the escaped text to a place with room for twice its size; gives the end of what it wrote.
+char* escape_into(char* out, std::string_view text) {
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  while (p != end) {
+    if (end - p >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, p, sizeof word);
+      if (!may_need_escape(word)) {
+        std::memcpy(out, p, sizeof word);
+        out += sizeof word;
+        p += sizeof word;
+        continue;
+      }
+    }
+    const char letter = escape_letters[static_cast<unsigned char>(*p)];
+    if (letter == 0 || (letter == '?' && (p == text.data() || p[-1] != '?'))) {
+      *out++ = *p++;
+      continue;
+    }
+    *out++ = '\\';
+    *out++ = letter;
+    ++p;
+  }
+  return out;
+}
+
+} // namespace
+
 void write_escaped(std::ostream& out, std::string_view text) {
+  // Straight into the stream's buffer when even an escape of every byte would fit.
+  std::streambuf& buffer = *out.rdbuf();
+  char* const next = put_area::next(buffer);
+  if (out.good() && text.size() <= (1u << 29) &&
+      2 * text.size() <= static_cast<std::size_t>(put_area::end(buffer) - next)) {
+    put_area::advance(buffer, static_cast<int>(escape_into(next, text) - next));
+    return;
+  }
   // Unescaped runs go out in one write each.
   const char* run = text.data();
   const char* const end = run + text.size();
