@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "reader/messages.h"
+#include "reader/reader.h"
 
 namespace tamro::fuzz {
 

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <array>
 
-#include "reader/messages.h"
 #include "reader/reader.h"
 
 namespace tamro {

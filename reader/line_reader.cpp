@@ -4,7 +4,6 @@
 #include <string>
 #include <utility>
 
-#include "reader/messages.h"
 #include "reader/reader.h"
 
 namespace tamro {

@@ -14,7 +14,8 @@
 // "greeting", a cpp line (depth 2), a text line of three segments
 // [text "Hello "][escape "data.name"][text "!\n"], a cpp line (depth 1), a
 // class_end line and a cpp line (depth 0); the final line end adds an eighth,
-// empty none line.
+// empty none line. Each record is handed on once the next line is read, and then
+// given up: a long template costs the memory of two lines.
 #pragma once
 
 #include <cstdint>
@@ -30,6 +31,9 @@
 #include <utility>
 #include <variant>
 #include <vector>
+
+// The messages of template errors, which callers compare and tests check.
+#include "reader/messages.h"
 
 namespace tamro {
 

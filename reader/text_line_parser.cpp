@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "reader/messages.h"
 #include "reader/reader.h"
 
 namespace tamro {
