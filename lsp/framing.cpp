@@ -88,25 +88,27 @@ std::optional<frame_event> message_reader::next() {
 
 std::optional<frame_event> message_reader::read_header() {
   const std::string_view unread = std::string_view(buffer).substr(start);
-  // The header block ends at an empty line; a bare "\n" is taken for "\r\n".
+  // The header block ends at an empty line; a bare "\n" is taken for "\r\n". It is
+  // looked for within the limit only, so that where the stream was cut into reads
+  // changes nothing.
+  const std::string_view window = unread.substr(0, header_limit + 3);
   std::size_t end = std::string_view::npos;
   std::size_t after = 0;
-  for (std::size_t i = unread.find('\n'); i != std::string_view::npos; i = unread.find('\n', i + 1)) {
-    if (i + 1 < unread.size() && unread[i + 1] == '\n') {
+  for (std::size_t i = window.find('\n'); i != std::string_view::npos; i = window.find('\n', i + 1)) {
+    if (i + 1 < window.size() && window[i + 1] == '\n') {
       end = i;
       after = i + 2;
       break;
     }
-    if (i + 2 < unread.size() && unread[i + 1] == '\r' && unread[i + 2] == '\n') {
+    if (i + 2 < window.size() && window[i + 1] == '\r' && window[i + 2] == '\n') {
       end = i;
       after = i + 3;
       break;
     }
   }
   if (end == std::string_view::npos) {
-    if (unread.size() > header_limit) {
-      // Keep the tail, where the next header may already have begun.
-      start = buffer.size() - 32;
+    if (unread.size() > window.size()) {
+      start += header_limit;
       return fault("Message header too long");
     }
     return std::nullopt;

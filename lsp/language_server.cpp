@@ -473,6 +473,9 @@ json language_server::hover(const json& params) {
 }
 
 void language_server::scan_workspace() {
+  if (!read_workspace) {
+    return;
+  }
   std::size_t entries = 0;
   std::map<std::string, scanned_file> kept;
   // Open documents are taken as the editor holds them, not as saved.

@@ -46,6 +46,9 @@ inline constexpr int server_not_initialized = -32002;
 
 class language_server {
 public:
+  // A server that reads no files (for go to definition) sees only the open documents.
+  explicit language_server(bool read_workspace = true) : read_workspace(read_workspace) {}
+
   // Handles one message body, whatever bytes it holds.
   void handle(std::string_view body);
   // Answers a fault in the framing of the stream with a parse error.
@@ -106,6 +109,7 @@ private:
   void reply(const nlohmann::json& id, nlohmann::json result);
   void reply_error(const nlohmann::json& id, int code, const std::string& message);
 
+  bool read_workspace;
   bool initialized_ = false;
   bool shutdown_ = false;
   bool exit_requested_ = false;
