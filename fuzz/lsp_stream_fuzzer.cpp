@@ -71,6 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(message.is_object(), "every answer is a JSON object");
     require(message.value("jsonrpc", "") == "2.0", "every answer is JSON-RPC 2.0");
   }
-  require(answers_of(stream, stream.size() + 1) == answers, "the answers do not depend on how the stream is cut");
+  require(answers_of(stream, stream.size() + 1) == answers,
+          "the answers do not depend on how the stream is cut");
   return 0;
 }

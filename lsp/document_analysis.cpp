@@ -24,7 +24,8 @@ public:
 
 bool is_name_byte(char c) {
   const auto byte = static_cast<unsigned char>(c);
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || byte >= 0x80;
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+         byte >= 0x80;
 }
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
@@ -308,8 +309,9 @@ std::vector<fold> document_analysis::folds() const {
     default: break;
     }
   }
-  std::sort(result.begin(), result.end(),
-            [](const fold& a, const fold& b) { return a.first_line < b.first_line || (a.first_line == b.first_line && a.last_line > b.last_line); });
+  std::sort(result.begin(), result.end(), [](const fold& a, const fold& b) {
+    return a.first_line < b.first_line || (a.first_line == b.first_line && a.last_line > b.last_line);
+  });
   return result;
 }
 
@@ -388,7 +390,8 @@ std::optional<class_reference> document_analysis::reference_at(std::size_t line,
   if (target.kind == line_kind::class_begin && !target.class_info().parent_name.empty()) {
     name = target.class_info().parent_name;
     const std::size_t at = text.rfind(name);
-    span = line_span{line, at == std::string_view::npos ? 0 : at, at == std::string_view::npos ? 0 : at + name.size()};
+    span = line_span{line, at == std::string_view::npos ? 0 : at,
+                     at == std::string_view::npos ? 0 : at + name.size()};
   } else if (target.kind == line_kind::member) {
     name = target.member_info().class_name;
     span = span_of(line, text, name, after_keyword(text, "member"));
@@ -407,13 +410,14 @@ std::vector<std::size_t> best_definitions(const class_reference& reference,
   const std::string_view name = strip_global(reference.name);
   const std::size_t last_colon = name.rfind("::");
   const std::string_view last = last_colon == std::string_view::npos ? name : name.substr(last_colon + 2);
-  const std::string_view qualifier = last_colon == std::string_view::npos ? std::string_view() : name.substr(0, last_colon);
+  const std::string_view qualifier =
+      last_colon == std::string_view::npos ? std::string_view() : name.substr(0, last_colon);
   // The namespaces that lookup from the site would try, innermost first.
   std::vector<std::string> lookup;
   if (!global) {
     std::string scope = reference.site_namespace;
     while (true) {
-      lookup.push_back(scope.empty() ? std::string(qualifier)
+      lookup.push_back(scope.empty()       ? std::string(qualifier)
                        : qualifier.empty() ? scope
                                            : scope + "::" + std::string(qualifier));
       if (scope.empty()) {
@@ -453,8 +457,8 @@ std::vector<std::size_t> best_definitions(const class_reference& reference,
 }
 
 std::optional<std::pair<std::size_t, std::size_t>> function_name_in(std::string_view line) {
-  static constexpr std::array<std::string_view, 9> not_names = {"if",     "for",    "while",    "switch", "catch",
-                                                                "return", "sizeof", "decltype", "noexcept"};
+  static constexpr std::array<std::string_view, 9> not_names = {
+      "if", "for", "while", "switch", "catch", "return", "sizeof", "decltype", "noexcept"};
   const std::size_t paren = line.find('(');
   if (paren == std::string_view::npos) {
     return std::nullopt;

@@ -19,7 +19,8 @@ std::size_t find_length_name(std::string_view line) {
     return std::string_view::npos;
   }
   for (std::size_t i = line.size() - name.size() + 1; i-- > 0;) {
-    if (std::equal(name.begin(), name.end(), line.begin() + i, [](char a, char b) { return a == lower(b); })) {
+    if (std::equal(name.begin(), name.end(), line.begin() + i,
+                   [](char a, char b) { return a == lower(b); })) {
       return i;
     }
   }

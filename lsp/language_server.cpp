@@ -108,10 +108,13 @@ std::vector<outgoing_message> language_server::take_output() {
 void language_server::send(json message, std::string key) {
   message["jsonrpc"] = "2.0";
   // Text from a document may hold bytes that are not UTF-8; they go out replaced.
-  output.push_back(outgoing_message{message.dump(-1, ' ', false, json::error_handler_t::replace), std::move(key)});
+  output.push_back(
+      outgoing_message{message.dump(-1, ' ', false, json::error_handler_t::replace), std::move(key)});
 }
 
-void language_server::reply(const json& id, json result) { send(json{{"id", id}, {"result", std::move(result)}}); }
+void language_server::reply(const json& id, json result) {
+  send(json{{"id", id}, {"result", std::move(result)}});
+}
 
 void language_server::reply_error(const json& id, int code, const std::string& message) {
   send(json{{"id", id}, {"error", {{"code", code}, {"message", message}}}});
@@ -271,16 +274,15 @@ json language_server::initialize(const json& params) {
     options_.line_directives = *directives;
   }
   initialized_ = true;
-  return json{
-      {"capabilities",
-       {{"positionEncoding", encoding == position_encoding::utf8 ? "utf-8" : "utf-16"},
-        {"textDocumentSync", {{"openClose", true}, {"change", 1}, {"save", {{"includeText", true}}}}},
-        {"documentSymbolProvider", true},
-        {"foldingRangeProvider", true},
-        {"definitionProvider", true},
-        {"hoverProvider", true},
-        {"workspace", {{"workspaceFolders", {{"supported", true}, {"changeNotifications", true}}}}}}},
-      {"serverInfo", {{"name", "tamro2cpp-lsp"}, {"version", TAMRO2CPP_VERSION}}}};
+  return json{{"capabilities",
+               {{"positionEncoding", encoding == position_encoding::utf8 ? "utf-8" : "utf-16"},
+                {"textDocumentSync", {{"openClose", true}, {"change", 1}, {"save", {{"includeText", true}}}}},
+                {"documentSymbolProvider", true},
+                {"foldingRangeProvider", true},
+                {"definitionProvider", true},
+                {"hoverProvider", true},
+                {"workspace", {{"workspaceFolders", {{"supported", true}, {"changeNotifications", true}}}}}}},
+              {"serverInfo", {{"name", "tamro2cpp-lsp"}, {"version", TAMRO2CPP_VERSION}}}};
 }
 
 void language_server::analyze(document& doc, std::string text) {
@@ -298,9 +300,10 @@ void language_server::publish(const document& doc) {
                            {"source", "tamro2cpp"},
                            {"message", problem->message}});
   }
-  send(json{{"method", "textDocument/publishDiagnostics"},
-            {"params", {{"uri", doc.uri}, {"version", doc.version}, {"diagnostics", std::move(diagnostics)}}}},
-       doc.uri);
+  send(
+      json{{"method", "textDocument/publishDiagnostics"},
+           {"params", {{"uri", doc.uri}, {"version", doc.version}, {"diagnostics", std::move(diagnostics)}}}},
+      doc.uri);
 }
 
 void language_server::open(const json& params) {
@@ -418,7 +421,8 @@ json language_server::line_range(const line_index& lines, std::size_t line) cons
 
 std::size_t language_server::byte_column(const document& doc, const json& position) const {
   const std::uint64_t line = index_member(position, "line");
-  return byte_offset_of(doc.analysis->lines_of_text().line(line), index_member(position, "character"), encoding);
+  return byte_offset_of(doc.analysis->lines_of_text().line(line), index_member(position, "character"),
+                        encoding);
 }
 
 json language_server::document_symbols(const json& params) {
@@ -426,12 +430,13 @@ json language_server::document_symbols(const json& params) {
   const line_index& lines = doc.analysis->lines_of_text();
   const auto convert = [&](const auto& self, const template_symbol& symbol) -> json {
     const std::string_view last = lines.line(symbol.last_line);
-    json converted{{"name", symbol.name},
-                   {"kind", symbol_kind_of(symbol.what)},
-                   {"range",
-                    {{"start", {{"line", symbol.first_line}, {"character", 0}}},
-                     {"end", {{"line", symbol.last_line}, {"character", column_of(last, last.size(), encoding)}}}}},
-                   {"selectionRange", range_of(lines, symbol.name_span)}};
+    json converted{
+        {"name", symbol.name},
+        {"kind", symbol_kind_of(symbol.what)},
+        {"range",
+         {{"start", {{"line", symbol.first_line}, {"character", 0}}},
+          {"end", {{"line", symbol.last_line}, {"character", column_of(last, last.size(), encoding)}}}}},
+        {"selectionRange", range_of(lines, symbol.name_span)}};
     if (!symbol.detail.empty()) {
       converted["detail"] = symbol.detail;
     }
@@ -544,7 +549,8 @@ json language_server::definition(const json& params) {
   std::vector<json> locations;
   for (const auto& [uri, other] : documents) {
     for (class_definition& definition : other.analysis->classes()) {
-      locations.push_back({{"uri", uri}, {"range", range_of(other.analysis->lines_of_text(), definition.name_span)}});
+      locations.push_back(
+          {{"uri", uri}, {"range", range_of(other.analysis->lines_of_text(), definition.name_span)}});
       candidates.push_back(std::move(definition));
     }
   }

@@ -8,9 +8,11 @@ namespace {
 // The length of the UTF-8 sequence that starts at i, or 1 for a byte that starts none.
 std::size_t sequence_length(std::string_view text, std::size_t i) {
   const auto lead = static_cast<unsigned char>(text[i]);
-  std::size_t length = lead < 0x80 ? 1 : lead >= 0xc2 && lead < 0xe0 ? 2 : lead >= 0xe0 && lead < 0xf0 ? 3
-                                     : lead >= 0xf0 && lead < 0xf5   ? 4
-                                                                     : 1;
+  std::size_t length = lead < 0x80                   ? 1
+                       : lead >= 0xc2 && lead < 0xe0 ? 2
+                       : lead >= 0xe0 && lead < 0xf0 ? 3
+                       : lead >= 0xf0 && lead < 0xf5 ? 4
+                                                     : 1;
   if (i + length > text.size()) {
     return 1;
   }
@@ -118,7 +120,8 @@ std::string file_uri_of(std::string_view path) {
   for (char c : path) {
     const auto byte = static_cast<unsigned char>(c);
     const bool plain = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
-                       (byte >= '0' && byte <= '9') || c == '/' || c == '-' || c == '.' || c == '_' || c == '~';
+                       (byte >= '0' && byte <= '9') || c == '/' || c == '-' || c == '.' || c == '_' ||
+                       c == '~';
     if (plain) {
       uri.push_back(c);
     } else {

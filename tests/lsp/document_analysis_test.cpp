@@ -12,22 +12,22 @@
 namespace tamro::lsp {
 namespace {
 
-const char* const page_template = "% namespace site {\n"                           // 0
-                                  "$class base\n"                                   // 1
+const char* const page_template = "% namespace site {\n"                             // 0
+                                  "$class base\n"                                    // 1
                                   "% template<typename T> void head(const T& x) {\n" // 2
-                                  "<title>${x}</title>\n"                           // 3
-                                  "% }\n"                                           // 4
-                                  "$endclass\n"                                     // 5
-                                  "$class page : base\n"                            // 6
-                                  "$member item entry\n"                            // 7
-                                  "$member ::site::item other\n"                    // 8
-                                  "% void body() {\n"                               // 9
-                                  "%   if (data.ok) { x(); } else {\n"              // 10
-                                  "Hello ${data.name}!\n"                           // 11
-                                  "%   }\n"                                         // 12
-                                  "% }\n"                                           // 13
-                                  "$endclass\n"                                     // 14
-                                  "% }\n";                                          // 15
+                                  "<title>${x}</title>\n"                            // 3
+                                  "% }\n"                                            // 4
+                                  "$endclass\n"                                      // 5
+                                  "$class page : base\n"                             // 6
+                                  "$member item entry\n"                             // 7
+                                  "$member ::site::item other\n"                     // 8
+                                  "% void body() {\n"                                // 9
+                                  "%   if (data.ok) { x(); } else {\n"               // 10
+                                  "Hello ${data.name}!\n"                            // 11
+                                  "%   }\n"                                          // 12
+                                  "% }\n"                                            // 13
+                                  "$endclass\n"                                      // 14
+                                  "% }\n";                                           // 15
 
 // The whole header as the tool writes it.
 std::string header_of(const std::string& text, const analysis_options& options) {
@@ -54,11 +54,15 @@ std::string header_from_lines(const document_analysis& doc) {
     const template_line& line = doc.lines()[i];
     const auto code = doc.generated_code(i);
     switch (line.kind) {
-    case line_kind::none: EXPECT_FALSE(code); output << "\n"; break;
-    case line_kind::cpp: EXPECT_FALSE(code); output << line.segments.front().text << "\n"; break;
-    default:
-      EXPECT_TRUE(code) << "line " << i;
-      output << code.value_or("");
+    case line_kind::none:
+      EXPECT_FALSE(code);
+      output << "\n";
+      break;
+    case line_kind::cpp:
+      EXPECT_FALSE(code);
+      output << line.segments.front().text << "\n";
+      break;
+    default: EXPECT_TRUE(code) << "line " << i; output << code.value_or("");
     }
   }
   output << "\n";
@@ -69,12 +73,14 @@ TEST(DocumentAnalysis, EachLinesCodeIsWhatTheHeaderHoldsForIt) {
   std::vector<std::pair<std::string, std::string>> templates = {
       {"page", page_template},
       {"two ends", "$class a\n$member x y\n$member x z\n$member w v\n$endclass\n$endclass\n"},
-      {"joined text", "% namespace n {\n$class a\n% void f() {\none\ntwo$|\n${x}three\n$|four\n% }\n$endclass\n% }"},
+      {"joined text",
+       "% namespace n {\n$class a\n% void f() {\none\ntwo$|\n${x}three\n$|four\n% }\n$endclass\n% }"},
       {"end before class", "$endclass\n"},
   };
   // Every template of the examples and of the tests that the tool translates.
   for (const char* folder : {"examples", "tests"}) {
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(std::filesystem::path(TAMRO2CPP_SOURCE_DIR) / folder)) {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(
+             std::filesystem::path(TAMRO2CPP_SOURCE_DIR) / folder)) {
       if (entry.path().extension() == ".tpl") {
         std::ifstream input(entry.path(), std::ios::binary);
         std::ostringstream content;
@@ -112,7 +118,8 @@ TEST(DocumentAnalysis, ProblemsAreTheReadersWithTheLineItNames) {
       {"a\n", false, 1, "Unexpected text outside of member function"},
       {"$endclass\n", false, 0, ""},
       {"$endclass\n", true, 1, "Cannot close a class here, did you forget to call $class?"},
-      {"% namespace n {\n$class a\n% }\n", true, 2, "Class is never closed, did you forget to call $endclass?"},
+      {"% namespace n {\n$class a\n% }\n", true, 2,
+       "Class is never closed, did you forget to call $endclass?"},
   };
   for (const problem_case& test : cases) {
     SCOPED_TRACE(test.text);
@@ -128,8 +135,9 @@ TEST(DocumentAnalysis, ProblemsAreTheReadersWithTheLineItNames) {
 }
 
 TEST(DocumentAnalysis, BrokenDocumentKeepsTheOutlineOfTheLinesBeforeTheError) {
-  const document_analysis doc("% namespace n {\n$class a\n$member b c\n% void f() {\nx ${\n% }\n$endclass\n% }\n",
-                              "t.tpl", analysis_options{});
+  const document_analysis doc(
+      "% namespace n {\n$class a\n$member b c\n% void f() {\nx ${\n% }\n$endclass\n% }\n", "t.tpl",
+      analysis_options{});
   ASSERT_TRUE(doc.problem());
   EXPECT_EQ(doc.problem()->line_number, 5u);
   EXPECT_EQ(doc.lines().size(), 4u);
@@ -164,7 +172,8 @@ TEST(DocumentAnalysis, OutlineAndFolds) {
     folds.emplace_back(range.first_line, range.last_line);
   }
   // The one-line block "{ x(); }" folds nothing.
-  EXPECT_EQ(folds, (std::vector<std::pair<std::size_t, std::size_t>>{{0, 15}, {1, 5}, {2, 4}, {6, 14}, {9, 13}, {10, 12}}));
+  EXPECT_EQ(folds, (std::vector<std::pair<std::size_t, std::size_t>>{
+                       {0, 15}, {1, 5}, {2, 4}, {6, 14}, {9, 13}, {10, 12}}));
 }
 
 TEST(DocumentAnalysis, FunctionNamesFromCppHeads) {
@@ -183,7 +192,8 @@ TEST(DocumentAnalysis, FunctionNamesFromCppHeads) {
     SCOPED_TRACE(line);
     const auto found = function_name_in(line);
     const std::string_view text = line;
-    EXPECT_EQ(found ? std::string(text.substr(found->first, found->second - found->first)) : std::string(), name);
+    EXPECT_EQ(found ? std::string(text.substr(found->first, found->second - found->first)) : std::string(),
+              name);
   }
 }
 
@@ -201,8 +211,8 @@ TEST(DocumentAnalysis, ReferencesAndTheDefinitionsTheyMean) {
   EXPECT_EQ(qualified->name, "::site::item");
 
   const std::vector<class_definition> candidates = {
-      {"item", "", {}},        {"item", "site", {}},  {"item", "site::inner", {}},
-      {"item", "other", {}},   {"item", "a::other", {}}, {"page", "site", {}},
+      {"item", "", {}},      {"item", "site", {}},     {"item", "site::inner", {}},
+      {"item", "other", {}}, {"item", "a::other", {}}, {"page", "site", {}},
   };
   struct lookup_case {
     std::string name;
@@ -210,29 +220,30 @@ TEST(DocumentAnalysis, ReferencesAndTheDefinitionsTheyMean) {
     std::vector<std::size_t> best;
   };
   const lookup_case cases[] = {
-      {"item", "site", {1}},                // the site's own namespace first
-      {"item", "site::inner", {2}},         // the innermost one that has it
-      {"item", "nowhere", {0}},             // then the enclosing ones, up to file scope
-      {"::item", "site", {0}},              // a leading "::" means file scope
-      {"other::item", "site", {3}},         // found from file scope
-      {"other::item", "a", {4}},            // found from the site's namespace first
-      {"inner::item", "site", {2}},
-      {"missing", "site", {}},
-      {"q::page", "", {5}},                 // the last part alone, when nothing better is known
+      {"item", "site", {1}},        // the site's own namespace first
+      {"item", "site::inner", {2}}, // the innermost one that has it
+      {"item", "nowhere", {0}},     // then the enclosing ones, up to file scope
+      {"::item", "site", {0}},      // a leading "::" means file scope
+      {"other::item", "site", {3}}, // found from file scope
+      {"other::item", "a", {4}},    // found from the site's namespace first
+      {"inner::item", "site", {2}}, {"missing", "site", {}},
+      {"q::page", "", {5}}, // the last part alone, when nothing better is known
   };
   for (const lookup_case& test : cases) {
     SCOPED_TRACE(test.name + " from " + test.site);
     EXPECT_EQ(best_definitions(class_reference{test.name, test.site, {}}, candidates), test.best);
   }
   // A namespace that ends with the qualifier, when lookup finds none, beats the bare name.
-  EXPECT_EQ(best_definitions(class_reference{"other::item", "", {}}, {{"item", "b", {}}, {"item", "a::other", {}}}),
-            std::vector<std::size_t>{1});
+  EXPECT_EQ(
+      best_definitions(class_reference{"other::item", "", {}}, {{"item", "b", {}}, {"item", "a::other", {}}}),
+      std::vector<std::size_t>{1});
 }
 
 TEST(DocumentAnalysis, ClassesWithTheirNamespaces) {
-  const document_analysis doc("% namespace a {\n% namespace b::c {\n$class x\n$endclass\n% }\n$class y\n$endclass\n"
-                              "% }\n% namespace {\n$class z\n$endclass\n% }\n",
-                              "t.tpl", analysis_options{});
+  const document_analysis doc(
+      "% namespace a {\n% namespace b::c {\n$class x\n$endclass\n% }\n$class y\n$endclass\n"
+      "% }\n% namespace {\n$class z\n$endclass\n% }\n",
+      "t.tpl", analysis_options{});
   ASSERT_FALSE(doc.problem());
   const auto classes = doc.classes();
   ASSERT_EQ(classes.size(), 3u);

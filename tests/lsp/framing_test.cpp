@@ -25,8 +25,9 @@ std::vector<std::string> events_of(const std::string& stream, std::size_t piece,
 }
 
 TEST(Framing, BodiesComeWholeWhateverTheSplit) {
-  const std::string stream = frame_message("{\"a\":1}") + frame_message("") + frame_message("\r\n\r\n") +
-                             "content-length:  3 \r\nContent-Type: application/vscode-jsonrpc; charset=utf-8\r\n\r\n[1]";
+  const std::string stream =
+      frame_message("{\"a\":1}") + frame_message("") + frame_message("\r\n\r\n") +
+      "content-length:  3 \r\nContent-Type: application/vscode-jsonrpc; charset=utf-8\r\n\r\n[1]";
   for (std::size_t piece : {1u, 2u, 7u, 1000u}) {
     SCOPED_TRACE(piece);
     EXPECT_EQ(events_of(stream, piece), (std::vector<std::string>{"{\"a\":1}", "", "\r\n\r\n", "[1]"}));
@@ -42,13 +43,15 @@ TEST(Framing, FaultsAreReportedAndTheNextMessageIsFound) {
       {"Content-Type: x\r\n\r\n" + frame_message("1"), {"!Message header without Content-Length", "1"}},
       {"Content-Length: 1x\r\n\r\n" + frame_message("2"), {"!Invalid Content-Length", "2"}},
       {"Content-Length: -1\r\n\r\n" + frame_message("3"), {"!Invalid Content-Length", "3"}},
-      {"Content-Length: 99999999999999999999999\r\n\r\n" + frame_message("4"), {"!Invalid Content-Length", "4"}},
+      {"Content-Length: 99999999999999999999999\r\n\r\n" + frame_message("4"),
+       {"!Invalid Content-Length", "4"}},
       // The remains of a broken body run into the next header line.
       {"xx}Content-Length: 1\r\n\r\n5", {"5"}},
       // Bare line ends are taken too.
       {"Content-Length: 1\n\n6", {"6"}},
       // A body over the limit is skipped unread, also when it comes in later pieces.
-      {"Content-Length: 2000\r\n\r\n" + std::string(2000, 'x') + frame_message("7"), {"!Message too large", "7"}},
+      {"Content-Length: 2000\r\n\r\n" + std::string(2000, 'x') + frame_message("7"),
+       {"!Message too large", "7"}},
   };
   for (const fault_case& test : cases) {
     for (std::size_t piece : {1u, 5u, 100000u}) {

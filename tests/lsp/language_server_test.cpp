@@ -25,7 +25,8 @@ protected:
     return answers;
   }
   json request(const std::string& method, json params = json::object()) {
-    const auto answers = send({{"jsonrpc", "2.0"}, {"id", ++last_id}, {"method", method}, {"params", params}});
+    const auto answers =
+        send({{"jsonrpc", "2.0"}, {"id", ++last_id}, {"method", method}, {"params", params}});
     EXPECT_EQ(answers.size(), 1u);
     return answers.empty() ? json() : answers[0];
   }
@@ -57,7 +58,8 @@ TEST_F(LanguageServer, ExitStatusFollowsShutdown) {
   EXPECT_FALSE(server.exit_requested());
   EXPECT_EQ(server.exit_status(), 1);
   EXPECT_TRUE(request("shutdown")["result"].is_null());
-  EXPECT_TRUE(notify("textDocument/didOpen", {{"textDocument", {{"uri", "file:///a"}, {"text", "a\n"}}}}).empty());
+  EXPECT_TRUE(
+      notify("textDocument/didOpen", {{"textDocument", {{"uri", "file:///a"}, {"text", "a\n"}}}}).empty());
   EXPECT_TRUE(notify("exit").empty());
   EXPECT_TRUE(server.exit_requested());
   EXPECT_EQ(server.exit_status(), 0);
@@ -77,7 +79,9 @@ TEST_F(LanguageServer, StrictByDefaultAndBySettingNames) {
     EXPECT_TRUE(cleared[0]["params"]["diagnostics"].empty());
     // The same settings again change nothing and publish nothing.
     EXPECT_TRUE(notify("workspace/didChangeConfiguration", {{"settings", off}}).empty());
-    EXPECT_EQ(notify("workspace/didChangeConfiguration", {{"settings", {{"tamro", {{"strict", true}}}}}}).size(), 1u);
+    EXPECT_EQ(
+        notify("workspace/didChangeConfiguration", {{"settings", {{"tamro", {{"strict", true}}}}}}).size(),
+        1u);
   }
 }
 
@@ -90,31 +94,36 @@ TEST_F(LanguageServer, ChangesWholeAndInRanges) {
   initialize();
   EXPECT_TRUE(open("% int a;\n").empty());
   const auto change = [&](json changes) {
-    const auto answers = notify("textDocument/didChange",
-                                {{"textDocument", {{"uri", "file:///t.tpl"}, {"version", 2}}}, {"contentChanges", changes}});
+    const auto answers =
+        notify("textDocument/didChange",
+               {{"textDocument", {{"uri", "file:///t.tpl"}, {"version", 2}}}, {"contentChanges", changes}});
     EXPECT_EQ(answers.size(), 1u);
     return answers.empty() ? json() : answers[0]["params"];
   };
   // "% int a;\n" with "{" put after "a;": the braces are then left open.
-  json published = change({{{"range", {{"start", {{"line", 0}, {"character", 8}}}, {"end", {{"line", 0}, {"character", 8}}}}},
-                             {"text", " {"}}});
+  json published = change(
+      {{{"range", {{"start", {{"line", 0}, {"character", 8}}}, {"end", {{"line", 0}, {"character", 8}}}}},
+        {"text", " {"}}});
   EXPECT_EQ(published["version"], 2);
   ASSERT_EQ(published["diagnostics"].size(), 1u);
   EXPECT_EQ(published["diagnostics"][0]["message"], "not enough closing curly braces");
   EXPECT_EQ(published["diagnostics"][0]["range"]["start"]["line"], 1);
   // Replacing a range that spans the line end, then the whole text.
-  published = change({{{"range", {{"start", {{"line", 0}, {"character", 10}}}, {"end", {{"line", 1}, {"character", 0}}}}},
-                       {"text", "\n% }\n"}}});
+  published = change(
+      {{{"range", {{"start", {{"line", 0}, {"character", 10}}}, {"end", {{"line", 1}, {"character", 0}}}}},
+        {"text", "\n% }\n"}}});
   EXPECT_TRUE(published["diagnostics"].empty());
   published = change({{{"text", "}"}}});
   EXPECT_EQ(published["diagnostics"][0]["message"], "Unexpected text outside of member function");
   // A change of a document that is not open is dropped.
-  EXPECT_TRUE(notify("textDocument/didChange", {{"textDocument", {{"uri", "file:///other"}}}, {"contentChanges", json::array()}})
+  EXPECT_TRUE(notify("textDocument/didChange",
+                     {{"textDocument", {{"uri", "file:///other"}}}, {"contentChanges", json::array()}})
                   .empty());
 }
 
 TEST_F(LanguageServer, HoverFormatFollowsTheClient) {
-  ASSERT_TRUE(request("initialize", {{"capabilities", {{"textDocument", {{"hover", {{"contentFormat", {"plaintext"}}}}}}}}})
+  ASSERT_TRUE(request("initialize",
+                      {{"capabilities", {{"textDocument", {{"hover", {{"contentFormat", {"plaintext"}}}}}}}}})
                   .contains("result"));
   open("$class a\n$endclass\n");
   const json hover = request("textDocument/hover", {{"textDocument", {{"uri", "file:///t.tpl"}}},
@@ -126,7 +135,8 @@ TEST_F(LanguageServer, HoverFormatFollowsTheClient) {
 TEST_F(LanguageServer, BytesThatAreNotUtf8GoOutReplaced) {
   initialize();
   // A name cut inside a character still goes out as valid JSON.
-  server.handle(R"({"jsonrpc":"2.0","method":"textDocument/didOpen","params":{"textDocument":{"uri":"file:///t.tpl","text":"$class a\u00e9 b\n"}}})");
+  server.handle(
+      R"({"jsonrpc":"2.0","method":"textDocument/didOpen","params":{"textDocument":{"uri":"file:///t.tpl","text":"$class a\u00e9 b\n"}}})");
   const auto out = server.take_output();
   ASSERT_EQ(out.size(), 1u);
   EXPECT_NO_THROW(json::parse(out[0].body));

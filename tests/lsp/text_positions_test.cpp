@@ -26,11 +26,11 @@ TEST(TextPositions, ColumnsAndOffsets) {
   };
   const column_case cases[] = {
       {"abc", 2, 2, 2},
-      {"\xc3\xa9x", 2, 1, 2},             // U+00E9: two bytes, one unit
-      {"\xe2\x82\xac!", 3, 1, 3},         // U+20AC: three bytes, one unit
-      {"\xf0\x9f\x98\x80!", 4, 2, 4},     // U+1F600: four bytes, a surrogate pair
-      {"\xff\xc3(", 3, 3, 3},             // bytes that form no character count one each
-      {"ab", 10, 2, 2},                   // past the end: the line's length
+      {"\xc3\xa9x", 2, 1, 2},         // U+00E9: two bytes, one unit
+      {"\xe2\x82\xac!", 3, 1, 3},     // U+20AC: three bytes, one unit
+      {"\xf0\x9f\x98\x80!", 4, 2, 4}, // U+1F600: four bytes, a surrogate pair
+      {"\xff\xc3(", 3, 3, 3},         // bytes that form no character count one each
+      {"ab", 10, 2, 2},               // past the end: the line's length
   };
   for (const column_case& test : cases) {
     SCOPED_TRACE(test.line);
