@@ -331,7 +331,8 @@ void language_server::change(const json& params) {
   if (!changes.is_array()) {
     throw invalid_params("Missing contentChanges");
   }
-  std::string text = doc.analysis->text();
+  // A whole new text replaces the document without copying the old one first.
+  std::optional<std::string> text;
   for (const json& change : changes) {
     const std::string& replacement = string_member(change, "text");
     const json& range = member(change, "range");
@@ -340,25 +341,31 @@ void language_server::change(const json& params) {
       continue;
     }
     // Incremental changes too, although the server asks for whole documents.
-    const line_index lines(text);
+    if (!text) {
+      text = doc.analysis->text();
+    }
+    const line_index lines(*text);
     const auto offset = [&](const json& position) {
       const std::uint64_t line = index_member(position, "line");
       if (line >= lines.size()) {
-        return text.size();
+        return text->size();
       }
       const std::string_view line_text = lines.line(line);
-      return static_cast<std::size_t>(line_text.data() - text.data()) +
+      return static_cast<std::size_t>(line_text.data() - text->data()) +
              byte_offset_of(line_text, index_member(position, "character"), encoding);
     };
     const std::size_t begin = offset(member(range, "start"));
     const std::size_t end = std::max(begin, offset(member(range, "end")));
-    text.replace(begin, end - begin, replacement);
+    text->replace(begin, end - begin, replacement);
+  }
+  if (!text) {
+    text = doc.analysis->text();
   }
   const json& version = member(member(params, "textDocument"), "version");
   if (version.is_number_integer()) {
     doc.version = version.get<std::int64_t>();
   }
-  analyze(doc, std::move(text));
+  analyze(doc, std::move(*text));
 }
 
 void language_server::save(const json& params) {

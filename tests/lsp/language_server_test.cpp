@@ -132,14 +132,24 @@ TEST_F(LanguageServer, HoverFormatFollowsTheClient) {
   EXPECT_EQ(hover["result"]["contents"]["value"].get<std::string>().substr(0, 13), "#line 2\n};\n\ns");
 }
 
-TEST_F(LanguageServer, BytesThatAreNotUtf8GoOutReplaced) {
+TEST_F(LanguageServer, NamesCutInsideACharacterStillGoOutAsJson) {
   initialize();
-  // A name cut inside a character still goes out as valid JSON.
-  server.handle(
-      R"({"jsonrpc":"2.0","method":"textDocument/didOpen","params":{"textDocument":{"uri":"file:///t.tpl","text":"$class a\u00e9 b\n"}}})");
+  // A head without a name stands for itself, cut to 80 bytes: here inside a two-byte character.
+  std::string head = "x";
+  for (int i = 0; i < 50; ++i) {
+    head += "\xc3\xa9";
+  }
+  open("$class a\n% " + head + " {\n% }\n$endclass\n");
+  server.handle(json{{"jsonrpc", "2.0"}, {"id", 1}, {"method", "textDocument/documentSymbol"},
+                     {"params", {{"textDocument", {{"uri", "file:///t.tpl"}}}}}}
+                    .dump());
   const auto out = server.take_output();
   ASSERT_EQ(out.size(), 1u);
-  EXPECT_NO_THROW(json::parse(out[0].body));
+  const json symbols = json::parse(out[0].body)["result"];
+  ASSERT_EQ(symbols[0]["children"].size(), 1u);
+  const std::string name = symbols[0]["children"][0]["name"];
+  EXPECT_EQ(name.substr(0, 3), "x\xc3\xa9");
+  EXPECT_EQ(name.substr(name.size() - 3), "\xef\xbf\xbd"); // the cut character, replaced
 }
 
 TEST(OutputQueue, NewerDiagnosticsReplaceUnsentOnes) {

@@ -136,6 +136,7 @@ class Malformed(ServerCase):
             (b"Content-Type: x\r\n\r\n", -32700, None),
             (b"Content-Length: twelve\r\n\r\n", -32700, None),
             (frame(b"\xff\xfe{\x00}"), -32700, None),
+            (frame(b"[" * 200000 + b"]" * 200000), -32600, None),  # nested deeper than any stack
         ]
         for data, code, request_id in cases:
             with self.subTest(data=data[:60]):
