@@ -5,11 +5,15 @@
     server.notify("textDocument/didOpen", {...})
     server.wait_for(lambda m: m.get("method") == "textDocument/publishDiagnostics")
     server.close()                        # always: ends the process if still running
+
+TAMRO2CPP_TEST_WRAPPER, when set, goes in front of the server's command line
+(valgrind, for instance, with its report in a file: standard output is the protocol's).
 """
 
 import json
 import os
 import queue
+import shlex
 import subprocess
 import threading
 import time
@@ -27,7 +31,8 @@ def encode(message) -> bytes:
 
 class Server:
     def __init__(self, path, args=()):
-        self.process = subprocess.Popen([path, *args], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+        wrapper = shlex.split(os.environ.get("TAMRO2CPP_TEST_WRAPPER", ""))
+        self.process = subprocess.Popen([*wrapper, path, *args], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                         stderr=subprocess.PIPE)
         self.messages = queue.Queue()
         self.next_id = 1

@@ -13,6 +13,13 @@ mkdir -p "$work/home"
 printf '%s\n' '% namespace site {' '$class page' '% void render() {' 'Hello ${name' '% }' '$endclass' '% }' \
   >"$work/broken.tpl"
 
+# TAMRO2CPP_TEST_WRAPPER, when set, goes in front of the server's command line.
+if [ -n "${TAMRO2CPP_TEST_WRAPPER:-}" ]; then
+  printf '#!/bin/sh\nexec %s "%s" "$@"\n' "$TAMRO2CPP_TEST_WRAPPER" "$server" >"$work/server"
+  chmod +x "$work/server"
+  server=$work/server
+fi
+
 # A home and state folders of its own, so that no user configuration or shada file is read.
 status=0
 HOME="$work/home" XDG_CONFIG_HOME="$work/home/config" XDG_DATA_HOME="$work/home/data" \
