@@ -25,3 +25,9 @@ install(FILES "${PROJECT_BINARY_DIR}/tamro2cppConfig.cmake"
         DESTINATION "${TAMRO2CPP_INSTALL_CMAKEDIR}")
 
 install(FILES "${PROJECT_SOURCE_DIR}/man/tamro2cpp.1" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
+
+# The language server, when it is built, with its own man page.
+if(TARGET tamro2cpp-lsp)
+  install(TARGETS tamro2cpp-lsp RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
+  install(FILES "${PROJECT_SOURCE_DIR}/man/tamro2cpp-lsp.1" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
+endif()

@@ -1,0 +1,576 @@
+// Requests and notifications of the language server protocol, answered from the
+// analysis of each open template.
+#include "lsp/language_server.h"
+
+#include <algorithm>
+#include <fstream>
+#include <new>
+#include <set>
+#include <sstream>
+#include <system_error>
+
+#ifndef TAMRO2CPP_VERSION
+#define TAMRO2CPP_VERSION "unknown"
+#endif
+
+namespace tamro::lsp {
+
+using nlohmann::json;
+
+namespace {
+
+// Files larger than this under the workspace folders are not read for definitions.
+constexpr std::uintmax_t largest_scanned_file = 64u << 20;
+// How many files one scan of the workspace folders looks at, at most.
+constexpr std::size_t most_scanned_entries = 20000;
+
+// A request's parameters that are not what the method takes.
+struct invalid_params : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+const json& member(const json& object, const char* name) {
+  static const json missing;
+  if (!object.is_object()) {
+    return missing;
+  }
+  const auto found = object.find(name);
+  return found == object.end() ? missing : *found;
+}
+
+const std::string& string_member(const json& object, const char* name) {
+  const json& value = member(object, name);
+  if (!value.is_string()) {
+    throw invalid_params(std::string("Missing string: ") + name);
+  }
+  return value.get_ref<const std::string&>();
+}
+
+std::uint64_t index_member(const json& object, const char* name) {
+  const json& value = member(object, name);
+  if (!value.is_number_integer() || value.get<std::int64_t>() < 0) {
+    throw invalid_params(std::string("Missing position: ") + name);
+  }
+  return value.get<std::uint64_t>();
+}
+
+// A setting from a settings object, given as {"tamro": {"strict": false}},
+// {"tamro.strict": false} or, in the initialization options, {"strict": false}.
+std::optional<bool> flag_setting(const json& settings, const char* name) {
+  const json& nested = member(member(settings, "tamro"), name);
+  if (nested.is_boolean()) {
+    return nested.get<bool>();
+  }
+  const json& dotted = member(settings, (std::string("tamro.") + name).c_str());
+  if (dotted.is_boolean()) {
+    return dotted.get<bool>();
+  }
+  const json& plain = member(settings, name);
+  if (plain.is_boolean()) {
+    return plain.get<bool>();
+  }
+  return std::nullopt;
+}
+
+// A Markdown code block whose fence no run of backticks in the code can close.
+std::string code_block(const std::string& code) {
+  std::size_t longest = 0;
+  std::size_t run = 0;
+  for (char c : code) {
+    run = c == '`' ? run + 1 : 0;
+    longest = std::max(longest, run);
+  }
+  const std::string fence(std::max<std::size_t>(3, longest + 1), '`');
+  std::string block = fence + "cpp\n" + code;
+  if (block.back() != '\n') {
+    block.push_back('\n');
+  }
+  return block + fence;
+}
+
+int symbol_kind_of(template_symbol::kind kind) {
+  switch (kind) {
+  case template_symbol::kind::class_: return 5;
+  case template_symbol::kind::member: return 8;
+  case template_symbol::kind::function: return 6;
+  }
+  return 5;
+}
+
+} // namespace
+
+std::vector<outgoing_message> language_server::take_output() {
+  std::vector<outgoing_message> taken;
+  taken.swap(output);
+  return taken;
+}
+
+void language_server::send(json message, std::string key) {
+  message["jsonrpc"] = "2.0";
+  // Text from a document may hold bytes that are not UTF-8; they go out replaced.
+  output.push_back(
+      outgoing_message{message.dump(-1, ' ', false, json::error_handler_t::replace), std::move(key)});
+}
+
+void language_server::reply(const json& id, json result) {
+  send(json{{"id", id}, {"result", std::move(result)}});
+}
+
+void language_server::reply_error(const json& id, int code, const std::string& message) {
+  send(json{{"id", id}, {"error", {{"code", code}, {"message", message}}}});
+}
+
+void language_server::framing_fault(std::string_view reason) {
+  reply_error(nullptr, error_code::parse_error, std::string(reason));
+}
+
+void language_server::handle(std::string_view body) {
+  json message = json::parse(body.begin(), body.end(), nullptr, false);
+  if (message.is_discarded()) {
+    reply_error(nullptr, error_code::parse_error, "Invalid JSON");
+    return;
+  }
+  try {
+    dispatch(message);
+  } catch (const std::bad_alloc&) {
+    const json& id = member(message, "id");
+    if (id.is_number_integer() || id.is_string()) {
+      reply_error(id, error_code::internal_error, "Not enough memory");
+    }
+  }
+}
+
+void language_server::dispatch(const json& message) {
+  if (!message.is_object()) {
+    reply_error(nullptr, error_code::invalid_request, "A message must be a JSON object");
+    return;
+  }
+  const json& id = member(message, "id");
+  const json& method = member(message, "method");
+  const bool has_id = message.contains("id");
+  if (has_id && !id.is_number_integer() && !id.is_string()) {
+    reply_error(nullptr, error_code::invalid_request, "Invalid request id");
+    return;
+  }
+  if (!method.is_string()) {
+    // A response to a request of the server's, which sends none: nothing to do.
+    if (has_id && (message.contains("result") || message.contains("error"))) {
+      return;
+    }
+    reply_error(has_id ? id : json(nullptr), error_code::invalid_request, "Missing method");
+    return;
+  }
+  const std::string& name = method.get_ref<const std::string&>();
+  const json& params = member(message, "params");
+  if (!params.is_null() && !params.is_object() && !params.is_array()) {
+    if (has_id) {
+      reply_error(id, error_code::invalid_request, "Parameters must be an object or an array");
+    }
+    return;
+  }
+  if (has_id) {
+    request(id, name, params);
+  } else {
+    notification(name, params);
+  }
+}
+
+void language_server::request(const json& id, const std::string& method, const json& params) {
+  if (!initialized_ && method != "initialize") {
+    reply_error(id, error_code::server_not_initialized, "The server has not been initialized");
+    return;
+  }
+  if (shutdown_) {
+    reply_error(id, error_code::invalid_request, "The server has been shut down");
+    return;
+  }
+  try {
+    if (method == "initialize") {
+      if (initialized_) {
+        reply_error(id, error_code::invalid_request, "The server has been initialized already");
+        return;
+      }
+      reply(id, initialize(params));
+    } else if (method == "shutdown") {
+      shutdown_ = true;
+      reply(id, nullptr);
+    } else if (method == "textDocument/documentSymbol") {
+      reply(id, document_symbols(params));
+    } else if (method == "textDocument/foldingRange") {
+      reply(id, folding_ranges(params));
+    } else if (method == "textDocument/definition") {
+      reply(id, definition(params));
+    } else if (method == "textDocument/hover") {
+      reply(id, hover(params));
+    } else {
+      reply_error(id, error_code::method_not_found, "Unknown method: " + method);
+    }
+  } catch (const invalid_params& error) {
+    reply_error(id, error_code::invalid_params, error.what());
+  } catch (const json::exception& error) {
+    reply_error(id, error_code::invalid_params, error.what());
+  }
+}
+
+void language_server::notification(const std::string& method, const json& params) {
+  if (method == "exit") {
+    exit_requested_ = true;
+    return;
+  }
+  if (!initialized_ || shutdown_) {
+    return;
+  }
+  try {
+    if (method == "textDocument/didOpen") {
+      open(params);
+    } else if (method == "textDocument/didChange") {
+      change(params);
+    } else if (method == "textDocument/didSave") {
+      save(params);
+    } else if (method == "textDocument/didClose") {
+      close(params);
+    } else if (method == "workspace/didChangeConfiguration") {
+      configure(member(params, "settings"));
+    } else if (method == "workspace/didChangeWorkspaceFolders") {
+      change_folders(params);
+    }
+    // Every other notification, "initialized" and "$/cancelRequest" among them, needs nothing.
+  } catch (const invalid_params&) {
+  } catch (const json::exception&) {
+  }
+}
+
+json language_server::initialize(const json& params) {
+  const json& capabilities = member(params, "capabilities");
+  const json& encodings = member(member(capabilities, "general"), "positionEncodings");
+  if (encodings.is_array() && std::find(encodings.begin(), encodings.end(), "utf-8") != encodings.end()) {
+    encoding = position_encoding::utf8;
+  }
+  const json& formats = member(member(member(capabilities, "textDocument"), "hover"), "contentFormat");
+  if (formats.is_array() && !formats.empty()) {
+    markdown_hover = std::find(formats.begin(), formats.end(), "markdown") != formats.end();
+  }
+  const json& workspace_folders = member(params, "workspaceFolders");
+  if (workspace_folders.is_array()) {
+    for (const json& folder : workspace_folders) {
+      const json& uri = member(folder, "uri");
+      if (uri.is_string()) {
+        folders.push_back(file_path_of(uri.get<std::string>()));
+      }
+    }
+  } else if (member(params, "rootUri").is_string()) {
+    folders.push_back(file_path_of(member(params, "rootUri").get<std::string>()));
+  } else if (member(params, "rootPath").is_string()) {
+    folders.push_back(member(params, "rootPath").get<std::string>());
+  }
+  const json& settings = member(params, "initializationOptions");
+  if (auto strict = flag_setting(settings, "strict")) {
+    options_.strict = *strict;
+  }
+  if (auto report = flag_setting(settings, "reportExceptions")) {
+    options_.report_exceptions = *report;
+  }
+  if (auto directives = flag_setting(settings, "lineDirectives")) {
+    options_.line_directives = *directives;
+  }
+  initialized_ = true;
+  return json{{"capabilities",
+               {{"positionEncoding", encoding == position_encoding::utf8 ? "utf-8" : "utf-16"},
+                {"textDocumentSync", {{"openClose", true}, {"change", 1}, {"save", {{"includeText", true}}}}},
+                {"documentSymbolProvider", true},
+                {"foldingRangeProvider", true},
+                {"definitionProvider", true},
+                {"hoverProvider", true},
+                {"workspace", {{"workspaceFolders", {{"supported", true}, {"changeNotifications", true}}}}}}},
+              {"serverInfo", {{"name", "tamro2cpp-lsp"}, {"version", TAMRO2CPP_VERSION}}}};
+}
+
+void language_server::analyze(document& doc, std::string text) {
+  doc.analysis.reset();
+  doc.analysis = std::make_unique<document_analysis>(std::move(text), file_path_of(doc.uri), options_);
+  publish(doc);
+}
+
+void language_server::publish(const document& doc) {
+  json diagnostics = json::array();
+  if (const auto& problem = doc.analysis->problem()) {
+    const std::size_t line = problem->line_number > 0 ? problem->line_number - 1 : 0;
+    diagnostics.push_back({{"range", line_range(doc.analysis->lines_of_text(), line)},
+                           {"severity", 1},
+                           {"source", "tamro2cpp"},
+                           {"message", problem->message}});
+  }
+  send(
+      json{{"method", "textDocument/publishDiagnostics"},
+           {"params", {{"uri", doc.uri}, {"version", doc.version}, {"diagnostics", std::move(diagnostics)}}}},
+      doc.uri);
+}
+
+void language_server::open(const json& params) {
+  const json& item = member(params, "textDocument");
+  const std::string& uri = string_member(item, "uri");
+  const std::string& text = string_member(item, "text");
+  document& doc = documents[uri];
+  doc.uri = uri;
+  doc.version = member(item, "version").is_number_integer() ? member(item, "version").get<std::int64_t>() : 0;
+  analyze(doc, text);
+}
+
+language_server::document& language_server::find_document(const json& params) {
+  const std::string& uri = string_member(member(params, "textDocument"), "uri");
+  const auto found = documents.find(uri);
+  if (found == documents.end()) {
+    throw invalid_params("Document is not open: " + uri);
+  }
+  return found->second;
+}
+
+void language_server::change(const json& params) {
+  document& doc = find_document(params);
+  const json& changes = member(params, "contentChanges");
+  if (!changes.is_array()) {
+    throw invalid_params("Missing contentChanges");
+  }
+  // A whole new text replaces the document without copying the old one first.
+  std::optional<std::string> text;
+  for (const json& change : changes) {
+    const std::string& replacement = string_member(change, "text");
+    const json& range = member(change, "range");
+    if (!range.is_object()) {
+      text = replacement;
+      continue;
+    }
+    // Incremental changes too, although the server asks for whole documents.
+    if (!text) {
+      text = doc.analysis->text();
+    }
+    const line_index lines(*text);
+    const auto offset = [&](const json& position) {
+      const std::uint64_t line = index_member(position, "line");
+      if (line >= lines.size()) {
+        return text->size();
+      }
+      const std::string_view line_text = lines.line(line);
+      return static_cast<std::size_t>(line_text.data() - text->data()) +
+             byte_offset_of(line_text, index_member(position, "character"), encoding);
+    };
+    const std::size_t begin = offset(member(range, "start"));
+    const std::size_t end = std::max(begin, offset(member(range, "end")));
+    text->replace(begin, end - begin, replacement);
+  }
+  if (!text) {
+    text = doc.analysis->text();
+  }
+  const json& version = member(member(params, "textDocument"), "version");
+  if (version.is_number_integer()) {
+    doc.version = version.get<std::int64_t>();
+  }
+  analyze(doc, std::move(*text));
+}
+
+void language_server::save(const json& params) {
+  document& doc = find_document(params);
+  const json& text = member(params, "text");
+  analyze(doc, text.is_string() ? text.get<std::string>() : doc.analysis->text());
+}
+
+void language_server::close(const json& params) {
+  const std::string& uri = string_member(member(params, "textDocument"), "uri");
+  if (documents.erase(uri) > 0) {
+    send(json{{"method", "textDocument/publishDiagnostics"},
+              {"params", {{"uri", uri}, {"diagnostics", json::array()}}}},
+         uri);
+  }
+}
+
+void language_server::configure(const json& settings) {
+  const analysis_options before = options_;
+  if (auto strict = flag_setting(settings, "strict")) {
+    options_.strict = *strict;
+  }
+  if (auto report = flag_setting(settings, "reportExceptions")) {
+    options_.report_exceptions = *report;
+  }
+  if (auto directives = flag_setting(settings, "lineDirectives")) {
+    options_.line_directives = *directives;
+  }
+  if (options_.strict == before.strict && options_.report_exceptions == before.report_exceptions &&
+      options_.line_directives == before.line_directives) {
+    return;
+  }
+  for (auto& [uri, doc] : documents) {
+    analyze(doc, doc.analysis->text());
+  }
+}
+
+void language_server::change_folders(const json& params) {
+  const json& event = member(params, "event");
+  for (const json& folder : member(event, "removed")) {
+    const std::string path = file_path_of(string_member(folder, "uri"));
+    folders.erase(std::remove(folders.begin(), folders.end(), path), folders.end());
+  }
+  for (const json& folder : member(event, "added")) {
+    folders.push_back(file_path_of(string_member(folder, "uri")));
+  }
+}
+
+json language_server::range_of(const line_index& lines, const line_span& span) const {
+  const std::string_view text = lines.line(span.line);
+  return json{{"start", {{"line", span.line}, {"character", column_of(text, span.begin, encoding)}}},
+              {"end", {{"line", span.line}, {"character", column_of(text, span.end, encoding)}}}};
+}
+
+json language_server::line_range(const line_index& lines, std::size_t line) const {
+  const std::string_view text = lines.line(line);
+  return json{{"start", {{"line", line}, {"character", 0}}},
+              {"end", {{"line", line}, {"character", column_of(text, text.size(), encoding)}}}};
+}
+
+std::size_t language_server::byte_column(const document& doc, const json& position) const {
+  const std::uint64_t line = index_member(position, "line");
+  return byte_offset_of(doc.analysis->lines_of_text().line(line), index_member(position, "character"),
+                        encoding);
+}
+
+json language_server::document_symbols(const json& params) {
+  const document& doc = find_document(params);
+  const line_index& lines = doc.analysis->lines_of_text();
+  const auto convert = [&](const auto& self, const template_symbol& symbol) -> json {
+    const std::string_view last = lines.line(symbol.last_line);
+    json converted{
+        {"name", symbol.name},
+        {"kind", symbol_kind_of(symbol.what)},
+        {"range",
+         {{"start", {{"line", symbol.first_line}, {"character", 0}}},
+          {"end", {{"line", symbol.last_line}, {"character", column_of(last, last.size(), encoding)}}}}},
+        {"selectionRange", range_of(lines, symbol.name_span)}};
+    if (!symbol.detail.empty()) {
+      converted["detail"] = symbol.detail;
+    }
+    if (!symbol.children.empty()) {
+      json children = json::array();
+      for (const template_symbol& child : symbol.children) {
+        children.push_back(self(self, child));
+      }
+      converted["children"] = std::move(children);
+    }
+    return converted;
+  };
+  json result = json::array();
+  for (const template_symbol& symbol : doc.analysis->symbols()) {
+    result.push_back(convert(convert, symbol));
+  }
+  return result;
+}
+
+json language_server::folding_ranges(const json& params) {
+  const document& doc = find_document(params);
+  json result = json::array();
+  for (const fold& range : doc.analysis->folds()) {
+    result.push_back({{"startLine", range.first_line}, {"endLine", range.last_line}});
+  }
+  return result;
+}
+
+json language_server::hover(const json& params) {
+  const document& doc = find_document(params);
+  const std::uint64_t line = index_member(member(params, "position"), "line");
+  const std::optional<std::string> code = doc.analysis->generated_code(line);
+  if (!code) {
+    return nullptr;
+  }
+  json contents = markdown_hover ? json{{"kind", "markdown"}, {"value", code_block(*code)}}
+                                 : json{{"kind", "plaintext"}, {"value", *code}};
+  return json{{"contents", std::move(contents)}, {"range", line_range(doc.analysis->lines_of_text(), line)}};
+}
+
+void language_server::scan_workspace() {
+  if (!read_workspace) {
+    return;
+  }
+  std::size_t entries = 0;
+  std::map<std::string, scanned_file> kept;
+  // Open documents are taken as the editor holds them, not as saved.
+  std::set<std::string> open_paths;
+  for (const auto& entry : documents) {
+    open_paths.insert(file_path_of(entry.first));
+  }
+  for (const std::string& folder : folders) {
+    std::error_code error;
+    std::filesystem::recursive_directory_iterator it(
+        folder, std::filesystem::directory_options::skip_permission_denied, error);
+    for (; !error && it != std::filesystem::recursive_directory_iterator() && entries < most_scanned_entries;
+         it.increment(error)) {
+      ++entries;
+      const std::filesystem::path& path = it->path();
+      const std::string name = path.filename().string();
+      if (it->is_directory(error)) {
+        // Hidden folders hold tools' state (.git, .cache), not templates.
+        if (!name.empty() && name[0] == '.') {
+          it.disable_recursion_pending();
+        }
+        continue;
+      }
+      if (path.extension() != ".tpl" || !it->is_regular_file(error)) {
+        continue;
+      }
+      const std::string file = path.string();
+      if (open_paths.count(file) > 0 || kept.count(file) > 0) {
+        continue;
+      }
+      const auto size = it->file_size(error);
+      const auto modified = it->last_write_time(error);
+      if (error || size > largest_scanned_file) {
+        error.clear();
+        continue;
+      }
+      const auto known = scanned.find(file);
+      if (known != scanned.end() && known->second.modified == modified && known->second.size == size) {
+        kept.emplace(file, std::move(known->second));
+        continue;
+      }
+      std::ifstream input(path, std::ios::binary);
+      std::ostringstream content;
+      content << input.rdbuf();
+      const document_analysis analysis(content.str(), file, options_);
+      scanned_file entry{modified, size, {}, analysis.classes()};
+      const std::string uri = file_uri_of(file);
+      for (const class_definition& definition : entry.classes) {
+        entry.locations.push_back(
+            {{"uri", uri}, {"range", range_of(analysis.lines_of_text(), definition.name_span)}});
+      }
+      kept.emplace(file, std::move(entry));
+    }
+  }
+  scanned = std::move(kept);
+}
+
+json language_server::definition(const json& params) {
+  const document& doc = find_document(params);
+  const std::uint64_t line = index_member(member(params, "position"), "line");
+  const auto reference = doc.analysis->reference_at(line, byte_column(doc, member(params, "position")));
+  if (!reference) {
+    return nullptr;
+  }
+  std::vector<class_definition> candidates;
+  std::vector<json> locations;
+  for (const auto& [uri, other] : documents) {
+    for (class_definition& definition : other.analysis->classes()) {
+      locations.push_back(
+          {{"uri", uri}, {"range", range_of(other.analysis->lines_of_text(), definition.name_span)}});
+      candidates.push_back(std::move(definition));
+    }
+  }
+  scan_workspace();
+  for (const auto& [file, entry] : scanned) {
+    candidates.insert(candidates.end(), entry.classes.begin(), entry.classes.end());
+    locations.insert(locations.end(), entry.locations.begin(), entry.locations.end());
+  }
+  json result = json::array();
+  for (std::size_t i : best_definitions(*reference, candidates)) {
+    result.push_back(locations[i]);
+  }
+  return result;
+}
+
+} // namespace tamro::lsp

@@ -1,0 +1,136 @@
+// Line starts, column conversions and file URIs.
+#include "lsp/text_positions.h"
+
+namespace tamro::lsp {
+
+namespace {
+
+// The length of the UTF-8 sequence that starts at i, or 1 for a byte that starts none.
+std::size_t sequence_length(std::string_view text, std::size_t i) {
+  const auto lead = static_cast<unsigned char>(text[i]);
+  std::size_t length = lead < 0x80                   ? 1
+                       : lead >= 0xc2 && lead < 0xe0 ? 2
+                       : lead >= 0xe0 && lead < 0xf0 ? 3
+                       : lead >= 0xf0 && lead < 0xf5 ? 4
+                                                     : 1;
+  if (i + length > text.size()) {
+    return 1;
+  }
+  for (std::size_t k = 1; k < length; ++k) {
+    if ((static_cast<unsigned char>(text[i + k]) & 0xc0) != 0x80) {
+      return 1;
+    }
+  }
+  return length;
+}
+
+// UTF-16 units of the sequence: two for the four-byte ones, outside the basic plane.
+std::uint32_t units_of(std::size_t length, position_encoding encoding) {
+  if (encoding == position_encoding::utf8) {
+    return static_cast<std::uint32_t>(length);
+  }
+  return length == 4 ? 2 : 1;
+}
+
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') {
+    return c - '0';
+  }
+  if (c >= 'a' && c <= 'f') {
+    return c - 'a' + 10;
+  }
+  if (c >= 'A' && c <= 'F') {
+    return c - 'A' + 10;
+  }
+  return -1;
+}
+
+} // namespace
+
+line_index::line_index(std::string_view text) : text(text) {
+  starts.push_back(0);
+  for (std::size_t i = text.find('\n'); i != std::string_view::npos; i = text.find('\n', i + 1)) {
+    starts.push_back(i + 1);
+  }
+}
+
+std::string_view line_index::line(std::size_t index) const {
+  if (index >= starts.size()) {
+    return {};
+  }
+  const std::size_t begin = starts[index];
+  const std::size_t end = index + 1 < starts.size() ? starts[index + 1] - 1 : text.size();
+  return text.substr(begin, end - begin);
+}
+
+std::uint32_t column_of(std::string_view line, std::size_t byte_offset, position_encoding encoding) {
+  std::uint32_t column = 0;
+  std::size_t i = 0;
+  while (i < line.size() && i < byte_offset) {
+    const std::size_t length = sequence_length(line, i);
+    column += units_of(length, encoding);
+    i += length;
+  }
+  return column;
+}
+
+std::size_t byte_offset_of(std::string_view line, std::uint64_t column, position_encoding encoding) {
+  std::uint64_t units = 0;
+  std::size_t i = 0;
+  while (i < line.size()) {
+    const std::size_t length = sequence_length(line, i);
+    units += units_of(length, encoding);
+    if (units > column) {
+      break;
+    }
+    i += length;
+  }
+  return i;
+}
+
+std::string file_path_of(std::string_view uri) {
+  constexpr std::string_view scheme = "file://";
+  if (uri.substr(0, scheme.size()) != scheme) {
+    return std::string(uri);
+  }
+  std::string_view rest = uri.substr(scheme.size());
+  // "file://localhost/x" names the same file as "file:///x".
+  if (rest.substr(0, 9) == "localhost") {
+    rest.remove_prefix(9);
+  }
+  std::string path;
+  for (std::size_t i = 0; i < rest.size(); ++i) {
+    if (rest[i] == '%' && i + 2 < rest.size()) {
+      const int high = hex_value(rest[i + 1]);
+      const int low = hex_value(rest[i + 2]);
+      if (high >= 0 && low >= 0) {
+        path.push_back(static_cast<char>(high * 16 + low));
+        i += 2;
+        continue;
+      }
+    }
+    path.push_back(rest[i]);
+  }
+  return path;
+}
+
+std::string file_uri_of(std::string_view path) {
+  static constexpr char digits[] = "0123456789ABCDEF";
+  std::string uri = "file://";
+  for (char c : path) {
+    const auto byte = static_cast<unsigned char>(c);
+    const bool plain = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
+                       (byte >= '0' && byte <= '9') || c == '/' || c == '-' || c == '.' || c == '_' ||
+                       c == '~';
+    if (plain) {
+      uri.push_back(c);
+    } else {
+      uri.push_back('%');
+      uri.push_back(digits[byte >> 4]);
+      uri.push_back(digits[byte & 15]);
+    }
+  }
+  return uri;
+}
+
+} // namespace tamro::lsp

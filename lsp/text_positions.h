@@ -1,0 +1,47 @@
+// Positions in a document: the protocol counts lines from 0 and columns in
+// UTF-16 code units (or bytes, when the client agrees to UTF-8); the template
+// reader counts lines from 1 and sees bytes.
+//
+//   line_index index("a\nb\n");        // three lines: "a", "b" and an empty one
+//   index.line(1)                      -> "b"
+//   column_of("\xc3\xa9x", 2, utf16)    -> 1 (the two bytes of U+00E9 are one unit)
+//   file_path_of("file:///a%20b/t.tpl") -> "/a b/t.tpl"
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tamro::lsp {
+
+enum class position_encoding { utf16, utf8 };
+
+// Where each line of a text starts. Lines end at "\n" only, as the reader's do,
+// so a final "\n" is followed by one more, empty, line.
+class line_index {
+public:
+  explicit line_index(std::string_view text);
+
+  std::size_t size() const { return starts.size(); }
+  // The line without its "\n"; empty past the end.
+  std::string_view line(std::size_t index) const;
+
+private:
+  std::string_view text;
+  std::vector<std::size_t> starts;
+};
+
+// The column, in the encoding's units, of the byte offset within the line.
+// Bytes that do not form UTF-8 count one unit each.
+std::uint32_t column_of(std::string_view line, std::size_t byte_offset, position_encoding encoding);
+// The byte offset within the line of a column; the line's length past its end.
+std::size_t byte_offset_of(std::string_view line, std::uint64_t column, position_encoding encoding);
+
+// The local path of a "file:" URI, percent escapes decoded; other URIs are given back unchanged.
+std::string file_path_of(std::string_view uri);
+// The "file:" URI of an absolute local path.
+std::string file_uri_of(std::string_view path);
+
+} // namespace tamro::lsp

@@ -1,0 +1,173 @@
+// The protocol logic in process: the lifecycle, the settings, document changes,
+// and the output queue that a slow client leaves full.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "lsp/framing.h"
+#include "lsp/language_server.h"
+#include "lsp/output_queue.h"
+
+namespace tamro::lsp {
+namespace {
+
+using nlohmann::json;
+
+class LanguageServer : public ::testing::Test {
+protected:
+  // Sends one message and gives every message that the server answers with.
+  std::vector<json> send(const json& message) {
+    server.handle(message.dump());
+    std::vector<json> answers;
+    for (const outgoing_message& out : server.take_output()) {
+      answers.push_back(json::parse(out.body));
+    }
+    return answers;
+  }
+  json request(const std::string& method, json params = json::object()) {
+    const auto answers =
+        send({{"jsonrpc", "2.0"}, {"id", ++last_id}, {"method", method}, {"params", params}});
+    EXPECT_EQ(answers.size(), 1u);
+    return answers.empty() ? json() : answers[0];
+  }
+  std::vector<json> notify(const std::string& method, json params = json::object()) {
+    return send({{"jsonrpc", "2.0"}, {"method", method}, {"params", params}});
+  }
+  void initialize(json options = nullptr) {
+    json params{{"capabilities", json::object()}};
+    if (!options.is_null()) {
+      params["initializationOptions"] = options;
+    }
+    ASSERT_TRUE(request("initialize", params).contains("result"));
+  }
+  // The diagnostics published for a didOpen of the text.
+  json open(const std::string& text, const std::string& uri = "file:///t.tpl") {
+    const auto answers =
+        notify("textDocument/didOpen", {{"textDocument", {{"uri", uri}, {"version", 1}, {"text", text}}}});
+    EXPECT_EQ(answers.size(), 1u);
+    return answers.empty() ? json() : answers[0]["params"]["diagnostics"];
+  }
+
+  language_server server;
+  int last_id = 0;
+};
+
+TEST_F(LanguageServer, ExitStatusFollowsShutdown) {
+  EXPECT_EQ(request("shutdown")["error"]["code"], error_code::server_not_initialized);
+  initialize();
+  EXPECT_FALSE(server.exit_requested());
+  EXPECT_EQ(server.exit_status(), 1);
+  EXPECT_TRUE(request("shutdown")["result"].is_null());
+  EXPECT_TRUE(
+      notify("textDocument/didOpen", {{"textDocument", {{"uri", "file:///a"}, {"text", "a\n"}}}}).empty());
+  EXPECT_TRUE(notify("exit").empty());
+  EXPECT_TRUE(server.exit_requested());
+  EXPECT_EQ(server.exit_status(), 0);
+}
+
+TEST_F(LanguageServer, StrictByDefaultAndBySettingNames) {
+  initialize();
+  EXPECT_EQ(open("$endclass\n").size(), 1u);
+  const json settings[] = {
+      {{"tamro", {{"strict", false}}}},
+      {{"tamro.strict", false}},
+  };
+  for (const json& off : settings) {
+    SCOPED_TRACE(off.dump());
+    const auto cleared = notify("workspace/didChangeConfiguration", {{"settings", off}});
+    ASSERT_EQ(cleared.size(), 1u);
+    EXPECT_TRUE(cleared[0]["params"]["diagnostics"].empty());
+    // The same settings again change nothing and publish nothing.
+    EXPECT_TRUE(notify("workspace/didChangeConfiguration", {{"settings", off}}).empty());
+    EXPECT_EQ(
+        notify("workspace/didChangeConfiguration", {{"settings", {{"tamro", {{"strict", true}}}}}}).size(),
+        1u);
+  }
+}
+
+TEST_F(LanguageServer, InitializationOptionsTurnStrictOff) {
+  initialize({{"strict", false}});
+  EXPECT_TRUE(open("$endclass\n").empty());
+}
+
+TEST_F(LanguageServer, ChangesWholeAndInRanges) {
+  initialize();
+  EXPECT_TRUE(open("% int a;\n").empty());
+  const auto change = [&](json changes) {
+    const auto answers =
+        notify("textDocument/didChange",
+               {{"textDocument", {{"uri", "file:///t.tpl"}, {"version", 2}}}, {"contentChanges", changes}});
+    EXPECT_EQ(answers.size(), 1u);
+    return answers.empty() ? json() : answers[0]["params"];
+  };
+  // "% int a;\n" with "{" put after "a;": the braces are then left open.
+  json published = change(
+      {{{"range", {{"start", {{"line", 0}, {"character", 8}}}, {"end", {{"line", 0}, {"character", 8}}}}},
+        {"text", " {"}}});
+  EXPECT_EQ(published["version"], 2);
+  ASSERT_EQ(published["diagnostics"].size(), 1u);
+  EXPECT_EQ(published["diagnostics"][0]["message"], "not enough closing curly braces");
+  EXPECT_EQ(published["diagnostics"][0]["range"]["start"]["line"], 1);
+  // Replacing a range that spans the line end, then the whole text.
+  published = change(
+      {{{"range", {{"start", {{"line", 0}, {"character", 10}}}, {"end", {{"line", 1}, {"character", 0}}}}},
+        {"text", "\n% }\n"}}});
+  EXPECT_TRUE(published["diagnostics"].empty());
+  published = change({{{"text", "}"}}});
+  EXPECT_EQ(published["diagnostics"][0]["message"], "Unexpected text outside of member function");
+  // A change of a document that is not open is dropped.
+  EXPECT_TRUE(notify("textDocument/didChange",
+                     {{"textDocument", {{"uri", "file:///other"}}}, {"contentChanges", json::array()}})
+                  .empty());
+}
+
+TEST_F(LanguageServer, HoverFormatFollowsTheClient) {
+  ASSERT_TRUE(request("initialize",
+                      {{"capabilities", {{"textDocument", {{"hover", {{"contentFormat", {"plaintext"}}}}}}}}})
+                  .contains("result"));
+  open("$class a\n$endclass\n");
+  const json hover = request("textDocument/hover", {{"textDocument", {{"uri", "file:///t.tpl"}}},
+                                                    {"position", {{"line", 1}, {"character", 0}}}});
+  EXPECT_EQ(hover["result"]["contents"]["kind"], "plaintext");
+  EXPECT_EQ(hover["result"]["contents"]["value"].get<std::string>().substr(0, 13), "#line 2\n};\n\ns");
+}
+
+TEST_F(LanguageServer, NamesCutInsideACharacterStillGoOutAsJson) {
+  initialize();
+  // A head without a name stands for itself, cut to 80 bytes: here inside a two-byte character.
+  std::string head = "x";
+  for (int i = 0; i < 50; ++i) {
+    head += "\xc3\xa9";
+  }
+  open("$class a\n% " + head + " {\n% }\n$endclass\n");
+  server.handle(json{{"jsonrpc", "2.0"}, {"id", 1}, {"method", "textDocument/documentSymbol"},
+                     {"params", {{"textDocument", {{"uri", "file:///t.tpl"}}}}}}
+                    .dump());
+  const auto out = server.take_output();
+  ASSERT_EQ(out.size(), 1u);
+  const json symbols = json::parse(out[0].body)["result"];
+  ASSERT_EQ(symbols[0]["children"].size(), 1u);
+  const std::string name = symbols[0]["children"][0]["name"];
+  EXPECT_EQ(name.substr(0, 3), "x\xc3\xa9");
+  EXPECT_EQ(name.substr(name.size() - 3), "\xef\xbf\xbd"); // the cut character, replaced
+}
+
+TEST(OutputQueue, NewerDiagnosticsReplaceUnsentOnes) {
+  output_queue queue;
+  queue.push({"first", "a"});
+  queue.consume(2); // "first" has begun to go out and stays
+  queue.push({"reply", ""});
+  queue.push({"second", "a"});
+  queue.push({"other", "b"});
+  queue.push({"third", "a"});
+  std::string written;
+  while (!queue.empty()) {
+    const std::string_view bytes = queue.front_bytes();
+    written.append(bytes.substr(0, 3));
+    queue.consume(std::min<std::size_t>(3, bytes.size()));
+  }
+  EXPECT_EQ(written, "rstreplyotherthird");
+}
+
+} // namespace
+} // namespace tamro::lsp

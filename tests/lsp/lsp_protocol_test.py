@@ -1,0 +1,397 @@
+"""The language server driven over pipes: every feature and every malformed case.
+
+Usage: python3 lsp_protocol_test.py SERVER TOOL
+(TOOL is tamro2cpp, whose own verdict on each broken template the diagnostics must repeat.)
+"""
+
+import json
+import os
+import subprocess
+import sys
+import tempfile
+import threading
+import unittest
+
+from lsp_client import Server, encode, frame
+
+SERVER = TOOL = None
+
+BROKEN = "% namespace site {\n$class page\n% void render() {\nHello ${name\n% }\n$endclass\n% }\n"
+FIXED = "% namespace site {\n$class page\n% void render() {\nHello ${name}!\n% }\n$endclass\n% }\n"
+
+
+def uri_of(path):
+    return "file://" + path
+
+
+def open_params(uri, text, version=1):
+    return {"textDocument": {"uri": uri, "languageId": "tamro", "version": version, "text": text}}
+
+
+def tool_verdict(text, strict=True):
+    """The tool's gnu-format error line for a template: (0-based line, message), or None."""
+    with tempfile.TemporaryDirectory() as folder:
+        path = os.path.join(folder, "t.tpl")
+        with open(path, "wb") as out:
+            out.write(text.encode("utf-8", "surrogateescape"))
+        args = [TOOL, "--error-format", "gnu", "--output", os.path.join(folder, "t.h"), path]
+        if strict:
+            args.insert(1, "--strict")
+        run = subprocess.run(args, capture_output=True, timeout=60)
+        if run.returncode == 0:
+            return None
+        line = run.stderr.decode("utf-8", "replace").rstrip("\n")
+        prefix = path + ":"
+        assert line.startswith(prefix), line
+        number, _, message = line[len(prefix):].partition(": error: ")
+        return int(number) - 1, message
+
+
+class ServerCase(unittest.TestCase):
+    def setUp(self):
+        self.folder = tempfile.mkdtemp()
+        self.server = Server(SERVER)
+        self.addCleanup(self.server.close)
+
+    def open(self, name, text, version=1):
+        uri = uri_of(os.path.join(self.folder, name))
+        self.server.notify("textDocument/didOpen", open_params(uri, text, version))
+        return uri
+
+
+class Lifecycle(ServerCase):
+    def test_requests_before_initialize_are_refused_and_notifications_dropped(self):
+        self.server.notify("textDocument/didOpen", open_params("file:///x.tpl", BROKEN))
+        response = self.server.request("textDocument/documentSymbol", {"textDocument": {"uri": "file:///x.tpl"}})
+        self.assertEqual(response["error"]["code"], -32002)
+        self.server.initialize()
+        # The document sent before initialize was never opened.
+        response = self.server.request("textDocument/documentSymbol", {"textDocument": {"uri": "file:///x.tpl"}})
+        self.assertEqual(response["error"]["code"], -32602)
+
+    def test_initialize_names_the_capabilities(self):
+        response = self.server.initialize()
+        capabilities = response["result"]["capabilities"]
+        self.assertEqual(capabilities["textDocumentSync"]["change"], 1)
+        for provider in ("documentSymbolProvider", "foldingRangeProvider", "definitionProvider", "hoverProvider"):
+            self.assertTrue(capabilities[provider], provider)
+        self.assertEqual(response["result"]["serverInfo"]["name"], "tamro2cpp-lsp")
+        again = self.server.request("initialize", {"capabilities": {}})
+        self.assertEqual(again["error"]["code"], -32600)
+
+    def test_shutdown_then_exit_ends_with_status_0(self):
+        self.server.initialize()
+        self.assertIsNone(self.server.request("shutdown")["result"])
+        self.assertEqual(self.server.request("textDocument/hover", {})["error"]["code"], -32600)
+        self.server.notify("exit")
+        self.assertEqual(self.server.wait_exit(), 0)
+
+    def test_exit_without_shutdown_ends_with_status_1(self):
+        self.server.initialize()
+        self.server.notify("exit")
+        self.assertEqual(self.server.wait_exit(), 1)
+
+    def test_exit_before_initialize_ends_with_status_1(self):
+        self.server.notify("exit")
+        self.assertEqual(self.server.wait_exit(), 1)
+
+    def test_end_of_input_without_exit_ends_with_status_1(self):
+        self.server.initialize()
+        self.server.process.stdin.close()
+        self.assertEqual(self.server.wait_exit(), 1)
+
+    def test_help_and_version(self):
+        run = subprocess.run([SERVER, "--help"], capture_output=True, timeout=30)
+        self.assertEqual(run.returncode, 0)
+        self.assertIn(b"tamro.strict", run.stdout)
+        run = subprocess.run([SERVER, "--version"], capture_output=True, timeout=30)
+        self.assertTrue(run.stdout.startswith(b"tamro2cpp-lsp "))
+        run = subprocess.run([SERVER, "--bogus"], capture_output=True, timeout=30)
+        self.assertEqual(run.returncode, 1)
+        self.assertIn(b"Usage: tamro2cpp-lsp", run.stderr)
+
+
+class Malformed(ServerCase):
+    def expect_error(self, data, code, request_id=None):
+        self.server.send_bytes(data)
+        message = self.server.wait_for(lambda m: "error" in m and m.get("id") == request_id)
+        self.assertEqual(message["error"]["code"], code, message)
+
+    def test_each_malformed_message_gets_its_error_and_the_server_goes_on(self):
+        self.server.initialize()
+        cases = [
+            (frame(b"{not json"), -32700, None),
+            (frame(b'{"jsonrpc":"2.0","id":1,"method":"x"'), -32700, None),  # cut short inside the body
+            (frame(b"[1,2]"), -32600, None),
+            (frame(b'"text"'), -32600, None),
+            (frame(b'{"jsonrpc":"2.0","id":7}'), -32600, 7),
+            (frame(b'{"jsonrpc":"2.0","id":{"a":1},"method":"shutdown"}'), -32600, None),
+            (frame(b'{"jsonrpc":"2.0","id":8,"method":"textDocument/hover","params":5}'), -32600, 8),
+            (frame(b'{"jsonrpc":"2.0","id":9,"method":"textDocument/hover","params":{}}'), -32602, 9),
+            (frame(b'{"jsonrpc":"2.0","id":10,"method":"no/such/method"}'), -32601, 10),
+            (frame(b'{"jsonrpc":"2.0","id":"s","method":"$/private"}'), -32601, "s"),
+            (frame(b'{"jsonrpc":"2.0","id":11,"method":"textDocument/definition",'
+                   b'"params":{"textDocument":{"uri":"file:///none"},"position":{"line":-1,"character":0}}}'),
+             -32602, 11),
+            (b"Content-Type: x\r\n\r\n", -32700, None),
+            (b"Content-Length: twelve\r\n\r\n", -32700, None),
+            (frame(b"\xff\xfe{\x00}"), -32700, None),
+            (frame(b"[" * 200000 + b"]" * 200000), -32600, None),  # nested deeper than any stack
+        ]
+        for data, code, request_id in cases:
+            with self.subTest(data=data[:60]):
+                self.expect_error(data, code, request_id)
+        # Still answering: an unknown notification gets nothing, a real request its result.
+        self.server.notify("no/such/notification", {})
+        uri = self.open("a.tpl", FIXED)
+        self.assertEqual(self.server.diagnostics(uri), [])
+        self.assertIsNone(self.server.request("shutdown")["result"])
+
+    def test_garbage_before_a_header_and_split_writes(self):
+        self.server.initialize()
+        uri = uri_of(os.path.join(self.folder, "a.tpl"))
+        data = encode({"jsonrpc": "2.0", "method": "textDocument/didOpen", "params": open_params(uri, BROKEN)})
+        # Remains of a broken message in front of the header, and then one byte per write.
+        self.server.send_bytes(b"}}garbage")
+        for i in range(len(data)):
+            self.server.send_bytes(data[i:i + 1])
+        self.assertEqual(len(self.server.diagnostics(uri)), 1)
+
+    def test_truncated_message_at_end_of_input(self):
+        self.server.initialize()
+        self.server.send_bytes(b"Content-Length: 100\r\n\r\n{\"jsonrpc\":")
+        self.server.process.stdin.close()
+        self.assertEqual(self.server.wait_exit(), 1)
+
+    def test_oversized_content_length_is_skipped(self):
+        self.server.initialize()
+        self.expect_error(b"Content-Length: 99999999999999\r\n\r\n", -32700)
+
+
+class Diagnostics(ServerCase):
+    def test_broken_then_fixed_then_saved(self):
+        self.server.initialize()
+        uri = self.open("page.tpl", BROKEN)
+        [diagnostic] = self.server.diagnostics(uri)
+        line, message = tool_verdict(BROKEN)
+        self.assertEqual(diagnostic["range"]["start"], {"line": line, "character": 0})
+        self.assertEqual(diagnostic["range"]["end"], {"line": line, "character": len("Hello ${name")})
+        self.assertEqual(diagnostic["message"], message)
+        self.assertEqual(diagnostic["severity"], 1)
+        self.assertEqual(diagnostic["source"], "tamro2cpp")
+        self.server.notify("textDocument/didChange", {"textDocument": {"uri": uri, "version": 2},
+                                                      "contentChanges": [{"text": FIXED}]})
+        self.assertEqual(self.server.diagnostics(uri), [])
+        self.server.notify("textDocument/didSave", {"textDocument": {"uri": uri}, "text": BROKEN})
+        self.assertEqual(len(self.server.diagnostics(uri)), 1)
+        self.server.notify("textDocument/didClose", {"textDocument": {"uri": uri}})
+        self.assertEqual(self.server.diagnostics(uri), [])
+
+    def test_every_kind_of_error_matches_the_tool(self):
+        self.server.initialize()
+        templates = [
+            "% {\n",
+            "% }\n",
+            "$class a\n$class b\n",
+            "$class\n",
+            "$class a b\n",
+            "$member x y\n",
+            "hello\n",
+            "% namespace n {\n$class a\n% void f() {\n$x\n% }\n$endclass\n% }\n",
+            "% namespace n {\n$class a\n% void f() {\n${}\n% }\n$endclass\n% }\n",
+            "$endclass\n",
+            "% namespace n {\n$class a\n% }\n",
+            "$class 9lives\n$endclass\n",
+            "% namespace n {\n$class a\n% void f() {\n\xe9t\xe9 $raw{x\n% }\n$endclass\n% }",
+            "",
+            FIXED,
+        ]
+        for number, text in enumerate(templates):
+            with self.subTest(text=text):
+                uri = self.open("t%d.tpl" % number, text)
+                diagnostics = self.server.diagnostics(uri)
+                verdict = tool_verdict(text)
+                if verdict is None:
+                    self.assertEqual(diagnostics, [])
+                else:
+                    self.assertEqual(len(diagnostics), 1)
+                    self.assertEqual((diagnostics[0]["range"]["start"]["line"], diagnostics[0]["message"]), verdict)
+
+    def test_strict_setting(self):
+        text = "$endclass\n"
+        self.server.initialize(options={"tamro": {"strict": False}})
+        uri = self.open("t.tpl", text)
+        self.assertEqual(self.server.diagnostics(uri), [])
+        self.server.notify("workspace/didChangeConfiguration", {"settings": {"tamro": {"strict": True}}})
+        [diagnostic] = self.server.diagnostics(uri)
+        self.assertEqual(diagnostic["message"], tool_verdict(text)[1])
+        self.assertIsNone(tool_verdict(text, strict=False))
+
+    def test_any_characters_in_a_document(self):
+        self.server.initialize()
+        texts = ["\x00\x01\x7f\r\n\ud7ff\ue000\U0010ffff $\x00{\n", "%\x00{\n% }\n", "\r\r\r", "$" * 10000]
+        for number, text in enumerate(texts):
+            with self.subTest(number=number):
+                uri = self.open("any%d.tpl" % number, text)
+                diagnostics = self.server.diagnostics(uri)
+                verdict = tool_verdict(text)
+                got = [(d["range"]["start"]["line"], d["message"]) for d in diagnostics]
+                self.assertEqual(got, [verdict] if verdict else [])
+        # A lone surrogate is no text at all: refused as JSON, and the server goes on.
+        self.server.send_bytes(frame(b'{"jsonrpc":"2.0","method":"textDocument/didOpen","params":'
+                                     b'{"textDocument":{"uri":"file:///s.tpl","version":1,"text":"\\ud800"}}}'))
+        self.server.wait_for(lambda m: m.get("error", {}).get("code") == -32700)
+        self.assertIsNone(self.server.request("shutdown")["result"])
+
+    def test_huge_document(self):
+        self.server.initialize()
+        body = "<p>${item.name} and $raw{item.html}</p>\n" * 600000  # about 25 MB
+        text = "% namespace n {\n$class big\n% void f() {\n" + body + "% }\n$endclass\n% }\n"
+        uri = self.open("big.tpl", text)
+        self.assertEqual(self.server.diagnostics(uri, timeout=120), [])
+        broken = text.replace("$endclass", "$member", 1)
+        self.server.notify("textDocument/didChange", {"textDocument": {"uri": uri, "version": 2},
+                                                      "contentChanges": [{"text": broken}]})
+        [diagnostic] = self.server.diagnostics(uri, timeout=120)
+        self.assertEqual(diagnostic["range"]["start"]["line"], 600004)
+        symbols = self.server.request("textDocument/documentSymbol", {"textDocument": {"uri": uri}})
+        self.assertEqual(symbols["result"][0]["name"], "big")
+
+    def test_slow_client_does_not_block_the_server(self):
+        self.server.initialize()
+        uri = self.open("page.tpl", FIXED)
+        self.server.diagnostics(uri)
+        # Far more answers than a pipe holds, sent while nothing is read: a server that
+        # waited on its output would stop reading, and these writes would never finish.
+        done = threading.Event()
+        count = 3000
+
+        def write_all():
+            for _ in range(count):
+                self.server.send_request("textDocument/hover",
+                                         {"textDocument": {"uri": uri}, "position": {"line": 3, "character": 0}})
+            done.set()
+
+        self.server.reading.clear()
+        writer = threading.Thread(target=write_all, daemon=True)
+        writer.start()
+        self.assertTrue(done.wait(60), "the server stopped reading while its answers waited")
+        self.server.reading.set()
+        last = self.server.next_id - 1
+        self.server.wait_for(lambda m: m.get("id") == last, timeout=60)
+
+
+class Features(ServerCase):
+    TEMPLATE = (
+        "% namespace site {\n"             # 0
+        "$class base\n"                     # 1
+        "% template<typename T> void head(const T& x) {\n"  # 2
+        "<title>${x}</title>\n"             # 3
+        "% }\n"                             # 4
+        "$endclass\n"                       # 5
+        "$class page : base\n"              # 6
+        "$member item entry\n"              # 7
+        "$member item other\n"              # 8
+        "% void body() {\n"                 # 9
+        "%   if (data.ok) {\n"              # 10
+        "Hello ${data.name}!$|\n"           # 11
+        "%   }\n"                           # 12
+        "% }\n"                             # 13
+        "% auto operator()() const {\n"     # 14
+        "%   return 1;\n"                   # 15
+        "% }\n"                             # 16
+        "$endclass\n"                       # 17
+        "% }\n"                             # 18
+    )
+    ITEM = "% namespace site {\n$class item\n% void show() {\nitem\n% }\n$endclass\n% }\n"
+    OTHER_ITEM = "% namespace elsewhere {\n$class item\n$endclass\n% }\n"
+
+    def setUp(self):
+        super().setUp()
+        with open(os.path.join(self.folder, "item.tpl"), "w") as out:
+            out.write(self.ITEM)
+        os.mkdir(os.path.join(self.folder, "more"))
+        with open(os.path.join(self.folder, "more", "other.tpl"), "w") as out:
+            out.write(self.OTHER_ITEM)
+        self.server.initialize(root=self.folder)
+        self.uri = self.open("page.tpl", self.TEMPLATE)
+        self.assertEqual(self.server.diagnostics(self.uri), [])
+
+    def call(self, method, **params):
+        params["textDocument"] = {"uri": self.uri}
+        response = self.server.request(method, params)
+        self.assertNotIn("error", response)
+        return response["result"]
+
+    def test_document_symbols(self):
+        symbols = self.call("textDocument/documentSymbol")
+        outline = [(s["name"], s.get("detail"), s["range"]["start"]["line"], s["range"]["end"]["line"],
+                    [(c["name"], c.get("detail"), c["kind"]) for c in s.get("children", [])]) for s in symbols]
+        self.assertEqual(outline, [
+            ("base", None, 1, 5, [("head", None, 6)]),
+            ("page", ": base", 6, 17, [("entry", "item", 8), ("other", "item", 8), ("body", None, 6),
+                                        ("operator()", None, 6)]),
+        ])
+        self.assertEqual(symbols[1]["selectionRange"]["start"], {"line": 6, "character": 7})
+
+    def test_folding_ranges(self):
+        ranges = sorted((r["startLine"], r["endLine"]) for r in self.call("textDocument/foldingRange"))
+        self.assertEqual(ranges, [(0, 18), (1, 5), (2, 4), (6, 17), (9, 13), (10, 12), (14, 16)])
+
+    def test_hover_shows_the_lines_written(self):
+        hover = self.call("textDocument/hover", position={"line": 11, "character": 8})
+        self.assertEqual(hover["contents"]["kind"], "markdown")
+        self.assertEqual(hover["contents"]["value"],
+                         '```cpp\n      _serialize.text("Hello ");_serialize.escape(data.name);'
+                         '_serialize.text("!");\n```')
+        member = self.call("textDocument/hover", position={"line": 8, "character": 0})["contents"]["value"]
+        # The second member of a class: its alias is declared already.
+        self.assertEqual(member, "```cpp\nitem_t_alias other = item_t_alias{*this, data, _serialize};\n#line 10\n```")
+        self.assertIsNone(self.call("textDocument/hover", position={"line": 9, "character": 0}))
+        self.server.notify("workspace/didChangeConfiguration",
+                           {"settings": {"tamro": {"reportExceptions": True, "lineDirectives": False}}})
+        self.server.diagnostics(self.uri)
+        hover = self.call("textDocument/hover", position={"line": 11, "character": 8})
+        self.assertIn("try { _serialize.escape(data.name);", hover["contents"]["value"])
+        member = self.call("textDocument/hover", position={"line": 8, "character": 0})["contents"]["value"]
+        self.assertNotIn("#line", member)
+
+    def test_definition_in_open_documents_and_workspace_files(self):
+        # The parent class, in the same document.
+        [location] = self.call("textDocument/definition", position={"line": 6, "character": 15})
+        self.assertEqual(location["uri"], self.uri)
+        self.assertEqual(location["range"]["start"], {"line": 1, "character": 7})
+        # The member class, in a file of the workspace that is not open: the one in the same namespace.
+        [location] = self.call("textDocument/definition", position={"line": 7, "character": 9})
+        self.assertEqual(location["uri"], uri_of(os.path.join(self.folder, "item.tpl")))
+        self.assertEqual(location["range"], {"start": {"line": 1, "character": 7}, "end": {"line": 1, "character": 11}})
+        # Nothing on the member's own name or on other lines.
+        self.assertIsNone(self.call("textDocument/definition", position={"line": 7, "character": 15}))
+        self.assertIsNone(self.call("textDocument/definition", position={"line": 3, "character": 2}))
+        # Once open, the document's own text counts, and a qualified name picks its namespace.
+        other = self.open("more/other.tpl", self.OTHER_ITEM.replace("$class item", "$class  item"))
+        self.server.diagnostics(other)
+        self.server.notify("textDocument/didChange", {"textDocument": {"uri": self.uri, "version": 2},
+                                                      "contentChanges": [{"text": self.TEMPLATE.replace(
+                                                          "$member item entry", "$member elsewhere::item entry")}]})
+        self.server.diagnostics(self.uri)
+        [location] = self.call("textDocument/definition", position={"line": 7, "character": 20})
+        self.assertEqual(location["uri"], other)
+        self.assertEqual(location["range"]["start"], {"line": 1, "character": 8})
+
+    def test_positions_in_utf16_units(self):
+        text = "% namespace n {\n$class \u00e9t\u00e9\n$class x : \U0001f600base\n"
+        uri = self.open("u.tpl", text)
+        self.server.diagnostics(uri)
+        response = self.server.request("textDocument/documentSymbol", {"textDocument": {"uri": uri}})
+        self.assertEqual(response["result"][0]["selectionRange"]["end"], {"line": 1, "character": 10})
+
+
+def main():
+    global SERVER, TOOL
+    SERVER, TOOL = sys.argv[1], sys.argv[2]
+    unittest.main(argv=[sys.argv[0], "-v"] + sys.argv[3:])
+
+
+if __name__ == "__main__":
+    main()

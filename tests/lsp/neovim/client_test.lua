@@ -1,0 +1,70 @@
+-- Neovim's own LSP client against tamro2cpp-lsp: a broken template gets its
+-- diagnostic, the fixed buffer gets none, hover shows the generated line, and
+-- stopping the client ends the server with status 0.
+--
+-- Run by run.sh: nvim --headless -u NONE -i NONE -n -c "luafile client_test.lua"
+-- with TAMRO_LSP (the server), TEST_DIR (holds broken.tpl) and RESULT (the report file).
+local server = os.getenv("TAMRO_LSP")
+local dir = os.getenv("TEST_DIR")
+local report = io.open(os.getenv("RESULT"), "w")
+local failures = 0
+
+local function check(ok, what)
+  if ok then
+    report:write("ok: " .. what .. "\n")
+  else
+    failures = failures + 1
+    report:write("FAIL: " .. what .. "\n")
+  end
+end
+
+local function finish()
+  report:write(failures == 0 and "passed\n" or "failed\n")
+  report:close()
+  vim.cmd("qa!")
+end
+
+local ran, error_message = pcall(function()
+  vim.cmd("edit " .. vim.fn.fnameescape(dir .. "/broken.tpl"))
+  local buf = vim.api.nvim_get_current_buf()
+  local exit_code = nil
+  local client_id = vim.lsp.start_client({
+    name = "tamro2cpp",
+    cmd = { server },
+    root_dir = dir,
+    on_exit = function(code) exit_code = code end,
+  })
+  check(client_id ~= nil, "the client starts the server")
+  vim.lsp.buf_attach_client(buf, client_id)
+
+  check(vim.wait(20000, function() return #vim.diagnostic.get(buf) > 0 end, 20), "diagnostics arrive")
+  local diagnostics = vim.diagnostic.get(buf)
+  check(#diagnostics == 1, "one diagnostic, got " .. #diagnostics)
+  if #diagnostics >= 1 then
+    check(diagnostics[1].lnum == 3, "on the fourth line, got " .. tostring(diagnostics[1].lnum))
+    check(diagnostics[1].message == "missing closing brace", "with the message, got " .. diagnostics[1].message)
+    check(diagnostics[1].severity == vim.diagnostic.severity.ERROR, "as an error")
+    check(diagnostics[1].source == "tamro2cpp", "from tamro2cpp")
+  end
+
+  vim.api.nvim_buf_set_lines(buf, 3, 4, false, { "Hello ${name}!" })
+  check(vim.wait(20000, function() return #vim.diagnostic.get(buf) == 0 end, 20), "the fixed buffer has no diagnostics")
+
+  local responses = vim.lsp.buf_request_sync(buf, "textDocument/hover", {
+    textDocument = { uri = vim.uri_from_bufnr(buf) },
+    position = { line = 3, character = 2 },
+  }, 20000)
+  local hover = responses and responses[client_id] and responses[client_id].result
+  local value = hover and hover.contents and hover.contents.value or ""
+  check(value:find('_serialize.text("Hello ");_serialize.escape(name);', 1, true) ~= nil,
+    "hover shows the generated line, got " .. value)
+
+  vim.lsp.stop_client(client_id)
+  check(vim.wait(20000, function() return exit_code ~= nil end, 20), "the server exits when the client stops")
+  check(exit_code == 0, "after shutdown and exit with status 0, got " .. tostring(exit_code))
+end)
+if not ran then
+  failures = failures + 1
+  report:write("FAIL: " .. tostring(error_message) .. "\n")
+end
+finish()

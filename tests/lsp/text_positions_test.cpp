@@ -1,0 +1,59 @@
+// Lines, columns in UTF-16 units or bytes, and file URIs.
+#include <gtest/gtest.h>
+
+#include "lsp/text_positions.h"
+
+namespace tamro::lsp {
+namespace {
+
+TEST(TextPositions, LinesEndAtNewlineOnly) {
+  const line_index index("a\r\n\nb");
+  ASSERT_EQ(index.size(), 3u);
+  EXPECT_EQ(index.line(0), "a\r");
+  EXPECT_EQ(index.line(1), "");
+  EXPECT_EQ(index.line(2), "b");
+  EXPECT_EQ(index.line(3), "");
+  EXPECT_EQ(line_index("").size(), 1u);
+  EXPECT_EQ(line_index("x\n").size(), 2u);
+}
+
+TEST(TextPositions, ColumnsAndOffsets) {
+  struct column_case {
+    std::string line;
+    std::size_t bytes;
+    std::uint32_t utf16;
+    std::uint32_t utf8;
+  };
+  const column_case cases[] = {
+      {"abc", 2, 2, 2},
+      {"\xc3\xa9x", 2, 1, 2},         // U+00E9: two bytes, one unit
+      {"\xe2\x82\xac!", 3, 1, 3},     // U+20AC: three bytes, one unit
+      {"\xf0\x9f\x98\x80!", 4, 2, 4}, // U+1F600: four bytes, a surrogate pair
+      {"\xff\xc3(", 3, 3, 3},         // bytes that form no character count one each
+      {"ab", 10, 2, 2},               // past the end: the line's length
+  };
+  for (const column_case& test : cases) {
+    SCOPED_TRACE(test.line);
+    EXPECT_EQ(column_of(test.line, test.bytes, position_encoding::utf16), test.utf16);
+    EXPECT_EQ(column_of(test.line, test.bytes, position_encoding::utf8), test.utf8);
+    const std::size_t end = std::min(test.bytes, test.line.size());
+    EXPECT_EQ(byte_offset_of(test.line, test.utf16, position_encoding::utf16), end);
+    EXPECT_EQ(byte_offset_of(test.line, test.utf8, position_encoding::utf8), end);
+  }
+  // A column inside a surrogate pair or a UTF-8 sequence stays at the character's start.
+  EXPECT_EQ(byte_offset_of("\xf0\x9f\x98\x80!", 1, position_encoding::utf16), 0u);
+  EXPECT_EQ(byte_offset_of("\xc3\xa9x", 1, position_encoding::utf8), 0u);
+}
+
+TEST(TextPositions, FileUris) {
+  EXPECT_EQ(file_path_of("file:///a%20b/t%C3%A9.tpl"), "/a b/t\xc3\xa9.tpl");
+  EXPECT_EQ(file_path_of("file://localhost/x.tpl"), "/x.tpl");
+  EXPECT_EQ(file_path_of("file:///bad%zz%4"), "/bad%zz%4");
+  EXPECT_EQ(file_path_of("untitled:Untitled-1"), "untitled:Untitled-1");
+  const std::string path = "/tmp/a b#c%/t\xc3\xa9.tpl";
+  EXPECT_EQ(file_uri_of(path), "file:///tmp/a%20b%23c%25/t%C3%A9.tpl");
+  EXPECT_EQ(file_path_of(file_uri_of(path)), path);
+}
+
+} // namespace
+} // namespace tamro::lsp
