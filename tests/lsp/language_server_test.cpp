@@ -140,7 +140,9 @@ TEST_F(LanguageServer, NamesCutInsideACharacterStillGoOutAsJson) {
     head += "\xc3\xa9";
   }
   open("$class a\n% " + head + " {\n% }\n$endclass\n");
-  server.handle(json{{"jsonrpc", "2.0"}, {"id", 1}, {"method", "textDocument/documentSymbol"},
+  server.handle(json{{"jsonrpc", "2.0"},
+                     {"id", 1},
+                     {"method", "textDocument/documentSymbol"},
                      {"params", {{"textDocument", {{"uri", "file:///t.tpl"}}}}}}
                     .dump());
   const auto out = server.take_output();
