@@ -214,6 +214,27 @@ cpp@1 [code " }"] prev
 class_end@1
 cpp@0 [code "}"]
 )"},
+      {"an unbalanced brace in text is no error",
+       "$class a\n% void f() {\nfunction g() {\np { margin: 0 }}\n% }\n$endclass",
+       R"(class_begin@0 class "a"
+cpp@1 [code " void f() {"] next
+text@1 [text "function g() {\n"] next
+text@1 [text "p { margin: 0 }}\n"] prev
+cpp@0 [code " }"] prev
+class_end@0
+)"},
+      {"an endclass directive leaves the depth of the namespace it stands in",
+       "%{\n%{\n$class a\n%{\n%}\n$endclass\n\n%}\n%}",
+       R"(cpp@1 [code "{"]
+cpp@2 [code "{"]
+class_begin@2 class "a"
+cpp@3 [code "{"]
+cpp@2 [code "}"]
+class_end@2
+none@2
+cpp@1 [code "}"]
+cpp@0 [code "}"]
+)"},
       {"blank lines keep the depth of the line before", "%{\n\n%}",
        "cpp@1 [code \"{\"]\nnone@1\ncpp@0 [code \"}\"]\n"},
   });
