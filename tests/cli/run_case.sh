@@ -37,10 +37,11 @@ list_files() {
   (cd "$1" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)
 }
 
-# Everything but the case description and the expected files is input.
+# Everything but the case description (args, fixtures) and the expected files (expected.*, the
+# expected.output folder included) is input.
 is_input() {
   case "$1" in
-  args | fixtures | expected.* | expected.output/*) return 1 ;;
+  args | fixtures | expected.*) return 1 ;;
   *) return 0 ;;
   esac
 }
