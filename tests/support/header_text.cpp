@@ -44,9 +44,10 @@ std::string without_line_directives(std::string_view header) {
     end = end == std::string_view::npos ? header.size() : end + 1;
     const std::string_view line = header.substr(begin, end - begin);
     const std::string_view text = line.substr(0, line.size() - (line.back() == '\n' ? 1 : 0));
+    // A directive stands at the start of a line, or after the two blanks that indent a generator's body.
     const std::size_t blanks = text.find_first_not_of(' ');
     const std::size_t number_end =
-        blanks == std::string_view::npos ? blanks : end_of_line_number(text, blanks);
+        blanks == 0 || blanks == 2 ? end_of_line_number(text, blanks) : std::string_view::npos;
     if (number_end == text.size()) {
       stripped.append(line.substr(0, blanks));
       stripped.append(line.substr(text.size()));

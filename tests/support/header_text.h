@@ -18,7 +18,7 @@ namespace tamro::test {
 // that need no escape.
 std::string header_prologue(const run_options& options = {});
 // The header as it is written without line directives: a line "#line N \"NAME\"" goes with its line
-// end, and a line of blanks and "#line N" keeps its blanks and its line end.
+// end, and a line "#line N", or "  #line N" in a generator's body, keeps its blanks and its line end.
 std::string without_line_directives(std::string_view header);
 
 } // namespace tamro::test
