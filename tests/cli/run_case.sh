@@ -5,13 +5,16 @@
 #   run_case.sh TOOL CASE_DIR WORK_DIR REFRESH_COMMAND
 #
 # The case folder holds `args` (one argument per line; an empty line is an empty
-# argument), the template files, and the expected files: expected.stdout,
-# expected.stderr, expected.status and, for every file that the run creates or
-# changes, expected.output/NAME. The run happens in a fresh copy of the case's
-# templates under WORK_DIR, so that file names in messages and #line directives
-# are the relative names of the case, and so that output files never land in
-# the source tree. With TAMRO2CPP_UPDATE_GOLDEN=1 the expected files are
-# rewritten from the run instead of compared.
+# argument), the template files, optionally `fixtures` (the shared templates of
+# the fixtures folder beside this script that the case uses, one a line: the
+# fixture's name, then, after a blank, the path it takes in the run when that
+# differs), and the expected files: expected.stdout, expected.stderr,
+# expected.status and, for every file that the run creates or changes,
+# expected.output/NAME. The run happens in a fresh copy of the fixtures and then
+# the case's own templates under WORK_DIR, so that file names in messages and
+# #line directives are the relative names of the case, and so that output files
+# never land in the source tree. With TAMRO2CPP_UPDATE_GOLDEN=1 the expected
+# files are rewritten from the run instead of compared.
 set -u
 
 if [ $# -ne 4 ]; then
@@ -22,6 +25,7 @@ tool=$1
 case_dir=$2
 work_dir=$3
 refresh_command=$4
+fixtures_dir=$(cd "$(dirname "$0")" && pwd)/fixtures
 
 if [ ! -f "$case_dir/args" ]; then
   echo "FAIL: $case_dir has no args file" >&2
@@ -33,24 +37,45 @@ list_files() {
   (cd "$1" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)
 }
 
-# Everything but the case description and the expected files is input.
+# Everything but the case description (args, fixtures) and the expected files (expected.*, the
+# expected.output folder included) is input.
 is_input() {
   case "$1" in
-  args | expected.* | expected.output/*) return 1 ;;
+  args | fixtures | expected.*) return 1 ;;
   *) return 0 ;;
   esac
 }
 
+# Copies a file to a path under a folder, making the folders on the way.
+copy_to() {
+  mkdir -p -- "$2/$(dirname -- "$3")"
+  cp -p -- "$1" "$2/$3"
+}
+
 rm -rf "$work_dir"
+# The run's input files, as they were before the run: the fixtures, then the case's own files.
+inputs_dir=$work_dir/inputs
 run_dir=$work_dir/run
 actual_dir=$work_dir/actual
-mkdir -p "$run_dir" "$actual_dir/output"
+mkdir -p "$inputs_dir" "$actual_dir/output"
+if [ -f "$case_dir/fixtures" ]; then
+  while read -r fixture target || [ -n "$fixture" ]; do
+    if [ -z "$fixture" ]; then
+      continue
+    fi
+    if [ ! -f "$fixtures_dir/$fixture" ]; then
+      echo "FAIL: $case_dir/fixtures names $fixture, which is not in $fixtures_dir" >&2
+      exit 1
+    fi
+    copy_to "$fixtures_dir/$fixture" "$inputs_dir" "${target:-$fixture}"
+  done <"$case_dir/fixtures"
+fi
 while IFS= read -r file; do
   if is_input "$file"; then
-    mkdir -p -- "$run_dir/$(dirname -- "$file")"
-    cp -p -- "$case_dir/$file" "$run_dir/$file"
+    copy_to "$case_dir/$file" "$inputs_dir" "$file"
   fi
 done < <(list_files "$case_dir")
+cp -R -p "$inputs_dir" "$run_dir"
 
 mapfile -t args <"$case_dir/args"
 # TAMRO2CPP_TEST_WRAPPER, when set, goes in front of the tool's command line
@@ -61,7 +86,7 @@ echo $? >"$actual_dir/status"
 
 # The run's output files: every file that is new, or differs from its input.
 while IFS= read -r file; do
-  if ! is_input "$file" || [ ! -f "$case_dir/$file" ] || ! cmp -s "$case_dir/$file" "$run_dir/$file"; then
+  if [ ! -f "$inputs_dir/$file" ] || ! cmp -s "$inputs_dir/$file" "$run_dir/$file"; then
     mkdir -p -- "$actual_dir/output/$(dirname -- "$file")"
     cp -p -- "$run_dir/$file" "$actual_dir/output/$file"
   fi

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "generator/generator.h"
+#include "tests/support/header_text.h"
 #include "tests/support/memory_run.h"
 
 namespace tamro {
@@ -13,8 +14,8 @@ namespace {
 
 using test::run_options;
 
-const run_options with_directives{"t.tpl", false, true};
-const run_options without_directives{"t.tpl", false, false};
+const run_options with_directives = run_options();
+const run_options without_directives = run_options().without_line_directives();
 
 struct emitter_case {
   const char* name;
@@ -34,12 +35,7 @@ void expect_emitted(const std::vector<emitter_case>& cases) {
 }
 
 TEST(write_class_begin, opens_the_class_template) {
-  expect_emitted({
-      {"a class without a parent", with_directives,
-       [](header_writer& w) {
-         w.write_class_begin(5, class_info{"page", ""});
-       },
-       R"(template<typename DERIVED_T, typename DATA_T, typename SERIALIZER_T>
+  const std::string page_class_begin = R"(template<typename DERIVED_T, typename DATA_T, typename SERIALIZER_T>
 struct page_t
 {
   DERIVED_T& child;
@@ -54,7 +50,13 @@ struct page_t
     _serialize(serialize)
   {}
 #line 6
-)"},
+)";
+  expect_emitted({
+      {"a class without a parent", with_directives,
+       [](header_writer& w) {
+         w.write_class_begin(5, class_info{"page", ""});
+       },
+       page_class_begin},
       {"a class with a parent", with_directives,
        [](header_writer& w) {
          w.write_class_begin(5, class_info{"page", "ns::layout"});
@@ -84,22 +86,7 @@ struct page_t
        [](header_writer& w) {
          w.write_class_begin(5, class_info{"page", ""});
        },
-       R"(template<typename DERIVED_T, typename DATA_T, typename SERIALIZER_T>
-struct page_t
-{
-  DERIVED_T& child;
-  using _data_t = DATA_T;
-  const _data_t& data;
-  using _serializer_t = SERIALIZER_T;
-  _serializer_t& _serialize;
-
-  page_t(DERIVED_T& derived, const DATA_T& data_, SERIALIZER_T& serialize):
-    child(derived),
-    data(data_),
-    _serialize(serialize)
-  {}
-
-)"},
+       test::without_line_directives(page_class_begin)},
       {"names are escaped wherever they are written", without_directives,
        [](header_writer& w) {
          w.write_class_begin(5, class_info{"a\"b", "c\\d"});
@@ -129,19 +116,19 @@ struct a\"b_t
 }
 
 TEST(write_member, declares_the_alias_and_the_member_object) {
+  const std::string badge_member = "using badge_t_alias = badge_t<page_t, _data_t, _serializer_t>;"
+                                   "badge_t_alias top = badge_t_alias{*this, data, _serialize};\n#line 8\n";
   expect_emitted({
       {"a member with line directives", with_directives,
        [](header_writer& w) {
          w.write_member(7, "page", member_info{"badge", "top"});
        },
-       "using badge_t_alias = badge_t<page_t, _data_t, _serializer_t>;"
-       "badge_t_alias top = badge_t_alias{*this, data, _serialize};\n#line 8\n"},
+       badge_member},
       {"a member without line directives ends with an empty line", without_directives,
        [](header_writer& w) {
          w.write_member(7, "page", member_info{"badge", "top"});
        },
-       "using badge_t_alias = badge_t<page_t, _data_t, _serializer_t>;"
-       "badge_t_alias top = badge_t_alias{*this, data, _serialize};\n\n"},
+       test::without_line_directives(badge_member)},
       {"a qualified class name is written as given after the alias", without_directives,
        [](header_writer& w) {
          w.write_member(7, "page", member_info{"::ns::badge", "top"});
@@ -203,9 +190,7 @@ TEST(write_member, declares_each_alias_once_per_class_through_the_reader) {
 }
 
 TEST(write_class_end, closes_the_class_and_writes_its_generator) {
-  expect_emitted({
-      {"with line directives", with_directives, [](header_writer& w) { w.write_class_end(9, "page"); },
-       R"(#line 9
+  const std::string page_class_end = R"(#line 9
 };
 
 struct page_generator
@@ -221,13 +206,12 @@ struct page_generator
 constexpr auto page = page_generator{};
 
 #line 10
-)"},
+)";
+  expect_emitted({
+      {"with line directives", with_directives, [](header_writer& w) { w.write_class_end(9, "page"); },
+       page_class_end},
       {"without line directives", without_directives, [](header_writer& w) { w.write_class_end(9, "page"); },
-       "\n};\n\nstruct page_generator\n{\n  \n  template<typename DATA_T, typename SERIALIZER_T>\n"
-       "  auto operator()(const DATA_T& data, SERIALIZER_T& serialize) const\n"
-       "    -> page_t<tamro::terminal_t, DATA_T, SERIALIZER_T>\n  {\n"
-       "    return {tamro::terminal, data, serialize};\n  }\n};\nconstexpr auto page = "
-       "page_generator{};\n\n\n"},
+       test::without_line_directives(page_class_end)},
       {"an empty class name leaves every name place empty", without_directives,
        [](header_writer& w) { w.write_class_end(1, ""); },
        "\n};\n\nstruct _generator\n{\n  \n  template<typename DATA_T, typename SERIALIZER_T>\n"

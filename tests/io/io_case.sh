@@ -90,6 +90,7 @@ expected_status=1
 changed=()
 extra_check=true
 
+# One label per case, alone on its line: CMakeLists.txt makes a CTest case of each.
 case $case_name in
 output_to_full_device)
   [ -w /dev/full ] || exit 77

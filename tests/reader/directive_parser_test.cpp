@@ -4,34 +4,32 @@
 #include "reader/reader.h"
 #include "tests/support/line_description.h"
 #include "tests/support/memory_run.h"
+#include "tests/support/reader_state.h"
 
 namespace tamro {
 namespace {
 
-// The class state a directive is parsed in.
-struct class_state {
-  std::uint64_t class_curly_level;
-  bool class_open;
-};
+using test::in_class;
+using test::reader_state;
+using test::without_class;
 
-constexpr class_state no_class{0, false};
-constexpr class_state class_at_depth_one{1, true};
-constexpr class_state class_at_depth_zero{0, true};
+// The states a directive is parsed in, all at depth 2.
+constexpr reader_state no_class = without_class(2);
+constexpr reader_state class_at_depth_one = in_class(2, 1);
+constexpr reader_state class_at_depth_zero = in_class(2, 0);
 
 struct directive_case {
   const char* name;
-  class_state state;
+  reader_state state;
   std::string directive;
   std::string expected;
 };
 
-// Runs a directive parser in a class state; gives its result, or "error: MESSAGE".
+// Runs a directive parser in a state; gives its result, or "error: MESSAGE".
 template <typename parse>
-std::string parse_in(const class_state& state, const std::string& directive, parse parser) {
+std::string parse_in(const reader_state& state, const std::string& directive, parse parser) {
   test::memory_context memory;
-  memory.context.curly_level = 2;
-  memory.context.class_curly_level = state.class_curly_level;
-  memory.context.class_open = state.class_open;
+  test::enter_state(memory.context, state);
   try {
     return parser(memory.context, directive);
   } catch (const parse_error& error) {
@@ -39,14 +37,14 @@ std::string parse_in(const class_state& state, const std::string& directive, par
   }
 }
 
-std::string parse_class(const class_state& state, const std::string& directive) {
+std::string parse_class(const reader_state& state, const std::string& directive) {
   return parse_in(state, directive, [](const parse_context& context, const std::string& text) {
     const class_info info = parse_class_directive(context, text);
     return "name " + test::quote(info.name) + " parent " + test::quote(info.parent_name);
   });
 }
 
-std::string parse_member(const class_state& state, const std::string& directive) {
+std::string parse_member(const reader_state& state, const std::string& directive) {
   return parse_in(state, directive, [](const parse_context& context, const std::string& text) {
     const member_info info = parse_member_directive(context, text);
     return "class " + test::quote(info.class_name) + " name " + test::quote(info.name);
@@ -167,14 +165,10 @@ TEST(parse_member_directive, reads_the_class_name_and_the_member_name) {
 
 TEST(directive_parsers, leave_the_context_unchanged) {
   test::memory_context memory;
-  memory.context.curly_level = 2;
-  memory.context.class_curly_level = 1;
-  memory.context.class_open = true;
+  test::enter_state(memory.context, class_at_depth_one);
   parse_member_directive(memory.context, "member badge top");
   EXPECT_THROW(parse_class_directive(memory.context, "class page"), parse_error);
-  EXPECT_EQ(memory.context.curly_level, 2u);
-  EXPECT_EQ(memory.context.class_curly_level, 1u);
-  EXPECT_TRUE(memory.context.class_open);
+  EXPECT_EQ(test::describe_state(memory.context), "depth 2, class open at 1");
 }
 
 TEST(is_cpp_name, takes_names_and_refuses_keywords_and_other_bytes) {

@@ -7,31 +7,23 @@
 #include "reader/reader.h"
 #include "tests/support/line_description.h"
 #include "tests/support/memory_run.h"
+#include "tests/support/reader_state.h"
 
 namespace tamro {
 namespace {
 
-// The reader state that a line is classified in.
-struct reader_state {
-  std::uint64_t curly_level;
-  std::uint64_t class_curly_level;
-  bool class_open;
-};
+using test::enter_state;
+using test::in_class;
+using test::reader_state;
+using test::without_class;
 
-constexpr reader_state outside_class{0, 0, false};
-constexpr reader_state depth_one_without_class{1, 0, false};
-constexpr reader_state at_class_level{1, 1, true};
-constexpr reader_state in_body{2, 1, true};
-constexpr reader_state class_at_depth_zero{0, 0, true};
-constexpr reader_state body_of_class_at_depth_zero{1, 0, true};
-
-void enter_state(parse_context& context, const reader_state& state, const std::string& line) {
-  context.curly_level = state.curly_level;
-  context.class_curly_level = state.class_curly_level;
-  context.class_open = state.class_open;
-  context.line = line;
-  context.line_number = 1;
-}
+// The reader states that lines are classified in.
+constexpr reader_state outside_class = without_class(0);
+constexpr reader_state depth_one_without_class = without_class(1);
+constexpr reader_state at_class_level = in_class(1, 1);
+constexpr reader_state in_body = in_class(2, 1);
+constexpr reader_state class_at_depth_zero = in_class(0, 0);
+constexpr reader_state body_of_class_at_depth_zero = in_class(1, 0);
 
 // The parsed line that parse_line gives in a state, or "error: MESSAGE".
 std::string classify(const reader_state& state, const std::string& line) {
@@ -119,11 +111,8 @@ TEST(parse_line, leaves_the_context_unchanged) {
   test::memory_context memory;
   enter_state(memory.context, in_body, "Hi ${n}$|");
   parse_line(memory.context);
-  EXPECT_EQ(memory.context.curly_level, 2u);
-  EXPECT_EQ(memory.context.class_curly_level, 1u);
-  EXPECT_TRUE(memory.context.class_open);
+  EXPECT_EQ(test::describe_state(memory.context), "depth 2, class open at 1");
   EXPECT_EQ(memory.context.line, "Hi ${n}$|");
-  EXPECT_FALSE(memory.context.append_newline);
 }
 
 struct finish_case {
@@ -168,22 +157,19 @@ TEST(update_context, keeps_depth_and_class_state) {
   test::memory_context memory;
   enter_state(memory.context, depth_one_without_class, "$class page");
   update_context(memory.context, parse_line(memory.context));
-  EXPECT_EQ(memory.context.class_curly_level, 1u);
-  EXPECT_TRUE(memory.context.class_open);
+  EXPECT_EQ(test::describe_state(memory.context), "depth 1, class open at 1, newline");
 
   // Braces count only on C++ lines.
   memory.context.line = "% void f() { if (a) { } {";
   update_context(memory.context, parse_line(memory.context));
-  EXPECT_EQ(memory.context.curly_level, 3u);
+  EXPECT_EQ(test::describe_state(memory.context), "depth 3, class open at 1, newline");
   memory.context.line = "}} ${x} {{";
   update_context(memory.context, parse_line(memory.context));
-  EXPECT_EQ(memory.context.curly_level, 3u);
+  EXPECT_EQ(test::describe_state(memory.context), "depth 3, class open at 1, newline");
 
   memory.context.line = "  $endclass";
   update_context(memory.context, parse_line(memory.context));
-  EXPECT_EQ(memory.context.class_curly_level, 0u);
-  EXPECT_FALSE(memory.context.class_open);
-  EXPECT_EQ(memory.context.curly_level, 3u);
+  EXPECT_EQ(test::describe_state(memory.context), "depth 3, no class, newline");
 }
 
 struct read_case {
@@ -226,6 +212,27 @@ cpp@2 [code " void f() {"] next
 text@2 [text "x } {\n"]
 cpp@1 [code " }"] prev
 class_end@1
+cpp@0 [code "}"]
+)"},
+      {"an unbalanced brace in text is no error",
+       "$class a\n% void f() {\nfunction g() {\np { margin: 0 }}\n% }\n$endclass",
+       R"(class_begin@0 class "a"
+cpp@1 [code " void f() {"] next
+text@1 [text "function g() {\n"] next
+text@1 [text "p { margin: 0 }}\n"] prev
+cpp@0 [code " }"] prev
+class_end@0
+)"},
+      {"an endclass directive leaves the depth of the namespace it stands in",
+       "%{\n%{\n$class a\n%{\n%}\n$endclass\n\n%}\n%}",
+       R"(cpp@1 [code "{"]
+cpp@2 [code "{"]
+class_begin@2 class "a"
+cpp@3 [code "{"]
+cpp@2 [code "}"]
+class_end@2
+none@2
+cpp@1 [code "}"]
 cpp@0 [code "}"]
 )"},
       {"blank lines keep the depth of the line before", "%{\n\n%}",

@@ -5,17 +5,15 @@
 #include "reader/reader.h"
 #include "tests/support/line_description.h"
 #include "tests/support/memory_run.h"
+#include "tests/support/reader_state.h"
 
 namespace tamro {
 namespace {
 
-// The segments of a text parsed at a depth, or "error: MESSAGE".
-std::string parse_text_at(std::uint64_t curly_level, std::uint64_t class_curly_level, bool class_open,
-                          const std::string& text) {
+// The segments of a text parsed in a reader state, or "error: MESSAGE".
+std::string parse_text_in(const test::reader_state& state, const std::string& text) {
   test::memory_context memory;
-  memory.context.curly_level = curly_level;
-  memory.context.class_curly_level = class_curly_level;
-  memory.context.class_open = class_open;
+  test::enter_state(memory.context, state);
   try {
     const parsed_line line = parse_text_line(memory.context, text);
     EXPECT_EQ(line.kind, line_kind::text);
@@ -26,7 +24,7 @@ std::string parse_text_at(std::uint64_t curly_level, std::uint64_t class_curly_l
 }
 
 // The segments of a text parsed in a member function body.
-std::string parse_text(const std::string& text) { return parse_text_at(2, 1, true, text); }
+std::string parse_text(const std::string& text) { return parse_text_in(test::in_class(2, 1), text); }
 
 struct text_case {
   const char* name;
@@ -107,31 +105,31 @@ TEST(parse_text_line, refuses_malformed_commands) {
 }
 
 TEST(parse_text_line, accepts_text_only_inside_member_function_bodies) {
+  using test::in_class;
+  using test::without_class;
   struct depth_case {
     const char* name;
-    std::uint64_t curly_level;
-    std::uint64_t class_curly_level;
-    bool class_open;
+    test::reader_state state;
     std::string text;
     std::string expected;
   };
   const std::vector<depth_case> cases = {
-      {"an empty text at the class's depth", 1, 1, true, "",
+      {"an empty text at the class's depth", in_class(1, 1), "",
        "error: Unexpected text outside of member function"},
-      {"text at the class's depth", 3, 3, true, "a", "error: Unexpected text outside of member function"},
-      {"the depth test comes before the text is looked at", 1, 1, true, "$",
+      {"text at the class's depth", in_class(3, 3), "a", "error: Unexpected text outside of member function"},
+      {"the depth test comes before the text is looked at", in_class(1, 1), "$",
        "error: Unexpected text outside of member function"},
-      {"an empty text one level deeper", 2, 1, true, "", "text"},
-      {"text without a class at depth 1", 1, 0, false, "a", R"(text [text "a"])"},
-      {"text without a class at depth 0", 0, 0, false, "a",
+      {"an empty text one level deeper", in_class(2, 1), "", "text"},
+      {"text without a class at depth 1", without_class(1), "a", R"(text [text "a"])"},
+      {"text without a class at depth 0", without_class(0), "a",
        "error: Unexpected text outside of member function"},
-      {"text in the body of a class opened at depth 0", 1, 0, true, "a", R"(text [text "a"])"},
-      {"text at depth 0 with a class opened at depth 0", 0, 0, true, "a",
+      {"text in the body of a class opened at depth 0", in_class(1, 0), "a", R"(text [text "a"])"},
+      {"text at depth 0 with a class opened at depth 0", in_class(0, 0), "a",
        "error: Unexpected text outside of member function"},
   };
   for (const depth_case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(parse_text_at(c.curly_level, c.class_curly_level, c.class_open, c.text), c.expected);
+    EXPECT_EQ(parse_text_in(c.state, c.text), c.expected);
   }
 }
 

@@ -1,9 +1,35 @@
 // In-memory runs of the reader and the generator for the tests.
 #include "tests/support/memory_run.h"
 
+#include <utility>
+
 #include "tests/support/line_description.h"
 
 namespace tamro::test {
+
+run_options run_options::source_named(std::string name) const {
+  run_options options = *this;
+  options.filename = std::move(name);
+  return options;
+}
+
+run_options run_options::with_report_exceptions(bool on) const {
+  run_options options = *this;
+  options.report_exceptions = on;
+  return options;
+}
+
+run_options run_options::with_line_directives(bool on) const {
+  run_options options = *this;
+  options.line_directives = on;
+  return options;
+}
+
+run_options run_options::with_strict_checks(bool on) const {
+  run_options options = *this;
+  options.strict = on;
+  return options;
+}
 
 memory_context::memory_context(std::string_view input_text, const run_options& options)
     : input(input_text), source(input), context(output, options.filename) {

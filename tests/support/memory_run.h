@@ -13,8 +13,24 @@
 
 namespace tamro::test {
 
-// The options of a run, as the command line would set them.
+// The options of a run, as the command line would set them, each set by name:
+//
+//   run_options().source_named("page.tpl").with_report_exceptions().without_line_directives()
 struct run_options {
+  // Not an aggregate: no list of values in which two flags could change places unnoticed.
+  run_options() {}
+
+  // The same options for a template of another name.
+  run_options source_named(std::string name) const;
+  // The same options with exception reports on or off.
+  run_options with_report_exceptions(bool on = true) const;
+  // The same options with line directives on or off.
+  run_options with_line_directives(bool on = true) const;
+  // The same options without line directives.
+  run_options without_line_directives() const { return with_line_directives(false); }
+  // The same options with the strict checks on or off.
+  run_options with_strict_checks(bool on = true) const;
+
   std::string filename = "t.tpl";
   bool report_exceptions = false;
   bool line_directives = true;

@@ -1,7 +1,0 @@
-% namespace site {
-$class greeting
-% void render() {
-Hello ${data.name}!
-% }
-$endclass
-% }

@@ -1,7 +1,0 @@
-% namespace site {
-$class page
-% void render() {
-Hello ${data.name}!
-% }
-$endclass
-% }
