@@ -53,17 +53,4 @@ std::string read_outcome(std::string_view text) {
   }
 }
 
-std::string write_header_text(const template_lines& lines, const run_options& options) {
-  memory_context memory({}, options);
-  write_header(memory.context, lines);
-  return memory.output.str();
-}
-
-std::string translate(std::string_view text, const run_options& options) {
-  memory_context memory(text, options);
-  const template_lines lines = read_lines(memory.context, memory.source);
-  write_header(memory.context, lines);
-  return memory.output.str();
-}
-
 } // namespace tamro::test

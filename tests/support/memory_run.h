@@ -1,4 +1,4 @@
-// Runs the reader and the generator on strings in memory, without files.
+// Runs the reader on strings in memory, without files.
 //
 //   read_outcome("% int a;\n")  gives  "cpp@0 [code \" int a;\"]\nnone@0\n"
 //   read_outcome("% }")         gives  "error at line 1 \"% }\": Too many closing curly braces in C++\n"
@@ -8,7 +8,6 @@
 #include <string>
 #include <string_view>
 
-#include "generator/generator.h"
 #include "reader/reader.h"
 
 namespace tamro::test {
@@ -54,9 +53,5 @@ template_lines read_template(std::string_view text);
 // The lines of a template as describe_lines gives them, or for a template error
 // "error at line N \"LINE\": MESSAGE\n" with the line number and raw line the reader left in the context.
 std::string read_outcome(std::string_view text);
-// The header that write_header gives for the lines.
-std::string write_header_text(const template_lines& lines, const run_options& options = {});
-// Reads a template held in a string and gives its header; throws parse_error for a template error.
-std::string translate(std::string_view text, const run_options& options = {});
 
 } // namespace tamro::test
