@@ -50,7 +50,8 @@ bool standard_output_is_source(const std::string& source_name) {
          std::filesystem::equivalent("/dev/stdout", source_name, ignored);
 }
 
-void open_input(input_file& input, const std::string& name) {
+input_file open_input(const std::string& name) {
+  input_file input;
   input.name = name;
   input.file.reset(std::fopen(name.c_str(), "rb"));
   if (!input.file || is_directory(name)) {
@@ -58,6 +59,7 @@ void open_input(input_file& input, const std::string& name) {
   }
   // The line source does the buffering, a block at a time.
   std::setvbuf(input.file.get(), nullptr, _IONBF, 0);
+  return input;
 }
 
 [[noreturn]] void fail_to_read(const input_file& input) { throw run_failure("Could not read " + input.name); }
@@ -170,20 +172,35 @@ int report_failure(const std::string& message, options::error_format format) {
   return 1;
 }
 
-int translate_file(const options& scanned) {
-  input_file input;
-  open_input(input, scanned.source_name);
-  output_file output = open_output(scanned);
-  block_output_buffer output_buffer(output.stream());
-  std::ostream header(&output_buffer);
+// The header on its way to the output: one large block in front of the output file.
+struct header_stream {
+  explicit header_stream(const output_file& output) : buffer(output.stream()), stream(&buffer) {}
+
+  block_output_buffer buffer;
+  std::ostream stream;
+};
+
+void translate(const options& scanned, const input_file& input, const output_file& output,
+               std::ostream& header) {
   if (output.is_temporary()) {
     translate_in_one_pass(scanned, input, header);
   } else {
     translate_in_two_passes(scanned, input, header);
   }
+}
+
+// Puts the whole header in its place, or reports that it could not be written.
+void finish(output_file& output, std::ostream& header) {
   header.flush();
   output.commit(bool(header));
-  return 0;
+}
+
+void translate_file(const options& scanned) {
+  const input_file input = open_input(scanned.source_name);
+  output_file output = open_output(scanned);
+  header_stream header(output);
+  translate(scanned, input, output, header.stream);
+  finish(output, header.stream);
 }
 
 } // namespace
@@ -202,7 +219,8 @@ int run(int argc, const char* const* argv) {
   case options::request::translate: break;
   }
   try {
-    return translate_file(scanned);
+    translate_file(scanned);
+    return 0;
   } catch (const run_failure& failure) {
     return report_failure(failure.what(), scanned.errors);
   } catch (const template_failure& failure) {
