@@ -88,6 +88,8 @@ test('finding the server', () => {
     const PATH = ['', relative, path.join(dir, 'missing'), first, path.join(dir, 'folder'), second].join(':');
     const base = { env: { PATH }, platform: 'linux', homedir: path.join(dir, 'home'), workspaceFolder: path.join(dir, 'work') };
 
+    const inside = '${workspaceFolder}/build/tamro2cpp-lsp';
+    const folder = path.join(dir, 'folder', 'tamro2cpp-lsp');
     const cases = [
       [undefined, {}, { path: onPath }],
       ['', {}, { path: onPath }],
@@ -98,13 +100,13 @@ test('finding the server', () => {
       [`${second}/../second/other-lsp`, {}, { path: other }],
       ['~/bin/lsp', {}, { path: inHome }],
       ['${workspaceFolder}/build/tamro2cpp-lsp', {}, { path: inWorkspace }],
-      ['${workspaceFolder}/build/tamro2cpp-lsp', { trusted: false }, { error: '"${workspaceFolder}/build/tamro2cpp-lsp" is inside the workspace, which is not trusted' }],
-      ['${workspaceFolder}/build/tamro2cpp-lsp', { workspaceFolder: undefined }, { error: '"${workspaceFolder}/build/tamro2cpp-lsp" names ${workspaceFolder}, but no folder is open' }],
+      [inside, { trusted: false }, { error: `"${inside}" is inside the workspace, which is not trusted` }],
+      [inside, { workspaceFolder: undefined }, { error: `"${inside}" names \${workspaceFolder}, but no folder is open` }],
       ['nothing-lsp', {}, { error: '"nothing-lsp" is not on PATH' }],
       [undefined, { env: { PATH: `${relative}:${first}` } }, { error: '"tamro2cpp-lsp" is not on PATH' }],
       [undefined, { env: {} }, { error: '"tamro2cpp-lsp" is not on PATH' }],
       [path.join(first, 'tamro2cpp-lsp'), {}, { error: `"${path.join(first, 'tamro2cpp-lsp')}" is not an executable file` }],
-      [path.join(dir, 'folder', 'tamro2cpp-lsp'), {}, { error: `"${path.join(dir, 'folder', 'tamro2cpp-lsp')}" is not an executable file` }],
+      [folder, {}, { error: `"${folder}" is not an executable file` }],
       ['build/tamro2cpp-lsp', {}, { error: '"build/tamro2cpp-lsp" is neither a command name nor an absolute path' }],
     ];
     for (const [setting, options, expected] of cases) {
@@ -117,7 +119,12 @@ test('finding the server', () => {
 
 test('finding the server on Windows', () => {
   const files = new Set(['C:\\tools\\tamro2cpp-lsp.exe', 'D:\\lsp\\x.exe', 'C:\\Users\\me\\bin\\tamro2cpp-lsp.exe']);
-  const base = { platform: 'win32', homedir: 'C:\\Users\\me', isExecutable: (file) => files.has(file), env: { Path: 'rel;C:\\none;C:\\tools' } };
+  const base = {
+    platform: 'win32',
+    homedir: 'C:\\Users\\me',
+    isExecutable: (file) => files.has(file),
+    env: { Path: 'rel;C:\\none;C:\\tools' },
+  };
   for (const [setting, expected] of [
     [undefined, { path: 'C:\\tools\\tamro2cpp-lsp.exe' }],
     ['tamro2cpp-lsp.exe', { path: 'C:\\tools\\tamro2cpp-lsp.exe' }],
@@ -300,13 +307,17 @@ test('the .vsix carries the code and the language client, and loads nothing from
   const dir = scratch();
   try {
     const vsix = path.join(dir, 'tamro.vsix');
-    const run = spawnSync(process.execPath, [path.join(editorsDir, 'tools', 'package-vsix.mjs'), vsix], { encoding: 'utf8', timeout: 180000 });
+    const run = spawnSync(process.execPath, [path.join(editorsDir, 'tools', 'package-vsix.mjs'), vsix], {
+      encoding: 'utf8',
+      timeout: 180000,
+    });
     assert.equal(run.status, 0, run.stderr);
     const unpacked = path.join(dir, 'unpacked');
     assert.equal(spawnSync('python3', ['-m', 'zipfile', '-e', vsix, unpacked]).status, 0);
     const root = path.join(unpacked, 'extension');
     const packaged = readJson(root, 'package.json');
-    for (const file of [packaged.main, 'server.js', 'node_modules/vscode-languageclient/package.json', 'node_modules/vscode-languageclient/node.js']) {
+    const client = 'node_modules/vscode-languageclient';
+    for (const file of [packaged.main, 'server.js', `${client}/package.json`, `${client}/node.js`]) {
       readFileSync(path.join(root, file));
     }
     // Only run-time packages: none of the tests' or the packaging's.
@@ -362,10 +373,17 @@ test('the server answers the options the extension starts it with', { skip: lspM
   connection.listen();
   const exited = new Promise((resolve) => child.on('exit', (code) => resolve(code)));
   try {
-    await connection.sendRequest('initialize', { processId: process.pid, rootUri: null, capabilities: {}, initializationOptions: options.initializationOptions });
+    await connection.sendRequest('initialize', {
+      processId: process.pid,
+      rootUri: null,
+      capabilities: {},
+      initializationOptions: options.initializationOptions,
+    });
     await connection.sendNotification('initialized', {});
     const uri = 'file:///work/page.tpl';
-    await connection.sendNotification('textDocument/didOpen', { textDocument: { uri, languageId: 'tamro', version: 1, text: '$endclass\n' } });
+    await connection.sendNotification('textDocument/didOpen', {
+      textDocument: { uri, languageId: 'tamro', version: 1, text: '$endclass\n' },
+    });
     assert.deepEqual(await next(), { uri, version: 1, diagnostics: [] });
     // What the client sends for the section `tamro` once strict is on.
     settings.strict = true;
