@@ -6,21 +6,27 @@ import os from 'node:os';
 import path from 'node:path';
 import { editorsDir } from './textmate.mjs';
 
-// TAMRO2CPP names the executable; without it the release build's is used when
-// it has been built. `missing` says why there is none.
-export function findTool() {
-  const named = process.env.TAMRO2CPP;
+// The variable `variable` names the executable; without it the release
+// build's is used when it has been built. `missing` says why there is none.
+function findBuilt(variable, ...built) {
+  const named = process.env[variable];
   if (named) {
     if (!existsSync(named)) {
-      throw new Error(`TAMRO2CPP names ${named}, which does not exist`);
+      throw new Error(`${variable} names ${named}, which does not exist`);
     }
     return { tool: named };
   }
-  const built = path.resolve(editorsDir, '..', 'build', 'release', 'driver', 'tamro2cpp');
-  return existsSync(built)
-    ? { tool: built }
-    : { missing: `no tamro2cpp: build the release preset or set TAMRO2CPP (looked for ${built})` };
+  const file = path.resolve(editorsDir, '..', 'build', 'release', ...built);
+  return existsSync(file)
+    ? { tool: file }
+    : { missing: `no ${path.basename(file)}: build the release preset or set ${variable} (looked for ${file})` };
 }
+
+// The tool: TAMRO2CPP or build/release/driver/tamro2cpp.
+export const findTool = () => findBuilt('TAMRO2CPP', 'driver', 'tamro2cpp');
+
+// The language server: TAMRO2CPP_LSP or build/release/lsp/tamro2cpp-lsp.
+export const findServer = () => findBuilt('TAMRO2CPP_LSP', 'lsp', 'tamro2cpp-lsp');
 
 // Translates `text` as the template file `name` in a fresh folder; gives the
 // exit status and standard error.

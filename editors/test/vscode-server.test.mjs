@@ -1,0 +1,402 @@
+// The VS Code extension's start of the language server: what its manifest
+// declares, how it finds the server, what it does with and without one (with
+// stand-ins for VS Code and the language client), what the .vsix carries, and
+// that the server answers the extension's options as the extension expects.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { chmodSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { spawn, spawnSync } from 'node:child_process';
+import { createRequire } from 'node:module';
+import os from 'node:os';
+import path from 'node:path';
+import { editorsDir } from './support/textmate.mjs';
+import { findServer } from './support/tool.mjs';
+
+const require = createRequire(import.meta.url);
+const Module = require('node:module');
+const extensionDir = path.join(editorsDir, 'vscode');
+const readJson = (...parts) => JSON.parse(readFileSync(path.join(...parts), 'utf8'));
+const manifest = readJson(extensionDir, 'package.json');
+const server = require(path.join(extensionDir, 'server.js'));
+const { server: lsp, missing: lspMissing } = (({ tool, missing }) => ({ server: tool, missing }))(findServer());
+
+function scratch() {
+  return mkdtempSync(path.join(os.tmpdir(), 'tamro-vscode-'));
+}
+
+test('the manifest declares the code, when it runs, its package and the settings', () => {
+  assert.equal(manifest.main, './extension.js');
+  readFileSync(path.join(extensionDir, manifest.main));
+  assert.deepEqual(
+    manifest.activationEvents,
+    manifest.contributes.languages.map((l) => `onLanguage:${l.id}`),
+  );
+  assert.deepEqual(server.languages, manifest.contributes.languages.map((l) => l.id));
+
+  const properties = manifest.contributes.configuration.properties;
+  assert.deepEqual(properties['tamro.server.path'], {
+    ...properties['tamro.server.path'],
+    type: 'string',
+    default: server.defaultCommand,
+    // A workspace's own settings must not choose the program that runs.
+    scope: 'machine',
+  });
+  for (const [name, fallback] of server.serverSettings) {
+    assert.equal(properties[`tamro.${name}`]?.type, 'boolean', name);
+    assert.equal(properties[`tamro.${name}`].default, fallback, name);
+  }
+  assert.deepEqual(Object.keys(properties).sort(), ['tamro.server.path', ...server.serverSettings.map(([n]) => `tamro.${n}`)].sort());
+
+  // One pinned version of the client, in the manifest, the npm project and its lock file.
+  const project = readJson(editorsDir, 'package.json');
+  const lock = readJson(editorsDir, 'package-lock.json');
+  assert.deepEqual(manifest.dependencies, { 'vscode-languageclient': '9.0.1' });
+  assert.deepEqual(project.dependencies, manifest.dependencies);
+  assert.equal(lock.packages['node_modules/vscode-languageclient'].version, '9.0.1');
+  assert.ok(!lock.packages['node_modules/vscode-languageclient'].dev);
+  // The client works from the VS Code version that it names on.
+  const least = (range) => /^\^(\d+)\.(\d+)\.(\d+)$/.exec(range).slice(1).map(Number);
+  const client = least(lock.packages['node_modules/vscode-languageclient'].engines.vscode);
+  const ours = least(manifest.engines.vscode);
+  assert.ok(ours[0] === client[0] && (ours[1] > client[1] || (ours[1] === client[1] && ours[2] >= client[2])), manifest.engines.vscode);
+});
+
+test('the settings are those the server reads, with its defaults', { skip: lspMissing }, () => {
+  const help = spawnSync(lsp, ['--help'], { encoding: 'utf8', timeout: 20000 }).stdout;
+  const listed = [...help.matchAll(/^ {2}tamro\.(\w+) .*\(default (true|false)\)$/gm)].map((m) => [m[1], m[2] === 'true']);
+  assert.deepEqual(listed, server.serverSettings);
+});
+
+test('finding the server', () => {
+  const dir = scratch();
+  try {
+    const make = (file, mode = 0o755) => {
+      mkdirSync(path.dirname(file), { recursive: true });
+      writeFileSync(file, '#!/bin/sh\n');
+      chmodSync(file, mode);
+      return file;
+    };
+    const first = path.join(dir, 'first');
+    const second = path.join(dir, 'second');
+    make(path.join(first, 'tamro2cpp-lsp'), 0o644); // not executable
+    mkdirSync(path.join(dir, 'folder', 'tamro2cpp-lsp'), { recursive: true }); // a folder
+    const onPath = make(path.join(second, 'tamro2cpp-lsp'));
+    const other = make(path.join(second, 'other-lsp'));
+    const inHome = make(path.join(dir, 'home', 'bin', 'lsp'));
+    const inWorkspace = make(path.join(dir, 'work', 'build', 'tamro2cpp-lsp'));
+    const relative = path.relative(process.cwd(), second);
+    const PATH = ['', relative, path.join(dir, 'missing'), first, path.join(dir, 'folder'), second].join(':');
+    const base = { env: { PATH }, platform: 'linux', homedir: path.join(dir, 'home'), workspaceFolder: path.join(dir, 'work') };
+
+    const inside = '${workspaceFolder}/build/tamro2cpp-lsp';
+    const folder = path.join(dir, 'folder', 'tamro2cpp-lsp');
+    const cases = [
+      [undefined, {}, { path: onPath }],
+      ['', {}, { path: onPath }],
+      ['  ', {}, { path: onPath }],
+      [42, {}, { path: onPath }],
+      ['other-lsp', {}, { path: other }],
+      [other, {}, { path: other }],
+      [`${second}/../second/other-lsp`, {}, { path: other }],
+      ['~/bin/lsp', {}, { path: inHome }],
+      ['${workspaceFolder}/build/tamro2cpp-lsp', {}, { path: inWorkspace }],
+      [inside, { trusted: false }, { error: `"${inside}" is inside the workspace, which is not trusted` }],
+      [inside, { workspaceFolder: undefined }, { error: `"${inside}" names \${workspaceFolder}, but no folder is open` }],
+      ['nothing-lsp', {}, { error: '"nothing-lsp" is not on PATH' }],
+      [undefined, { env: { PATH: `${relative}:${first}` } }, { error: '"tamro2cpp-lsp" is not on PATH' }],
+      [undefined, { env: {} }, { error: '"tamro2cpp-lsp" is not on PATH' }],
+      [path.join(first, 'tamro2cpp-lsp'), {}, { error: `"${path.join(first, 'tamro2cpp-lsp')}" is not an executable file` }],
+      [folder, {}, { error: `"${folder}" is not an executable file` }],
+      ['build/tamro2cpp-lsp', {}, { error: '"build/tamro2cpp-lsp" is neither a command name nor an absolute path' }],
+    ];
+    for (const [setting, options, expected] of cases) {
+      assert.deepEqual(server.locateServer(setting, { ...base, ...options }), expected, `${setting} ${JSON.stringify(options)}`);
+    }
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
+});
+
+test('finding the server on Windows', () => {
+  const files = new Set(['C:\\tools\\tamro2cpp-lsp.exe', 'D:\\lsp\\x.exe', 'C:\\Users\\me\\bin\\tamro2cpp-lsp.exe']);
+  const base = {
+    platform: 'win32',
+    homedir: 'C:\\Users\\me',
+    isExecutable: (file) => files.has(file),
+    env: { Path: 'rel;C:\\none;C:\\tools' },
+  };
+  for (const [setting, expected] of [
+    [undefined, { path: 'C:\\tools\\tamro2cpp-lsp.exe' }],
+    ['tamro2cpp-lsp.exe', { path: 'C:\\tools\\tamro2cpp-lsp.exe' }],
+    ['D:\\lsp\\x', { path: 'D:\\lsp\\x.exe' }],
+    ['D:/lsp/x.exe', { path: 'D:\\lsp\\x.exe' }],
+    ['~\\bin\\tamro2cpp-lsp', { path: 'C:\\Users\\me\\bin\\tamro2cpp-lsp.exe' }],
+    ['lsp\\x', { error: '"lsp\\x" is neither a command name nor an absolute path' }],
+  ]) {
+    assert.deepEqual(server.locateServer(setting, base), expected, setting);
+  }
+});
+
+const configurationOf = (values) => ({ get: (name) => values[name] });
+
+test('the client options: both languages, and the settings the server starts with', () => {
+  const options = server.clientOptions(configurationOf({ strict: false, reportExceptions: 'yes', 'server.path': '/x' }));
+  assert.deepEqual(options, {
+    documentSelector: [
+      { scheme: 'file', language: 'tamro' },
+      { scheme: 'untitled', language: 'tamro' },
+      { scheme: 'file', language: 'tamro-html' },
+      { scheme: 'untitled', language: 'tamro-html' },
+    ],
+    initializationOptions: { tamro: { strict: false, reportExceptions: false, lineDirectives: true } },
+    synchronize: { configurationSection: 'tamro' },
+  });
+  assert.deepEqual(server.initializationOptions(configurationOf({})), {
+    tamro: { strict: true, reportExceptions: false, lineDirectives: true },
+  });
+});
+
+// Stand-ins for VS Code and the language client, enough for the extension's
+// activation; `log` records what it did.
+function standIns(settings, { trusted = true, folder } = {}) {
+  const log = { warnings: [], clients: [], commands: {}, configurationListeners: [], lines: [] };
+  const vscode = {
+    workspace: {
+      getConfiguration: (section) => {
+        assert.equal(section, 'tamro');
+        return configurationOf(settings);
+      },
+      workspaceFolders: folder ? [{ uri: { scheme: 'file', fsPath: folder } }] : undefined,
+      isTrusted: trusted,
+      onDidChangeConfiguration: (listener) => log.configurationListeners.push(listener),
+      onDidGrantWorkspaceTrust: () => ({ dispose() {} }),
+    },
+    window: {
+      createOutputChannel: (name) => ({ name, appendLine: (line) => log.lines.push(line), dispose() {} }),
+      showWarningMessage: (message, ...actions) => {
+        log.warnings.push({ message, actions });
+        return Promise.resolve(undefined);
+      },
+    },
+    commands: {
+      registerCommand: (name, run) => {
+        log.commands[name] = run;
+        return { dispose() {} };
+      },
+      executeCommand: () => Promise.resolve(),
+    },
+  };
+  class LanguageClient {
+    constructor(id, name, serverOptions, clientOptions) {
+      this.created = { id, name, serverOptions, clientOptions };
+      this.state = 'new';
+      log.clients.push(this);
+    }
+    async start() {
+      this.state = 'running';
+    }
+    async stop() {
+      this.state = 'stopped';
+    }
+    async dispose() {
+      this.state = 'disposed';
+    }
+  }
+  const client = { LanguageClient, TransportKind: { stdio: 0, ipc: 1 } };
+  return { log, modules: { vscode, 'vscode-languageclient/node': client } };
+}
+
+// Loads `file` afresh with the modules of `modules` standing in for those it
+// requires; `loaded` gathers every other file that it loads.
+function loadWith(file, modules, loaded = new Set()) {
+  const original = Module._load;
+  Module._load = function load(request, parent, ...rest) {
+    if (Object.hasOwn(modules, request)) {
+      return modules[request];
+    }
+    const found = Module._resolveFilename(request, parent, ...rest);
+    loaded.add(found);
+    return original.call(this, request, parent, ...rest);
+  };
+  try {
+    for (const key of Object.keys(require.cache)) {
+      delete require.cache[key];
+    }
+    return require(file);
+  } finally {
+    Module._load = original;
+  }
+}
+
+const settle = () => new Promise((resolve) => setTimeout(resolve, 20));
+const context = () => ({ subscriptions: [] });
+
+test('without a server: one message, no client, and the command tries again', async () => {
+  const settings = { 'server.path': '/no/such/tamro2cpp-lsp' };
+  const { log, modules } = standIns(settings);
+  const extension = loadWith(path.join(extensionDir, 'extension.js'), modules);
+  const ctx = context();
+  extension.activate(ctx);
+  await settle();
+  assert.deepEqual(log.warnings, [
+    {
+      message: server.missingServerMessage('"/no/such/tamro2cpp-lsp" is not an executable file'),
+      actions: ['Open Settings'],
+    },
+  ]);
+  assert.equal(log.clients.length, 0);
+  // Other changes, or the same reason again, show nothing new.
+  for (const path of ['tamro.strict', 'tamro.server.path']) {
+    log.configurationListeners[0]({ affectsConfiguration: (section) => section === path });
+  }
+  await settle();
+  assert.equal(log.warnings.length, 1);
+  // Asked for, the message comes again; a new path with another fault too.
+  assert.deepEqual(Object.keys(log.commands), manifest.contributes.commands.map((c) => c.command));
+  await log.commands['tamro.restartServer']();
+  settings['server.path'] = 'relative/lsp';
+  log.configurationListeners[0]({ affectsConfiguration: (section) => section === 'tamro.server.path' });
+  await extension.deactivate();
+  assert.equal(log.warnings.length, 3);
+  assert.match(log.warnings[2].message, /"relative\/lsp" is neither a command name nor an absolute path/);
+  assert.equal(log.clients.length, 0);
+  assert.ok(ctx.subscriptions.length >= 3);
+});
+
+test('with a server: a client over stdio with the settings, restarted when the path changes', async () => {
+  const dir = scratch();
+  try {
+    for (const name of ['tamro2cpp-lsp', 'other-lsp']) {
+      writeFileSync(path.join(dir, name), '#!/bin/sh\n');
+      chmodSync(path.join(dir, name), 0o755);
+    }
+    const settings = { 'server.path': `${dir}/tamro2cpp-lsp`, strict: false, lineDirectives: false };
+    const { log, modules } = standIns(settings);
+    const extension = loadWith(path.join(extensionDir, 'extension.js'), modules);
+    extension.activate(context());
+    await settle();
+    assert.equal(log.warnings.length, 0);
+    const [first] = log.clients;
+    assert.equal(first.state, 'running');
+    assert.deepEqual(first.created.serverOptions, { command: path.join(dir, 'tamro2cpp-lsp'), transport: 0 });
+    const { outputChannel, ...options } = first.created.clientOptions;
+    assert.equal(outputChannel.name, 'tamro2cpp');
+    assert.deepEqual(options, server.clientOptions(configurationOf(settings)));
+    assert.deepEqual(options.initializationOptions, { tamro: { strict: false, reportExceptions: false, lineDirectives: false } });
+
+    // A setting that the server reads reaches it without a restart.
+    log.configurationListeners[0]({ affectsConfiguration: (section) => section === 'tamro.strict' || section === 'tamro' });
+    await settle();
+    assert.equal(log.clients.length, 1);
+
+    settings['server.path'] = `${dir}/other-lsp`;
+    log.configurationListeners[0]({ affectsConfiguration: (section) => section.startsWith('tamro') });
+    await settle();
+    assert.equal(first.state, 'stopped');
+    assert.equal(log.clients[1].created.serverOptions.command, path.join(dir, 'other-lsp'));
+    await extension.deactivate();
+    assert.equal(log.clients[1].state, 'stopped');
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
+});
+
+const python = spawnSync('python3', ['--version']).status === 0 ? undefined : 'no python3 to unpack the .vsix';
+
+test('the .vsix carries the code and the language client, and loads nothing from outside', { skip: python }, async () => {
+  const dir = scratch();
+  try {
+    const vsix = path.join(dir, 'tamro.vsix');
+    const run = spawnSync(process.execPath, [path.join(editorsDir, 'tools', 'package-vsix.mjs'), vsix], {
+      encoding: 'utf8',
+      timeout: 180000,
+    });
+    assert.equal(run.status, 0, run.stderr);
+    const unpacked = path.join(dir, 'unpacked');
+    assert.equal(spawnSync('python3', ['-m', 'zipfile', '-e', vsix, unpacked]).status, 0);
+    const root = path.join(unpacked, 'extension');
+    const packaged = readJson(root, 'package.json');
+    const client = 'node_modules/vscode-languageclient';
+    for (const file of [packaged.main, 'server.js', `${client}/package.json`, `${client}/node.js`]) {
+      readFileSync(path.join(root, file));
+    }
+    // Only run-time packages: none of the tests' or the packaging's.
+    assert.deepEqual(readdirSync(path.join(root, 'node_modules')).sort(), [
+      'semver',
+      'vscode-jsonrpc',
+      'vscode-languageclient',
+      'vscode-languageserver-protocol',
+      'vscode-languageserver-types',
+    ]);
+
+    // The packaged extension with the real client, VS Code standing in.
+    // The client's classes extend VS Code's, so every name stands for a class.
+    const { log, modules } = standIns({ 'server.path': '/no/such/server' });
+    const api = { ...modules.vscode, version: '1.82.0' };
+    const vscode = new Proxy(api, { get: (target, name) => (name in target ? target[name] : class {}) });
+    const loaded = new Set();
+    const extension = loadWith(path.join(root, 'extension.js'), { vscode }, loaded);
+    const outside = [...loaded].filter((file) => path.isAbsolute(file) && !file.startsWith(`${root}${path.sep}`));
+    assert.deepEqual(outside, []);
+    for (const name of ['vscode-languageclient', 'vscode-languageserver-protocol', 'vscode-jsonrpc', 'minimatch', 'semver']) {
+      assert.ok([...loaded].some((file) => file.includes(`${path.sep}node_modules${path.sep}${name}${path.sep}`)), name);
+    }
+    extension.activate(context());
+    await extension.deactivate();
+    assert.deepEqual(log.warnings.map((w) => w.message), [server.missingServerMessage('"/no/such/server" is not an executable file')]);
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
+});
+
+test('the server answers the options the extension starts it with', { skip: lspMissing }, async () => {
+  const rpc = require('vscode-jsonrpc/node');
+  const settings = { strict: false };
+  const options = server.clientOptions(configurationOf(settings));
+  // The client adds --stdio to the command of a stdio transport.
+  const child = spawn(lsp, ['--stdio'], { stdio: ['pipe', 'pipe', 'inherit'] });
+  const connection = rpc.createMessageConnection(new rpc.StreamMessageReader(child.stdout), new rpc.StreamMessageWriter(child.stdin));
+  const published = [];
+  let wake = () => {};
+  connection.onNotification('textDocument/publishDiagnostics', (params) => {
+    published.push(params);
+    wake();
+  });
+  const next = async () => {
+    while (published.length === 0) {
+      await new Promise((resolve) => {
+        wake = resolve;
+      });
+    }
+    return published.shift();
+  };
+  connection.listen();
+  const exited = new Promise((resolve) => child.on('exit', (code) => resolve(code)));
+  try {
+    await connection.sendRequest('initialize', {
+      processId: process.pid,
+      rootUri: null,
+      capabilities: {},
+      initializationOptions: options.initializationOptions,
+    });
+    await connection.sendNotification('initialized', {});
+    const uri = 'file:///work/page.tpl';
+    await connection.sendNotification('textDocument/didOpen', {
+      textDocument: { uri, languageId: 'tamro', version: 1, text: '$endclass\n' },
+    });
+    assert.deepEqual(await next(), { uri, version: 1, diagnostics: [] });
+    // What the client sends for the section `tamro` once strict is on.
+    settings.strict = true;
+    await connection.sendNotification('workspace/didChangeConfiguration', { settings: { tamro: { server: { path: lsp }, ...settings } } });
+    const { diagnostics } = await next();
+    assert.equal(diagnostics.length, 1);
+    assert.equal(diagnostics[0].range.start.line, 0);
+    assert.equal(diagnostics[0].source, 'tamro2cpp');
+    await connection.sendRequest('shutdown');
+    await connection.sendNotification('exit');
+    assert.equal(await exited, 0);
+  } finally {
+    connection.dispose();
+    child.kill();
+  }
+});
