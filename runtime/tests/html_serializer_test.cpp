@@ -1,4 +1,4 @@
-// Tests of the example runtime's HTML serializer: what escape, raw and text write for each kind of
+// Tests of the runtime's HTML serializer: what escape, raw and text write for each kind of
 // value, the same into a string in place, appended to a string, through a stream and through a plain
 // output iterator; how a string written in place grows, is cut back and is handed over; and the
 // exception reports.
