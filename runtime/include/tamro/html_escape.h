@@ -1,7 +1,7 @@
 // HTML escaping of a run of bytes: "&", "<", ">", '"' and "'" become entities, every other byte is
-// copied. The bytes are looked at a block at a time (16 with SSE2, else 8 in a 64-bit word): a block
-// without any of the five is copied whole, and in a block with some, the runs between them are
-// copied a block at a time from where each run begins.
+// copied. The bytes are looked at a block at a time (16 with SSE2, else 8 in a 64-bit word): four
+// blocks without any of the five are copied whole, and in a block with some, the runs between them
+// are copied a block at a time from where each run begins.
 //
 //   char room[tamro::html_escape_room(3)];
 //   char* end = tamro::escape_html("a<b", 3, room);   // room begins with "a&lt;b", end after it
@@ -105,6 +105,17 @@ struct word_blocks {
   // Copies one block's worth of bytes.
   static void copy(char* to, const char* from) { std::memcpy(to, from, size); }
 
+  // Copies the four blocks that begin at from unless one of them holds one of the five, and says
+  // whether it did.
+  static bool copy_four_if_plain(char* to, const char* from) {
+    if ((special_bytes(from) | special_bytes(from + size) | special_bytes(from + 2 * size) |
+         special_bytes(from + 3 * size)) != 0) {
+      return false;
+    }
+    std::memcpy(to, from, 4 * size);
+    return true;
+  }
+
 private:
   static constexpr mask_t repeated(unsigned char byte) { return 0x0101010101010101u * byte; }
 
@@ -123,12 +134,7 @@ struct sse2_blocks {
   using mask_t = unsigned;
 
   static mask_t special_bytes(const char* block) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block));
-    // The same three comparisons as for a word: '"', "&" or "'" (or 1), "<" or ">" (or 2).
-    const __m128i quote = _mm_cmpeq_epi8(bytes, _mm_set1_epi8(0x22));
-    const __m128i ampersand_or_apostrophe = _mm_cmpeq_epi8(_mm_or_si128(bytes, _mm_set1_epi8(0x01)), _mm_set1_epi8(0x27));
-    const __m128i angle = _mm_cmpeq_epi8(_mm_or_si128(bytes, _mm_set1_epi8(0x02)), _mm_set1_epi8(0x3e));
-    return static_cast<mask_t>(_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(quote, ampersand_or_apostrophe), angle)));
+    return static_cast<mask_t>(_mm_movemask_epi8(special(_mm_loadu_si128(reinterpret_cast<const __m128i*>(block)))));
   }
 
   static std::size_t first(mask_t mask) { return lowest_set_bit(mask); }
@@ -137,6 +143,36 @@ struct sse2_blocks {
 
   static void copy(char* to, const char* from) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)));
+  }
+
+  static bool copy_four_if_plain(char* to, const char* from) {
+    const __m128i* const in = reinterpret_cast<const __m128i*>(from);
+    const __m128i first = _mm_loadu_si128(in);
+    const __m128i second = _mm_loadu_si128(in + 1);
+    const __m128i third = _mm_loadu_si128(in + 2);
+    const __m128i fourth = _mm_loadu_si128(in + 3);
+    const __m128i found = _mm_or_si128(_mm_or_si128(special(first), special(second)),
+                                       _mm_or_si128(special(third), special(fourth)));
+    if (_mm_movemask_epi8(found) != 0) {
+      return false;
+    }
+    __m128i* const out = reinterpret_cast<__m128i*>(to);
+    _mm_storeu_si128(out, first);
+    _mm_storeu_si128(out + 1, second);
+    _mm_storeu_si128(out + 2, third);
+    _mm_storeu_si128(out + 3, fourth);
+    return true;
+  }
+
+private:
+  // 0xff in the place of each of the five, 0 elsewhere.
+  static __m128i special(__m128i bytes) {
+    // The same three comparisons as for a word: '"', "&" or "'" (or 1), "<" or ">" (or 2).
+    const __m128i quote = _mm_cmpeq_epi8(bytes, _mm_set1_epi8(0x22));
+    const __m128i ampersand_or_apostrophe =
+        _mm_cmpeq_epi8(_mm_or_si128(bytes, _mm_set1_epi8(0x01)), _mm_set1_epi8(0x27));
+    const __m128i angle = _mm_cmpeq_epi8(_mm_or_si128(bytes, _mm_set1_epi8(0x02)), _mm_set1_epi8(0x3e));
+    return _mm_or_si128(_mm_or_si128(quote, ampersand_or_apostrophe), angle);
   }
 };
 
@@ -171,8 +207,25 @@ template <typename BLOCKS_T> char* escape_html_block(const char* block, char* to
 // returns the end of the escaped text. The room past the end holds unspecified bytes.
 template <typename BLOCKS_T = html_escape_blocks> char* escape_html(const char* text, std::size_t size, char* to) {
   constexpr std::size_t block_size = BLOCKS_T::size;
-  // A block's runs are copied a block at a time, which reads into the next block: in place while
-  // one follows.
+  // Long plain runs go four blocks at a time; where the four hold one of the five, they go one block
+  // at a time below. A block's runs are copied a block at a time, which reads into the next block:
+  // in place while one follows.
+  while (size >= 4 * block_size) {
+    if (BLOCKS_T::copy_four_if_plain(to, text)) {
+      text += 4 * block_size;
+      to += 4 * block_size;
+      size -= 4 * block_size;
+      continue;
+    }
+    if (size < 5 * block_size) {
+      break;
+    }
+    for (int block = 0; block < 4; ++block) {
+      to = escape_html_block<BLOCKS_T>(text, to);
+      text += block_size;
+    }
+    size -= 4 * block_size;
+  }
   while (size >= 2 * block_size) {
     to = escape_html_block<BLOCKS_T>(text, to);
     text += block_size;
