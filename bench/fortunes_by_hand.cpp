@@ -8,7 +8,9 @@ namespace fortunes_bench {
 void render_by_hand(const std::vector<fortunes::fortune>& rows, std::string& page) {
   page.clear();
   auto serialize = tamro::make_html_serializer(tamro::in_place_string{page});
-  serialize.text("<!DOCTYPE html><html><head><title>Fortunes</title></head><body><table><tr><th>id</th><th>message</th></tr>");
+  serialize.text(
+      "<!DOCTYPE "
+      "html><html><head><title>Fortunes</title></head><body><table><tr><th>id</th><th>message</th></tr>");
   for (const fortunes::fortune& row : rows) {
     serialize.text("<tr><td>");
     serialize.escape(row.id);

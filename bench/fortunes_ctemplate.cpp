@@ -15,7 +15,8 @@ const ctemplate::StaticTemplateString id_name = STS_INIT(id_name, "ID");
 const ctemplate::StaticTemplateString message_name = STS_INIT(message_name, "MESSAGE");
 
 constexpr const char* template_text =
-    "<!DOCTYPE html><html><head><title>Fortunes</title></head><body><table><tr><th>id</th><th>message</th></tr>"
+    "<!DOCTYPE "
+    "html><html><head><title>Fortunes</title></head><body><table><tr><th>id</th><th>message</th></tr>"
     "{{#ROW}}<tr><td>{{ID}}</td><td>{{MESSAGE:h}}</td></tr>{{/ROW}}"
     "</table></body></html>";
 
@@ -37,7 +38,8 @@ void ctemplate_renderer::render(const std::vector<fortunes::fortune>& rows, std:
   for (const fortunes::fortune& row : rows) {
     ctemplate::TemplateDictionary* section = dictionary.AddSectionDictionary(row_name);
     section->SetIntValue(id_name, static_cast<long>(row.id));
-    section->SetValueWithoutCopy(message_name, ctemplate::TemplateString(row.message.data(), row.message.size()));
+    section->SetValueWithoutCopy(message_name,
+                                 ctemplate::TemplateString(row.message.data(), row.message.size()));
   }
   loaded->cache.ExpandWithData(template_key, ctemplate::DO_NOT_STRIP, &dictionary, nullptr, &page);
 }

@@ -81,10 +81,12 @@ std::vector<fortune> fortune_store::read_all() {
   while ((step = sqlite3_step(select)) == SQLITE_ROW) {
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(select, 1));
     const int size = sqlite3_column_bytes(select, 1);
-    rows.push_back({sqlite3_column_int64(select, 0), std::string(text != nullptr ? text : "", static_cast<std::size_t>(size))});
+    rows.push_back({sqlite3_column_int64(select, 0),
+                    std::string(text != nullptr ? text : "", static_cast<std::size_t>(size))});
   }
   if (step != SQLITE_DONE) {
-    std::string message = "cannot read the Fortune table of " + database_path + ": " + describe(open->database);
+    std::string message =
+        "cannot read the Fortune table of " + database_path + ": " + describe(open->database);
     // The connection stays good for the next request once its query is reset.
     sqlite3_reset(select);
     give_back(std::move(open));
@@ -104,7 +106,8 @@ void create_default_database(const std::string& path) {
   const int opened =
       sqlite3_open_v2(path.c_str(), &database, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
   char* error = nullptr;
-  if (opened != SQLITE_OK || sqlite3_exec(database, default_fortunes_sql, nullptr, nullptr, &error) != SQLITE_OK) {
+  if (opened != SQLITE_OK ||
+      sqlite3_exec(database, default_fortunes_sql, nullptr, nullptr, &error) != SQLITE_OK) {
     const std::string message = error != nullptr ? error : describe(database);
     sqlite3_free(error);
     sqlite3_close(database);

@@ -13,7 +13,8 @@ namespace fortunes {
 std::vector<fortune> page_rows(std::vector<fortune> read) {
   read.push_back({0, added_message});
   // std::string compares as unsigned bytes, whatever the locale.
-  std::sort(read.begin(), read.end(), [](const fortune& left, const fortune& right) { return left.message < right.message; });
+  std::sort(read.begin(), read.end(),
+            [](const fortune& left, const fortune& right) { return left.message < right.message; });
   return read;
 }
 

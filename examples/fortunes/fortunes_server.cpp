@@ -112,17 +112,18 @@ void set_routes(httplib::Server& server, fortunes::fortune_store& store) {
       response.set_content("Not found.\n", "text/plain; charset=utf-8");
     }
   });
-  server.set_exception_handler([](const httplib::Request&, httplib::Response& response, std::exception_ptr error) {
-    try {
-      std::rethrow_exception(error);
-    } catch (const std::exception& caught) {
-      std::cerr << "fortunes_server: " << caught.what() << std::endl;
-    } catch (...) {
-      std::cerr << "fortunes_server: unknown exception" << std::endl;
-    }
-    response.status = 500;
-    response.set_content("Internal server error.\n", "text/plain; charset=utf-8");
-  });
+  server.set_exception_handler(
+      [](const httplib::Request&, httplib::Response& response, std::exception_ptr error) {
+        try {
+          std::rethrow_exception(error);
+        } catch (const std::exception& caught) {
+          std::cerr << "fortunes_server: " << caught.what() << std::endl;
+        } catch (...) {
+          std::cerr << "fortunes_server: unknown exception" << std::endl;
+        }
+        response.status = 500;
+        response.set_content("Internal server error.\n", "text/plain; charset=utf-8");
+      });
   // Every response, the errors too, says who sent it and when.
   server.set_post_routing_handler([](const httplib::Request&, httplib::Response& response) {
     response.set_header("Server", "tamro2cpp-fortunes");
@@ -170,8 +171,8 @@ int main(int argc, char** argv) {
   server.set_tcp_nodelay(true);
   set_routes(server, *store);
 
-  const int port = chosen.port == 0 ? server.bind_to_any_port(chosen.host) :
-                                      (server.bind_to_port(chosen.host, chosen.port) ? chosen.port : -1);
+  const int port = chosen.port == 0 ? server.bind_to_any_port(chosen.host)
+                                    : (server.bind_to_port(chosen.host, chosen.port) ? chosen.port : -1);
   if (port < 0) {
     std::cerr << "fortunes_server: cannot listen on " << chosen.host << " port " << chosen.port << '\n';
     return 1;

@@ -52,9 +52,7 @@ using block_kinds = testing::Types<tamro::word_blocks>;
 
 class block_name {
 public:
-  template <typename T> static std::string GetName(int) {
-    return T::size == 8 ? "words" : "sse2";
-  }
+  template <typename T> static std::string GetName(int) { return T::size == 8 ? "words" : "sse2"; }
 };
 
 TYPED_TEST_SUITE(html_escape, block_kinds, block_name);
@@ -116,11 +114,13 @@ TYPED_TEST(html_escape, every_byte_value_alone_and_at_every_place_of_a_block) {
     for (std::size_t at = 0; at < 2 * block; ++at) {
       std::string text(3 * block, 'z');
       text[at] = byte;
-      ASSERT_EQ(escaped_one_by_one(text), escaped_by_blocks<TypeParam>(text)) << "byte " << value << " at " << at;
+      ASSERT_EQ(escaped_one_by_one(text), escaped_by_blocks<TypeParam>(text))
+          << "byte " << value << " at " << at;
     }
   }
   EXPECT_EQ(escaped_one_by_one(every_byte), escaped_by_blocks<TypeParam>(every_byte));
-  EXPECT_EQ(escaped_one_by_one(every_byte + every_byte), escaped_by_blocks<TypeParam>(every_byte + every_byte));
+  EXPECT_EQ(escaped_one_by_one(every_byte + every_byte),
+            escaped_by_blocks<TypeParam>(every_byte + every_byte));
 }
 
 TYPED_TEST(html_escape, empty_text_writes_nothing) { EXPECT_EQ("", escaped_by_blocks<TypeParam>("")); }
@@ -129,13 +129,15 @@ TYPED_TEST(html_escape, random_texts_agree_with_one_byte_at_a_time) {
   std::mt19937 random(20261231);
   // Texts from sparse to dense in special bytes, over all byte values and over a few letters.
   for (int round = 0; round < 4000; ++round) {
-    const std::size_t size = std::uniform_int_distribution<std::size_t>(0, round % 10 == 0 ? 3000 : 120)(random);
+    const std::size_t size =
+        std::uniform_int_distribution<std::size_t>(0, round % 10 == 0 ? 3000 : 120)(random);
     const int percent_special = std::uniform_int_distribution<int>(0, 100)(random);
     const bool all_bytes = round % 2 == 0;
     std::string text;
     for (std::size_t at = 0; at < size; ++at) {
       if (std::uniform_int_distribution<int>(0, 99)(random) < percent_special) {
-        text += special_bytes[std::uniform_int_distribution<std::size_t>(0, special_bytes.size() - 1)(random)];
+        text +=
+            special_bytes[std::uniform_int_distribution<std::size_t>(0, special_bytes.size() - 1)(random)];
       } else if (all_bytes) {
         text += static_cast<char>(std::uniform_int_distribution<int>(0, 255)(random));
       } else {

@@ -20,10 +20,10 @@ std::string ids_of(const std::vector<fortunes::fortune>& rows) {
 TEST(fortunes_page, rows_get_the_added_row_and_are_sorted_by_message_bytes) {
   const std::vector<fortunes::fortune> sorted = fortunes::page_rows({
       {1, "b"},
-      {2, "\xe3\x83\x95"},  // UTF-8 sorts after every ASCII byte
-      {3, "B"},             // capitals before small letters, whatever the locale
+      {2, "\xe3\x83\x95"}, // UTF-8 sorts after every ASCII byte
+      {3, "B"},            // capitals before small letters, whatever the locale
       {4, "<script>"},
-      {5, "Additional"},    // a prefix before the longer message
+      {5, "Additional"}, // a prefix before the longer message
       {6, ""},
   });
   EXPECT_EQ("6 4 5 0 3 1 2 ", ids_of(sorted));
@@ -33,15 +33,17 @@ TEST(fortunes_page, rows_get_the_added_row_and_are_sorted_by_message_bytes) {
 
 TEST(fortunes_page, page_is_one_line_with_every_row_escaped_in_order) {
   std::string page = "left from an earlier page";
-  fortunes::render_fortunes_page({{11, "<script>alert(\"x\");</script>"}, {7, "Tom's & \xe2\x80\x94 \xe3\x83\x95"}},
-                                 page);
-  EXPECT_EQ("<!DOCTYPE html><html><head><title>Fortunes</title></head><body><table><tr><th>id</th><th>message</th></tr>"
+  fortunes::render_fortunes_page(
+      {{11, "<script>alert(\"x\");</script>"}, {7, "Tom's & \xe2\x80\x94 \xe3\x83\x95"}}, page);
+  EXPECT_EQ("<!DOCTYPE "
+            "html><html><head><title>Fortunes</title></head><body><table><tr><th>id</th><th>message</th></tr>"
             "<tr><td>11</td><td>&lt;script&gt;alert(&quot;x&quot;);&lt;/script&gt;</td></tr>"
             "<tr><td>7</td><td>Tom&#39;s &amp; \xe2\x80\x94 \xe3\x83\x95</td></tr>"
             "</table></body></html>",
             page);
   fortunes::render_fortunes_page({}, page);
-  EXPECT_EQ("<!DOCTYPE html><html><head><title>Fortunes</title></head><body><table><tr><th>id</th><th>message</th></tr>"
+  EXPECT_EQ("<!DOCTYPE "
+            "html><html><head><title>Fortunes</title></head><body><table><tr><th>id</th><th>message</th></tr>"
             "</table></body></html>",
             page);
 }

@@ -3,8 +3,12 @@
 // writes them, and exceptions reported by code translated with --report-exceptions are recorded. The
 // HTML and plain-text serializers are this class with their own escaping.
 //
-//   struct shout { template <typename T> static void write(tamro::char_output<T>& out, std::string_view text); };
-//   tamro::basic_serializer<tamro::in_place_string, shout> serialize(tamro::in_place_string{page});
+//   struct as_is {
+//     template <typename T> static void write(tamro::char_output<T>& out, std::string_view text) {
+//       out.append(text);
+//     }
+//   };
+//   tamro::basic_serializer<tamro::in_place_string, as_is> serialize(tamro::in_place_string{page});
 #pragma once
 
 #include <charconv>
@@ -59,7 +63,9 @@ public:
   explicit basic_serializer(TARGET_T target) : out(std::move(target)) {}
 
   // Copies a literal of the template; adjacent literals arrive as one, embedded NUL bytes included.
-  template <std::size_t N> void text(const char (&literal)[N]) { out.append(std::string_view(literal, N - 1)); }
+  template <std::size_t N> void text(const char (&literal)[N]) {
+    out.append(std::string_view(literal, N - 1));
+  }
 
   // Writes a value through the escaping; a raw_type is copied unchanged.
   template <typename VALUE_T> void escape(const VALUE_T& value) {

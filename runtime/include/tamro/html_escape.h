@@ -18,6 +18,13 @@
 #define TAMRO_HAS_SSE2 1
 #endif
 
+// The block step is small and runs in tight loops; a call for each block would cost as much as it.
+#if defined(__GNUC__)
+#define TAMRO_ALWAYS_INLINE inline __attribute__((always_inline))
+#else
+#define TAMRO_ALWAYS_INLINE inline
+#endif
+
 namespace tamro {
 
 // The HTML entity that escaping writes for a byte, or nothing for a byte written as itself.
@@ -134,7 +141,8 @@ struct sse2_blocks {
   using mask_t = unsigned;
 
   static mask_t special_bytes(const char* block) {
-    return static_cast<mask_t>(_mm_movemask_epi8(special(_mm_loadu_si128(reinterpret_cast<const __m128i*>(block)))));
+    return static_cast<mask_t>(
+        _mm_movemask_epi8(special(_mm_loadu_si128(reinterpret_cast<const __m128i*>(block)))));
   }
 
   static std::size_t first(mask_t mask) { return lowest_set_bit(mask); }
@@ -184,7 +192,7 @@ using html_escape_blocks = word_blocks;
 
 // Escapes one block into to and returns the end of what it wrote. Reads one block past its own and
 // writes up to one block past the returned end.
-template <typename BLOCKS_T> char* escape_html_block(const char* block, char* to) {
+template <typename BLOCKS_T> TAMRO_ALWAYS_INLINE char* escape_html_block(const char* block, char* to) {
   typename BLOCKS_T::mask_t special = BLOCKS_T::special_bytes(block);
   // The first byte of the block not written yet.
   std::size_t run = 0;
@@ -205,7 +213,8 @@ template <typename BLOCKS_T> char* escape_html_block(const char* block, char* to
 
 // Writes size bytes from text, escaped, to to, which has room for html_escape_room(size) bytes, and
 // returns the end of the escaped text. The room past the end holds unspecified bytes.
-template <typename BLOCKS_T = html_escape_blocks> char* escape_html(const char* text, std::size_t size, char* to) {
+template <typename BLOCKS_T = html_escape_blocks>
+char* escape_html(const char* text, std::size_t size, char* to) {
   constexpr std::size_t block_size = BLOCKS_T::size;
   // Long plain runs go four blocks at a time; where the four hold one of the five, they go one block
   // at a time below. A block's runs are copied a block at a time, which reads into the next block:
