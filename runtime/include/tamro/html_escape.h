@@ -21,8 +21,10 @@
 // The block step is small and runs in tight loops; a call for each block would cost as much as it.
 #if defined(__GNUC__)
 #define TAMRO_ALWAYS_INLINE inline __attribute__((always_inline))
+#define TAMRO_NOINLINE __attribute__((noinline))
 #else
 #define TAMRO_ALWAYS_INLINE inline
+#define TAMRO_NOINLINE
 #endif
 
 namespace tamro {
@@ -211,6 +213,15 @@ template <typename BLOCKS_T> TAMRO_ALWAYS_INLINE char* escape_html_block(const c
   return to + (BLOCKS_T::size - run);
 }
 
+// Escapes four blocks into to, as escape_html_block does one; kept out of the loop over plain blocks,
+// whose registers it would otherwise take.
+template <typename BLOCKS_T> TAMRO_NOINLINE char* escape_four_html_blocks(const char* blocks, char* to) {
+  for (std::size_t block = 0; block < 4; ++block) {
+    to = escape_html_block<BLOCKS_T>(blocks + block * BLOCKS_T::size, to);
+  }
+  return to;
+}
+
 // Writes size bytes from text, escaped, to to, which has room for html_escape_room(size) bytes, and
 // returns the end of the escaped text. The room past the end holds unspecified bytes.
 template <typename BLOCKS_T = html_escape_blocks>
@@ -229,10 +240,8 @@ char* escape_html(const char* text, std::size_t size, char* to) {
     if (size < 5 * block_size) {
       break;
     }
-    for (int block = 0; block < 4; ++block) {
-      to = escape_html_block<BLOCKS_T>(text, to);
-      text += block_size;
-    }
+    to = escape_four_html_blocks<BLOCKS_T>(text, to);
+    text += 4 * block_size;
     size -= 4 * block_size;
   }
   while (size >= 2 * block_size) {
