@@ -143,6 +143,15 @@ for request in 'NONSENSE\r\n\r\n' 'GET\r\n\r\n' 'GET /fortunes HTTP/9.9\r\n\r\n'
   'GET /fortunes HTTP/1.1\r\n'; do
   raw_request "$request" >/dev/null
 done
+# And requests of random bytes, half of them after a good request line.
+for round in $(seq 40); do
+  junk=$(head -c $((round * 97)) /dev/urandom | od -An -tx1 | tr -d ' \n' | sed 's/../\\x&/g')
+  if [ $((round % 2)) -eq 0 ]; then
+    junk="GET /fortunes HTTP/1.1\\r\\n$junk"
+  fi
+  # Ended as a header block ends, so that the server answers at once instead of waiting for more.
+  raw_request "$junk\\r\\n\\r\\n" >/dev/null
+done
 expect_equal "a request after the malformed ones" "$(curl -s -o /dev/null -w '%{http_code}' "$url")" "200"
 kill -0 "$main_pid" 2>/dev/null || fail "the server ended after the malformed requests"
 
