@@ -264,3 +264,6 @@ char* escape_html(const char* text, std::size_t size, char* to) {
 }
 
 } // namespace tamro
+
+#undef TAMRO_ALWAYS_INLINE
+#undef TAMRO_NOINLINE
