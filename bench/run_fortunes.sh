@@ -85,8 +85,12 @@ timeout 900 "$benchmark" --fortunes_sql="$sql" --benchmark_repetitions="$repetit
 timeout 300 "$go_benchmark" -fortunes_sql "$sql" >"$build/fortunes_go.txt"
 python3 - "$build/fortunes.json" "$build/fortunes_go.txt" <<'PY' | tee -a "$report"
 import json, sys
-ns = {b["run_name"].split("/", 1)[1]: b["real_time"] for b in json.load(open(sys.argv[1]))["benchmarks"]
-      if b.get("aggregate_name") == "median"}
+# The median of the repetitions, or with one repetition its only run.
+ns = {}
+for b in json.load(open(sys.argv[1]))["benchmarks"]:
+    name = b["run_name"].split("/", 1)[1]
+    if b.get("aggregate_name") == "median" or (b.get("run_type") == "iteration" and name not in ns):
+        ns[name] = b["real_time"]
 for line in open(sys.argv[2]):
     name, _, value = line.split()
     ns[name] = float(value)
@@ -104,27 +108,11 @@ if ! command -v wrk >/dev/null; then
   exit 0
 fi
 scratch=$(mktemp -d)
-server_pid=
-stop_server() {
-  if [ -n "$server_pid" ]; then
-    kill -TERM "$server_pid" 2>/dev/null || true
-    sleep 0.5
-    kill -KILL "$server_pid" 2>/dev/null || true
-  fi
-  rm -rf "$scratch"
-}
-trap stop_server EXIT
+. "$root/examples/fortunes/tests/server_control.sh"
+trap 'stop_all_fortunes_servers; rm -rf "$scratch"' EXIT
 timeout 30 sqlite3 "$scratch/fortunes.db" <"$sql"
-"$build/examples/fortunes/fortunes_server" --port 0 --database "$scratch/fortunes.db" >"$scratch/out.txt" 2>&1 &
-server_pid=$!
-url=
-for _ in $(seq 100); do
-  url=$(grep -o 'http://127\.0\.0\.1:[0-9]*/fortunes' "$scratch/out.txt" || true)
-  [ -n "$url" ] && curl -s -o /dev/null --max-time 2 "$url" && break
-  url=
-  sleep 0.1
-done
-[ -n "$url" ] || { echo "the server did not answer"; exit 1; }
+start_fortunes_server "$build/examples/fortunes/fortunes_server" "$scratch/server" --database "$scratch/fortunes.db"
+url=$server_url
 timeout 60 wrk -t2 -c64 -d5s "$url" >/dev/null
 timeout 60 wrk -t2 -c64 -d10s --latency "$url" >"$scratch/wrk.txt"
 {

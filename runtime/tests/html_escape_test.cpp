@@ -13,23 +13,11 @@
 
 #include <tamro/html_escape.h>
 
+#include "escaped_one_by_one.h"
+
 namespace {
 
-// The text with the five characters replaced by their entities, one byte at a time.
-std::string escaped_one_by_one(std::string_view text) {
-  std::string escaped;
-  for (const char c : text) {
-    switch (c) {
-    case '&': escaped += "&amp;"; break;
-    case '<': escaped += "&lt;"; break;
-    case '>': escaped += "&gt;"; break;
-    case '"': escaped += "&quot;"; break;
-    case '\'': escaped += "&#39;"; break;
-    default: escaped += c;
-    }
-  }
-  return escaped;
-}
+using runtime_tests::escaped_one_by_one;
 
 // Escapes a copy of the text held in memory of its exact size into room of exactly the size asked for.
 template <typename BLOCKS_T> std::string escaped_by_blocks(std::string_view text) {

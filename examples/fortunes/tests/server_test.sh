@@ -24,57 +24,20 @@ expect_equal() {
   fi
 }
 
-# The servers started, stopped at the end in any case: SIGTERM, then SIGKILL.
-pids=()
-stop_all() {
-  local pid
-  for pid in "${pids[@]}"; do
-    kill -TERM "$pid" 2>/dev/null || true
-  done
-  for pid in "${pids[@]}"; do
-    for _ in $(seq 50); do
-      kill -0 "$pid" 2>/dev/null || break
-      sleep 0.1
-    done
-    kill -KILL "$pid" 2>/dev/null || true
-  done
-}
-trap stop_all EXIT
+# shellcheck source=server_control.sh
+. "$here/server_control.sh"
+trap stop_all_fortunes_servers EXIT
 
-# Starts the server in the folder $1 with the further arguments given, waits until it answers and
-# sets pid and url. Its output goes to $1/out.txt and $1/err.txt.
+# Starts the server in the folder $1 with the further arguments given and sets pid and url.
 start_server() {
-  local folder=$1
-  shift
-  mkdir -p "$folder"
-  (cd "$folder" && exec "$server" --host 127.0.0.1 --port 0 "$@" >out.txt 2>err.txt) &
-  pid=$!
-  pids+=("$pid")
-  url=
-  for _ in $(seq 100); do
-    url=$(grep -o 'http://127\.0\.0\.1:[0-9]*/fortunes' "$folder/out.txt" 2>/dev/null || true)
-    if [ -n "$url" ] && curl -s -o /dev/null --max-time 2 "$url"; then
-      return 0
-    fi
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  cat "$folder/err.txt" >&2
-  echo "FAIL: the server in $folder did not answer" >&2
-  exit 1
+  start_fortunes_server "$server" "$@" || exit 1
+  pid=$server_pid
+  url=$server_url
 }
 
-# Sends the signal $2 to the server $1 and sets stopped_status to its exit status once it has
-# ended (SIGKILL after 10 seconds).
+# Stops the server $1 with the signal $2 and sets stopped_status.
 stop_server() {
-  stopped_status=0
-  kill "-$2" "$1"
-  for _ in $(seq 100); do
-    kill -0 "$1" 2>/dev/null || break
-    sleep 0.1
-  done
-  if kill -KILL "$1" 2>/dev/null; then fail "the server did not stop on SIG$2"; fi
-  wait "$1" || stopped_status=$?
+  stop_fortunes_server "$1" "$2" || fail "the server did not stop on SIG$2"
 }
 
 # A request of raw bytes: sends $1 and prints the status line of the answer, if any.
