@@ -2,7 +2,8 @@
 # Installs the tool from a build tree into a fresh prefix, then builds the consumer project against
 # it with Ninja and with Make and checks what each build translates and compiles: after an edit of
 # one template, after a touch that changes nothing, after a template error and its fix. Last it
-# builds the consumer with the tool's source tree added by add_subdirectory and by FetchContent.
+# builds the consumer with the tool's source tree added by add_subdirectory and by FetchContent. On
+# each of the three routes a second project renders with the runtime, linked as tamro2cpp::runtime.
 #
 # Usage: package_test.sh BUILD_DIR SOURCE_DIR WORK_DIR CXX_COMPILER
 set -euo pipefail
@@ -67,14 +68,14 @@ build_consumer() {
   return "$status"
 }
 
-# Copies the consumer project into a fresh folder $1 and configures it there with the generator $2
-# and any further cache settings.
+# Copies the consumer project (or, with PROJECT=runtime_consumer, that one) into a fresh folder $1
+# and configures it there with the generator $2 and any further cache settings.
 configure_consumer() {
   local folder=$1 generator=$2
   shift 2
   rm -rf "$folder"
   mkdir -p "$folder"
-  cp -R "$here/consumer" "$folder/source"
+  cp -R "$here/${PROJECT:-consumer}" "$folder/source"
   if ! cmake -S "$folder/source" -B "$folder/build" -G "$generator" -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_CXX_COMPILER="$cxx_compiler" "$@" >"$folder/configure.log" 2>&1; then
     cat "$folder/configure.log" >&2
@@ -127,6 +128,9 @@ check_installed_files() {
     [ -f "$prefix/$file" ] || fail "install: $file is missing"
   done
   [ -x "$prefix/bin/tamro2cpp" ] || fail "install: bin/tamro2cpp is not executable"
+  # Every runtime header, and nothing else of the tree's, under include/tamro.
+  expect_equal "install: runtime headers" "$(cd "$prefix/include/tamro" && ls | xargs)" \
+    "$(cd "$source_dir/runtime/include/tamro" && ls | xargs)"
 }
 
 # The whole life of a consumer built against the installed package with one generator.
@@ -213,6 +217,35 @@ check_source_tree_consumer() {
   expect_build "$folder/again.log" "$what, build with nothing changed" "" "" no
 }
 
+# A project that renders with the runtime, taken through tamro2cpp::runtime on the route $2 (package,
+# subdirectory or fetchcontent); the source-tree routes build no example of the tool's.
+check_runtime_consumer() {
+  local generator=$1 uses=$2
+  local folder=$work_dir/runtime-$uses-${generator// /-}
+  local what="$generator, runtime through $uses"
+  local settings=(-DCONSUMER_USES="$uses" -DTAMRO2CPP_SOURCE_DIR="$source_dir")
+  if [ "$uses" = package ]; then
+    settings=(-DCMAKE_PREFIX_PATH="$prefix")
+  fi
+  PROJECT=runtime_consumer configure_consumer "$folder" "$generator" "${settings[@]}" || return 0
+  if ! cmake --build "$folder/build" -j4 >"$folder/build.log" 2>&1; then
+    cat "$folder/build.log" >&2
+    fail "$what: the build failed"
+    return 0
+  fi
+  "$folder/build/receipt" >"$folder/output.txt" || fail "$what: the program failed"
+  diff -u "$expected_dir/runtime_consumer.txt" "$folder/output.txt" >&2 ||
+    fail "$what: the program printed something else than runtime_consumer.txt"
+  if [ -n "$(find "$folder/build" -name example_site -type f)" ]; then
+    fail "$what: the tool's example program was built"
+  fi
+  if [ "$uses" = package ]; then
+    # The compile flags, in the build file of either generator, name the installed headers.
+    grep -qs -- "$prefix/include" "$folder/build/build.ninja" "$folder/build/CMakeFiles/receipt.dir/flags.make" ||
+      fail "$what: the runtime was not taken from the installed package"
+  fi
+}
+
 rm -rf "$work_dir"
 mkdir -p "$work_dir"
 if ! cmake --install "$build_dir" --prefix "$prefix" >"$work_dir/install.log" 2>&1; then
@@ -225,6 +258,9 @@ check_package_consumer Ninja
 check_package_consumer "Unix Makefiles"
 check_source_tree_consumer Ninja subdirectory
 check_source_tree_consumer "Unix Makefiles" fetchcontent
+check_runtime_consumer Ninja package
+check_runtime_consumer "Unix Makefiles" subdirectory
+check_runtime_consumer Ninja fetchcontent
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures check(s) failed; the builds are in $work_dir" >&2

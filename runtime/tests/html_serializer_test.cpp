@@ -1,4 +1,4 @@
-// Tests of the example runtime's HTML serializer: what escape, raw and text write for each kind of
+// Tests of the runtime's HTML serializer: what escape, raw and text write for each kind of
 // value, the same into a string in place, appended to a string, through a stream and through a plain
 // output iterator; how a string written in place grows, is cut back and is handed over; and the
 // exception reports.
@@ -17,7 +17,11 @@
 
 #include <tamro/html_serializer.h>
 
+#include "escaped_one_by_one.h"
+
 namespace {
+
+using runtime_tests::escaped_one_by_one;
 
 using namespace std::string_literals;
 
@@ -45,22 +49,6 @@ template <typename WRITE_T> void expect_everywhere(const std::string& expected, 
   tamro::html_serializer vector_serializer(std::back_inserter(into_vector));
   write(vector_serializer);
   EXPECT_EQ(expected, std::string(into_vector.begin(), into_vector.end())) << "through an iterator";
-}
-
-// The value with the five characters replaced by their entities, one byte at a time.
-std::string escaped_one_by_one(const std::string& value) {
-  std::string escaped;
-  for (const char c : value) {
-    switch (c) {
-    case '&': escaped += "&amp;"; break;
-    case '<': escaped += "&lt;"; break;
-    case '>': escaped += "&gt;"; break;
-    case '"': escaped += "&quot;"; break;
-    case '\'': escaped += "&#39;"; break;
-    default: escaped += c;
-    }
-  }
-  return escaped;
 }
 
 std::string every_byte() {

@@ -1,0 +1,171 @@
+#!/usr/bin/env bash
+# Starts fortunes_server on 127.0.0.1, on a port the kernel picks, over a temporary database, and
+# checks what it serves with curl: the status, each header and the whole page; a row inserted while
+# it runs; the errors (404, 405, a query that fails, malformed requests); the databases it refuses at
+# start; the database it makes when given none; and that SIGINT and SIGTERM stop it cleanly. Every
+# server it starts is stopped when the script ends, whatever the checks found.
+#
+# Usage: server_test.sh SERVER SOURCE_DIR WORK_DIR
+set -euo pipefail
+
+server=$1
+source_dir=$2
+work_dir=$3
+here=$(cd "$(dirname "$0")" && pwd)
+
+failures=0
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+expect_equal() {
+  if [ "$2" != "$3" ]; then
+    fail "$1: expected [$3], got [$2]"
+  fi
+}
+
+# shellcheck source=server_control.sh
+. "$here/server_control.sh"
+trap stop_all_fortunes_servers EXIT
+
+# Starts the server in the folder $1 with the further arguments given and sets pid and url.
+start_server() {
+  start_fortunes_server "$server" "$@" || exit 1
+  pid=$server_pid
+  url=$server_url
+}
+
+# Stops the server $1 with the signal $2 and sets stopped_status.
+stop_server() {
+  stop_fortunes_server "$1" "$2" || fail "the server did not stop on SIG$2"
+}
+
+# A request of raw bytes: sends $1 and prints the status line of the answer, if any.
+raw_request() {
+  local port=${url#http://127.0.0.1:}
+  port=${port%%/*}
+  timeout 10 bash -c 'exec 3<>/dev/tcp/127.0.0.1/'"$port"'; printf "%b" "$1" >&3; head -n 1 <&3 | tr -d "\r"' _ "$1" || true
+}
+
+rm -rf "$work_dir"
+mkdir -p "$work_dir"
+database=$work_dir/fortunes.db
+sqlite3 "$database" <"$source_dir/fortunes.sql"
+
+# --- The page and its headers
+start_server "$work_dir/main" --database "$database"
+main_pid=$pid
+curl -s -D "$work_dir/headers.txt" -o "$work_dir/page.html" -H 'Accept-Encoding: gzip, deflate, br' "$url"
+headers=$(tr -d '\r' <"$work_dir/headers.txt")
+header() { sed -n "s/^$1: //Ip" <<<"$headers"; }
+expect_equal "status" "$(head -n 1 <<<"$headers")" "HTTP/1.1 200 OK"
+expect_equal "Content-Type" "$(header Content-Type)" "text/html; charset=utf-8"
+expect_equal "Content-Length" "$(header Content-Length)" "$(stat -c %s "$work_dir/page.html")"
+expect_equal "Content-Encoding, when the client accepts gzip" "$(header Content-Encoding)" ""
+expect_equal "Server" "$(header Server)" "tamro2cpp-fortunes"
+date_header=$(header Date)
+if ! grep -Eq '^(Mon|Tue|Wed|Thu|Fri|Sat|Sun), [0-9]{2} (Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) [0-9]{4} [0-9]{2}:[0-9]{2}:[0-9]{2} GMT$' <<<"$date_header"; then
+  fail "Date is not an IMF-fixdate: [$date_header]"
+elif [ $(($(date +%s) - $(date -d "$date_header" +%s))) -gt 5 ]; then
+  fail "Date is not the current time: [$date_header]"
+fi
+cmp -s "$here/expected_page.html" "$work_dir/page.html" ||
+  fail "the page differs from expected_page.html: $(diff <(tr '>' '\n' <"$here/expected_page.html") <(tr '>' '\n' <"$work_dir/page.html") | head -5)"
+
+# HEAD: the same headers, no body.
+head_headers=$(curl -s -I "$url" | tr -d '\r')
+expect_equal "HEAD status" "$(head -n 1 <<<"$head_headers")" "HTTP/1.1 200 OK"
+expect_equal "HEAD Content-Length" "$(sed -n 's/^Content-Length: //Ip' <<<"$head_headers")" "$(header Content-Length)"
+
+# Twenty requests on one connection: curl connects once.
+connects=$(curl -s -o /dev/null -w '%{num_connects}\n' $(for _ in $(seq 20); do echo "$url"; done) | awk '{ sum += $1 } END { print sum }')
+expect_equal "connections made for 20 requests" "$connects" "1"
+
+# --- A row inserted while the server runs: escaped, in its sorted place
+inserted="Bugs & <b>bold</b>, \"double\" and 'single' quotes: Ünïcödé"
+sqlite3 -cmd '.timeout 5000' "$database" \
+  "INSERT INTO Fortune (id, message) VALUES (13, '$(sed "s/'/''/g" <<<"$inserted")');"
+curl -s -o "$work_dir/page_after_insert.html" "$url"
+cmp -s "$here/expected_page_after_insert.html" "$work_dir/page_after_insert.html" ||
+  fail "after the insert the page differs from expected_page_after_insert.html"
+
+# --- Errors
+expect_equal "unknown path" "$(curl -s -o /dev/null -w '%{http_code}' "${url%/fortunes}/nothing")" "404"
+expect_equal "the root" "$(curl -s -o /dev/null -w '%{http_code}' "${url%/fortunes}/")" "404"
+for method in POST PUT DELETE PATCH OPTIONS; do
+  expect_equal "$method" "$(curl -s -o /dev/null -w '%{http_code}' -X "$method" "$url")" "405"
+done
+expect_equal "Allow of a 405" "$(curl -s -D - -o /dev/null -X POST "$url" | tr -d '\r' | sed -n 's/^Allow: //Ip')" "GET, HEAD"
+
+# Malformed requests are refused, and the server goes on.
+for request in 'NONSENSE\r\n\r\n' 'GET\r\n\r\n' 'GET /fortunes HTTP/9.9\r\n\r\n' 'FOO /fortunes HTTP/1.1\r\n\r\n' \
+  'GET /fortunes HTTP/1.1\r\nHost\r\n\r\n' 'GET /fortunes HTTP/1.1\r\nContent-Length: -1\r\n\r\n' \
+  'GET /fortunes HTTP/1.1\r\nContent-Length: 99999999999999999999\r\n\r\n' \
+  'GET /fortunes HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n' '\x00\x01\x02\xff\xfe\r\n\r\n' \
+  "GET /$(printf 'a%.0s' $(seq 20000)) HTTP/1.1\\r\\n\\r\\n" 'GET /fortunes HTTP/1.1\r\nRange: bytes=99999-1\r\n\r\n' \
+  'GET /fortunes HTTP/1.1\r\n'; do
+  raw_request "$request" >/dev/null
+done
+# And requests of random bytes, half of them after a good request line.
+for round in $(seq 40); do
+  junk=$(head -c $((round * 97)) /dev/urandom | od -An -tx1 | tr -d ' \n' | sed 's/../\\x&/g')
+  if [ $((round % 2)) -eq 0 ]; then
+    junk="GET /fortunes HTTP/1.1\\r\\n$junk"
+  fi
+  # Ended as a header block ends, so that the server answers at once instead of waiting for more.
+  raw_request "$junk\\r\\n\\r\\n" >/dev/null
+done
+expect_equal "a request after the malformed ones" "$(curl -s -o /dev/null -w '%{http_code}' "$url")" "200"
+kill -0 "$main_pid" 2>/dev/null || fail "the server ended after the malformed requests"
+
+# A query that fails gives 500 and a line on standard error; once the table is back, the page is.
+sqlite3 -cmd '.timeout 5000' "$database" 'ALTER TABLE Fortune RENAME TO Fortune_away;'
+expect_equal "status without the table" "$(curl -s -o "$work_dir/error.txt" -w '%{http_code}' "$url")" "500"
+expect_equal "body without the table" "$(cat "$work_dir/error.txt")" "The fortunes could not be read."
+grep -q '^fortunes_server: cannot read the Fortune table of .*no such table: Fortune' "$work_dir/main/err.txt" ||
+  fail "no line on standard error for the failed query: $(cat "$work_dir/main/err.txt")"
+sqlite3 -cmd '.timeout 5000' "$database" 'ALTER TABLE Fortune_away RENAME TO Fortune;'
+curl -s -o "$work_dir/page_again.html" "$url"
+cmp -s "$here/expected_page_after_insert.html" "$work_dir/page_again.html" ||
+  fail "the page is not back once the table is"
+
+stop_server "$main_pid" TERM
+expect_equal "exit status after SIGTERM" "$stopped_status" "0"
+grep -q '^Stopped$' "$work_dir/main/out.txt" || fail "no Stopped line after SIGTERM"
+
+# --- The database made when none is given, and SIGINT
+start_server "$work_dir/default"
+curl -s -o "$work_dir/default_page.html" "$url"
+cmp -s "$here/expected_page.html" "$work_dir/default_page.html" || fail "the default database gives another page"
+[ -f "$work_dir/default/fortunes.db" ] || fail "no fortunes.db in the working folder"
+stop_server "$pid" INT
+expect_equal "exit status after SIGINT" "$stopped_status" "0"
+# Made once: a second start uses the file as it is.
+sqlite3 "$work_dir/default/fortunes.db" "DELETE FROM Fortune WHERE id = 1;"
+start_server "$work_dir/default"
+grep -q 'No such file or directory' <(curl -s "$url") && fail "the default database was filled again"
+stop_server "$pid" TERM
+
+# --- Databases refused at start, and usage errors: a message and status 1
+sqlite3 "$work_dir/other.db" 'CREATE TABLE other (id INTEGER);'
+printf 'not a database at all, not even close to one, but long enough to be looked at.......' >"$work_dir/text.db"
+check_refused() {
+  local what=$1 expected=$2 status=0 message
+  shift 2
+  message=$(cd "$work_dir" && timeout 10 "$server" --port 0 "$@" 2>&1 >/dev/null) || status=$?
+  expect_equal "$what: exit status" "$status" "1"
+  grep -q -- "$expected" <<<"$message" || fail "$what: the message [$message] does not say [$expected]"
+}
+check_refused "a missing database" "cannot open the database $work_dir/missing.db" --database "$work_dir/missing.db"
+check_refused "no Fortune table" "cannot read the Fortune table of $work_dir/other.db" --database "$work_dir/other.db"
+check_refused "not a database" "$work_dir/text.db" --database "$work_dir/text.db"
+check_refused "an unknown option" "usage: fortunes_server" --verbose
+check_refused "a port out of range" "not a port number: 70000" --port 70000
+check_refused "an option without its value" "--database needs a value" --database
+[ -e "$work_dir/missing.db" ] && fail "a missing database was created"
+
+if [ "$failures" -ne 0 ]; then
+  echo "$failures check(s) failed; the files are in $work_dir" >&2
+  exit 1
+fi
+echo "All server checks passed"

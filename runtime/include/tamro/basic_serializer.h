@@ -1,0 +1,137 @@
+// What every serializer of the runtime does, whatever its escaping: text and raw values are copied,
+// escaped values go through the escaping, values that are not strings are written as an output stream
+// writes them, and exceptions reported by code translated with --report-exceptions are recorded. The
+// HTML and plain-text serializers are this class with their own escaping.
+//
+//   struct as_is {
+//     template <typename T> static void write(tamro::char_output<T>& out, std::string_view text) {
+//       out.append(text);
+//     }
+//   };
+//   tamro::basic_serializer<tamro::in_place_string, as_is> serialize(tamro::in_place_string{page});
+#pragma once
+
+#include <charconv>
+#include <cstddef>
+#include <exception>
+#include <iterator>
+#include <limits>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "tamro/char_output.h"
+#include "tamro/raw_type.h"
+
+namespace tamro {
+
+// What one report_exception call received.
+struct exception_report {
+  int line;
+  std::string expression;
+  std::exception_ptr error;
+
+  // The exception's what(), or "unknown exception" for one not derived from std::exception.
+  std::string message() const {
+    try {
+      std::rethrow_exception(error);
+    } catch (const std::exception& caught) {
+      return caught.what();
+    } catch (...) {
+      return "unknown exception";
+    }
+  }
+};
+
+// True for the integer types that an output stream writes as decimal numbers: not bool, and none of
+// the character types, which a stream writes as characters.
+template <typename VALUE_T>
+inline constexpr bool is_decimal_integer =
+    std::is_integral_v<VALUE_T> && !std::is_same_v<VALUE_T, bool> && !std::is_same_v<VALUE_T, char> &&
+    !std::is_same_v<VALUE_T, signed char> && !std::is_same_v<VALUE_T, unsigned char> &&
+    !std::is_same_v<VALUE_T, wchar_t> && !std::is_same_v<VALUE_T, char16_t> &&
+    !std::is_same_v<VALUE_T, char32_t>;
+
+// Writes everything to a target: an output iterator of char, a std::string through a
+// back_insert_iterator (whole pieces at a time), or an in_place_string (see char_output.h). ESCAPING_T
+// has a static write(char_output<TARGET_T>&, std::string_view) that writes a value escaped.
+template <typename TARGET_T, typename ESCAPING_T> class basic_serializer {
+public:
+  explicit basic_serializer(TARGET_T target) : out(std::move(target)) {}
+
+  // Copies a literal of the template; adjacent literals arrive as one, embedded NUL bytes included.
+  template <std::size_t N> void text(const char (&literal)[N]) {
+    out.append(std::string_view(literal, N - 1));
+  }
+
+  // Writes a value through the escaping; a raw_type is copied unchanged.
+  template <typename VALUE_T> void escape(const VALUE_T& value) {
+    if constexpr (is_raw_type<VALUE_T>::value) {
+      write_value(value.value, false);
+    } else {
+      write_value(value, true);
+    }
+  }
+
+  // Copies a value unchanged.
+  template <typename VALUE_T> void raw(const VALUE_T& value) { write_value(value, false); }
+
+  // Records an exception that an expression of the template threw; the rendering goes on.
+  void report_exception(int line, const char* expression, std::exception_ptr error) {
+    reports.push_back({line, expression, std::move(error)});
+  }
+
+  // The exceptions reported so far, in order.
+  const std::vector<exception_report>& reported() const { return reports; }
+
+  // Completes the target: a string written in place is cut back to the written text, and pieces
+  // written later go after its end; other targets are complete after every call.
+  void finish() { out.finish(); }
+
+  // The output iterator after everything written so far; not for a string written in place.
+  TARGET_T output() const { return out.iterator(); }
+
+private:
+  // Strings go out as they are, a char as itself, bool as true or false, anything else as an
+  // output stream writes it.
+  template <typename VALUE_T> void write_value(const VALUE_T& value, bool escaped) {
+    if constexpr (std::is_convertible_v<const VALUE_T&, std::string_view>) {
+      write(std::string_view(value), escaped);
+    } else if constexpr (std::is_same_v<VALUE_T, char>) {
+      write(std::string_view(&value, 1), escaped);
+    } else if constexpr (std::is_same_v<VALUE_T, bool>) {
+      write(value ? "true" : "false", escaped);
+    } else if constexpr (is_decimal_integer<VALUE_T>) {
+      // The digits and the sign need no escaping; to_chars writes what a stream would.
+      constexpr std::size_t most = std::numeric_limits<VALUE_T>::digits10 + 2;
+      if constexpr (char_output<TARGET_T>::writes_in_place) {
+        char* const to = out.make_room(most);
+        out.advance_to(std::to_chars(to, to + most, value).ptr);
+      } else {
+        char digits[most];
+        const std::to_chars_result end = std::to_chars(std::begin(digits), std::end(digits), value);
+        out.append(std::string_view(digits, static_cast<std::size_t>(end.ptr - digits)));
+      }
+    } else {
+      std::ostringstream stream;
+      stream << value;
+      write(stream.str(), escaped);
+    }
+  }
+
+  void write(std::string_view text, bool escaped) {
+    if (escaped) {
+      ESCAPING_T::write(out, text);
+    } else {
+      out.append(text);
+    }
+  }
+
+  char_output<TARGET_T> out;
+  std::vector<exception_report> reports;
+};
+
+} // namespace tamro

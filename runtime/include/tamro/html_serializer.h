@@ -1,0 +1,77 @@
+// A serializer for generated templates that writes HTML: text and raw values are copied, escaped
+// values get "&", "<", ">", '"' and "'" as entities, and exceptions reported by code translated with
+// --report-exceptions are recorded.
+//
+//   std::string page;
+//   {
+//     auto serialize = tamro::make_html_serializer(tamro::in_place_string{page});
+//     site::greeting(data, serialize).render();
+//   }   // page now holds the rendered text
+//
+// Into a string there are two ways. Written in place (in_place_string), the string holds the rendered
+// text once the serializer is finished (finish()) or destroyed; before that it holds the text so far
+// followed by room of unspecified bytes, and it must not be changed. After finish() the string may be
+// read and changed, and the pieces written next go after its end. This is the fast way: a piece is a
+// copy into the room. Appended to (make_html_serializer(std::string&)), the string holds everything
+// written after every call, at the cost of a call into the string for each piece; this suits a caller
+// that reads or changes the string between calls. A serializer over a string written in place can be
+// moved, not copied.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <iterator>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "tamro/basic_serializer.h"
+#include "tamro/char_output.h"
+#include "tamro/html_escape.h"
+
+namespace tamro {
+
+// The escaping of the HTML serializer.
+struct html_escaping {
+  template <typename TARGET_T> static void write(char_output<TARGET_T>& out, std::string_view text) {
+    if constexpr (char_output<TARGET_T>::writes_in_place) {
+      // Room for the most the value can need, written in one go.
+      char* const to = out.make_room(html_escape_room(text.size()));
+      out.advance_to(escape_html(text.data(), text.size(), to));
+    } else {
+      // A piece at a time through a buffer of known size.
+      constexpr std::size_t piece = 512;
+      char escaped[html_escape_room(piece)];
+      for (std::size_t at = 0; at < text.size(); at += piece) {
+        const std::size_t size = std::min(piece, text.size() - at);
+        const char* const end = escape_html(text.data() + at, size, escaped);
+        out.append(std::string_view(escaped, static_cast<std::size_t>(end - escaped)));
+      }
+    }
+  }
+};
+
+// The HTML serializer over a target (see basic_serializer.h).
+template <typename TARGET_T> class html_serializer : public basic_serializer<TARGET_T, html_escaping> {
+public:
+  explicit html_serializer(TARGET_T target) : basic_serializer<TARGET_T, html_escaping>(std::move(target)) {}
+};
+
+// A serializer that writes into a string in place: the string holds the text once the serializer is
+// finished or destroyed.
+inline html_serializer<in_place_string> make_html_serializer(in_place_string target) {
+  return html_serializer<in_place_string>(target);
+}
+
+// A serializer that appends each piece to a string, which holds everything written after every call.
+inline html_serializer<std::back_insert_iterator<std::string>> make_html_serializer(std::string& target) {
+  return html_serializer<std::back_insert_iterator<std::string>>(std::back_inserter(target));
+}
+
+// A serializer that writes to an output stream.
+inline html_serializer<std::ostreambuf_iterator<char>> make_html_serializer(std::ostream& target) {
+  return html_serializer<std::ostreambuf_iterator<char>>(std::ostreambuf_iterator<char>(target));
+}
+
+} // namespace tamro

@@ -1,0 +1,154 @@
+// Tests of the block-at-a-time HTML escaping, on both kinds of block (SSE2 registers where the
+// processor has them, and 64-bit words everywhere): every special byte at every place of a block and
+// across the edges of blocks, every byte value, and random texts, each compared with the escaping of
+// one byte at a time. Each text and its room are allocated to their exact size, so that the sanitizer
+// builds catch a read past the text or a write past the room.
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <memory>
+#include <random>
+#include <string>
+#include <string_view>
+
+#include <tamro/html_escape.h>
+
+#include "escaped_one_by_one.h"
+
+namespace {
+
+using runtime_tests::escaped_one_by_one;
+
+// Escapes a copy of the text held in memory of its exact size into room of exactly the size asked for.
+template <typename BLOCKS_T> std::string escaped_by_blocks(std::string_view text) {
+  const std::unique_ptr<char[]> source(new char[text.size()]);
+  text.copy(source.get(), text.size());
+  const std::size_t room_size = tamro::html_escape_room(text.size());
+  const std::unique_ptr<char[]> room(new char[room_size]);
+  char* const end = tamro::escape_html<BLOCKS_T>(source.get(), text.size(), room.get());
+  EXPECT_LE(end, room.get() + room_size);
+  return std::string(room.get(), end);
+}
+
+template <typename BLOCKS_T> class html_escape : public testing::Test {};
+
+#if defined(TAMRO_HAS_SSE2)
+using block_kinds = testing::Types<tamro::word_blocks, tamro::sse2_blocks>;
+#else
+using block_kinds = testing::Types<tamro::word_blocks>;
+#endif
+
+class block_name {
+public:
+  template <typename T> static std::string GetName(int) { return T::size == 8 ? "words" : "sse2"; }
+};
+
+TYPED_TEST_SUITE(html_escape, block_kinds, block_name);
+
+constexpr std::string_view special_bytes = "&<>\"'";
+
+TYPED_TEST(html_escape, each_special_byte_at_every_place_of_texts_up_to_four_blocks) {
+  constexpr std::size_t block = TypeParam::size;
+  for (std::size_t size = 1; size <= 4 * block + 1; ++size) {
+    for (std::size_t at = 0; at < size; ++at) {
+      for (const char special : special_bytes) {
+        std::string text(size, 'a');
+        text[at] = special;
+        const std::string escaped = escaped_by_blocks<TypeParam>(text);
+        if (escaped != escaped_one_by_one(text)) {
+          ADD_FAILURE() << "'" << special << "' at " << at << " of " << size << ": " << escaped;
+          return;
+        }
+      }
+    }
+  }
+}
+
+TYPED_TEST(html_escape, special_bytes_on_both_sides_of_every_block_edge) {
+  constexpr std::size_t block = TypeParam::size;
+  const std::size_t size = 5 * block;
+  for (std::size_t edge = block; edge < size; edge += block) {
+    for (const char before : special_bytes) {
+      for (const char after : special_bytes) {
+        for (std::size_t gap = 0; gap <= 2; ++gap) {
+          // The first special byte ends a block; the second begins the next, or one or two later.
+          std::string text(size, 'b');
+          text[edge - 1] = before;
+          text[edge + gap] = after;
+          EXPECT_EQ(escaped_one_by_one(text), escaped_by_blocks<TypeParam>(text))
+              << "around the edge at " << edge << ", gap " << gap;
+        }
+      }
+    }
+  }
+  // A text of nothing but special bytes, ending at, just before and just after an edge.
+  for (std::size_t size : {block - 1, block, block + 1, 2 * block, 3 * block + 1}) {
+    std::string text;
+    for (std::size_t at = 0; at < size; ++at) {
+      text += special_bytes[at % special_bytes.size()];
+    }
+    EXPECT_EQ(escaped_one_by_one(text), escaped_by_blocks<TypeParam>(text)) << size << " special bytes";
+  }
+}
+
+TYPED_TEST(html_escape, every_byte_value_alone_and_at_every_place_of_a_block) {
+  constexpr std::size_t block = TypeParam::size;
+  std::string every_byte;
+  for (int value = 0; value < 256; ++value) {
+    const char byte = static_cast<char>(value);
+    every_byte += byte;
+    EXPECT_EQ(escaped_one_by_one(std::string(1, byte)), escaped_by_blocks<TypeParam>(std::string(1, byte)))
+        << "byte " << value;
+    for (std::size_t at = 0; at < 2 * block; ++at) {
+      std::string text(3 * block, 'z');
+      text[at] = byte;
+      ASSERT_EQ(escaped_one_by_one(text), escaped_by_blocks<TypeParam>(text))
+          << "byte " << value << " at " << at;
+    }
+  }
+  EXPECT_EQ(escaped_one_by_one(every_byte), escaped_by_blocks<TypeParam>(every_byte));
+  EXPECT_EQ(escaped_one_by_one(every_byte + every_byte),
+            escaped_by_blocks<TypeParam>(every_byte + every_byte));
+}
+
+TYPED_TEST(html_escape, empty_text_writes_nothing) { EXPECT_EQ("", escaped_by_blocks<TypeParam>("")); }
+
+TYPED_TEST(html_escape, random_texts_agree_with_one_byte_at_a_time) {
+  std::mt19937 random(20261231);
+  // Texts from sparse to dense in special bytes, over all byte values and over a few letters.
+  for (int round = 0; round < 4000; ++round) {
+    const std::size_t size =
+        std::uniform_int_distribution<std::size_t>(0, round % 10 == 0 ? 3000 : 120)(random);
+    const int percent_special = std::uniform_int_distribution<int>(0, 100)(random);
+    const bool all_bytes = round % 2 == 0;
+    std::string text;
+    for (std::size_t at = 0; at < size; ++at) {
+      if (std::uniform_int_distribution<int>(0, 99)(random) < percent_special) {
+        text +=
+            special_bytes[std::uniform_int_distribution<std::size_t>(0, special_bytes.size() - 1)(random)];
+      } else if (all_bytes) {
+        text += static_cast<char>(std::uniform_int_distribution<int>(0, 255)(random));
+      } else {
+        text += static_cast<char>('a' + std::uniform_int_distribution<int>(0, 3)(random));
+      }
+    }
+    const std::string escaped = escaped_by_blocks<TypeParam>(text);
+    if (escaped != escaped_one_by_one(text)) {
+      ADD_FAILURE() << "round " << round << ", " << size << " bytes, " << percent_special << "% special";
+      return;
+    }
+  }
+}
+
+TEST(html_escape_blocks, default_blocks_are_the_widest_the_processor_has) {
+#if defined(TAMRO_HAS_SSE2)
+  EXPECT_EQ(16u, tamro::html_escape_blocks::size);
+#else
+  EXPECT_EQ(8u, tamro::html_escape_blocks::size);
+#endif
+  char room[tamro::html_escape_room(9)];
+  char* const end = tamro::escape_html("<a href=", 8, room);
+  EXPECT_EQ("&lt;a href=", std::string(room, end));
+}
+
+} // namespace
