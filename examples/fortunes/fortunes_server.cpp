@@ -6,11 +6,6 @@
 // Without --database it uses fortunes.db in the working folder, made with the 12 rows of the
 // Fortune table when it does not exist. It prints the URL it listens on and stops on SIGINT or
 // SIGTERM.
-
-// Room in the listening socket's queue for every client that connects at once: with the library's
-// 5, a load of 64 connections overflows it, and the connections it drops wait out TCP's
-// retransmission (1, 3, 7 seconds) before their first request is read.
-#define CPPHTTPLIB_LISTEN_BACKLOG 1024
 #include <httplib.h>
 
 #include <pthread.h>
