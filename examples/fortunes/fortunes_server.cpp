@@ -10,6 +10,7 @@
 
 #include <pthread.h>
 #include <signal.h>
+#include <sys/socket.h>
 
 #include <atomic>
 #include <chrono>
@@ -73,6 +74,8 @@ bool read_options(int argc, char** argv, options& read) {
 constexpr std::size_t requests_per_connection = 1'000'000;
 // Threads that serve connections; a kept-alive connection holds one while it is open.
 constexpr std::size_t server_threads = 128;
+// Connections that may wait to be accepted.
+constexpr int connection_queue = 1024;
 
 void serve_fortunes(fortunes::fortune_store& store, httplib::Response& response) {
   std::vector<fortunes::fortune> rows;
@@ -169,6 +172,15 @@ int main(int argc, char** argv) {
   server.new_task_queue = [] { return new httplib::ThreadPool(server_threads); };
   server.set_keep_alive_max_count(requests_per_connection);
   server.set_tcp_nodelay(true);
+  // The library listens with room for 5 connections waiting to be accepted: a load of 64 that
+  // connect at once overflows that, and the connections it drops wait out TCP's retransmission
+  // (1, 3, 7 seconds) before their first request is read. The listening socket, which the library
+  // hands to its socket options before it binds, is given a longer queue once it is bound.
+  int listening_socket = -1;
+  server.set_socket_options([&listening_socket](socket_t socket) {
+    httplib::default_socket_options(socket);
+    listening_socket = socket;
+  });
   set_routes(server, *store);
 
   const int port = chosen.port == 0 ? server.bind_to_any_port(chosen.host)
@@ -176,6 +188,9 @@ int main(int argc, char** argv) {
   if (port < 0) {
     std::cerr << "fortunes_server: cannot listen on " << chosen.host << " port " << chosen.port << '\n';
     return 1;
+  }
+  if (listening_socket >= 0) {
+    ::listen(listening_socket, connection_queue);
   }
 
   std::atomic<bool> listening_done{false};
