@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
-# Checks the man page against the tool: it renders without warnings, names the version that the
-# tool prints, and holds the usage line, every option of the help and every diagnostic message
-# that the sources write.
+# Checks a man page against its program: it renders without warnings, has the given sections, names
+# the version that the program prints, and holds every option and setting of its help. Given the
+# source folder (for the tool), it also holds the usage line and every diagnostic message that the
+# sources write.
 #
-# Usage: man_page_test.sh MAN_PAGE TOOL SOURCE_DIR
+# Usage: man_page_test.sh MAN_PAGE PROGRAM "SECTION..." [SOURCE_DIR]
 set -euo pipefail
 
 man_page=$1
-tool=$2
-source_dir=$3
+program=$2
+sections=$3
+source_dir=${4:-}
 
 if ! command -v groff >/dev/null; then
   echo "groff is not installed (Debian package groff-base)"
@@ -31,21 +33,27 @@ holds() {
   grep -qF -- "$1" <<<"$rendered" || fail "the man page lacks: $1"
 }
 
-for section in NAME SYNOPSIS DESCRIPTION OPTIONS "EXIT STATUS" DIAGNOSTICS "TEMPLATE LANGUAGE" EXAMPLE; do
+while IFS= read -r section; do
   grep -qx -- "$section" <<<"$rendered" || fail "the man page has no section $section"
-done
+done < <(tr ',' '\n' <<<"$sections")
 
-version=$("$tool" --version)
+version=$("$program" --version)
 title_version=$(sed -n 's/^\.TH [^ ]* [^ ]* "[^"]*" "\([^"]*\)".*/\1/p' "$man_page")
-[ "$title_version" = "$version" ] || fail "the title names [$title_version], the tool prints [$version]"
+[ "$title_version" = "$version" ] || fail "the title names [$title_version], the program prints [$version]"
 
-help=$("$tool" --help)
-holds "$(head -n 1 <<<"$help")"
-options=$(grep -oE -- '--[a-z-]+' <<<"$help" | sort -u)
-[ -n "$options" ] || fail "found no options in the help"
-for option in $options; do
-  holds "$option"
+help=$("$program" --help)
+words=$(grep -oE -- '--[a-z-]+|tamro\.[A-Za-z]+' <<<"$help" | sort -u)
+[ -n "$words" ] || fail "found no options in the help"
+for word in $words; do
+  holds "$word"
 done
+
+if [ -z "$source_dir" ]; then
+  [ "$failures" -eq 0 ] || { echo "$failures check(s) of $man_page failed" >&2; exit 1; }
+  echo "The man page agrees with the program"
+  exit 0
+fi
+holds "$(head -n 1 <<<"$help")"
 
 # The fixed text of every diagnostic: the messages of template errors, usage errors and file
 # errors, and the lines of the error report.
