@@ -43,11 +43,7 @@ std::vector<std::string> answers_of(std::string_view stream, std::size_t piece) 
         if (!event) {
           break;
         }
-        if (event->what == frame_event::kind::message) {
-          server.handle(event->text);
-        } else {
-          server.framing_fault(event->text);
-        }
+        server.take_frame(*event);
         take();
       }
     }

@@ -124,6 +124,14 @@ void language_server::framing_fault(std::string_view reason) {
   reply_error(nullptr, error_code::parse_error, std::string(reason));
 }
 
+void language_server::take_frame(const frame_event& event) {
+  if (event.what == frame_event::kind::message) {
+    handle(event.text);
+  } else {
+    framing_fault(event.text);
+  }
+}
+
 void language_server::handle(std::string_view body) {
   json message = json::parse(body.begin(), body.end(), nullptr, false);
   if (message.is_discarded()) {

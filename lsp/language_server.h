@@ -23,6 +23,7 @@
 #include <nlohmann/json.hpp>
 
 #include "lsp/document_analysis.h"
+#include "lsp/framing.h"
 #include "lsp/text_positions.h"
 
 namespace tamro::lsp {
@@ -53,6 +54,8 @@ public:
   void handle(std::string_view body);
   // Answers a fault in the framing of the stream with a parse error.
   void framing_fault(std::string_view reason);
+  // Takes one event of the message stream: a message is handled, a framing fault answered.
+  void take_frame(const frame_event& event);
 
   // The messages queued since the last call, in order.
   std::vector<outgoing_message> take_output();

@@ -111,11 +111,7 @@ int serve() {
       if (!event) {
         break;
       }
-      if (event->what == frame_event::kind::message) {
-        server.handle(event->text);
-      } else {
-        server.framing_fault(event->text);
-      }
+      server.take_frame(*event);
       if (output_open) {
         queue_output(server, queue);
       } else {
