@@ -271,16 +271,8 @@ json language_server::initialize(const json& params) {
   } else if (member(params, "rootPath").is_string()) {
     folders.push_back(member(params, "rootPath").get<std::string>());
   }
-  const json& settings = member(params, "initializationOptions");
-  if (auto strict = flag_setting(settings, "strict")) {
-    options_.strict = *strict;
-  }
-  if (auto report = flag_setting(settings, "reportExceptions")) {
-    options_.report_exceptions = *report;
-  }
-  if (auto directives = flag_setting(settings, "lineDirectives")) {
-    options_.line_directives = *directives;
-  }
+  // No document is open yet, so the settings change nothing but the options.
+  configure(member(params, "initializationOptions"));
   initialized_ = true;
   return json{{"capabilities",
                {{"positionEncoding", encoding == position_encoding::utf8 ? "utf-8" : "utf-16"},
