@@ -30,8 +30,11 @@ void write_header(parse_context& context, const template_lines& lines);
 // pass: after a template error the output holds part of a header.
 void write_header(parse_context& context, line_source& source);
 
-// The generator of one run: the context and the stream the header goes to.
-class header_writer {
+// The generator of one run: the context and the stream the header goes to. It takes
+// the lines as records (write_line) or as the reader parses them, a text line piece by
+// piece (the line_handler calls); a text line whose text call the next line may
+// continue is ended when that line begins.
+class header_writer : public line_handler {
 public:
   explicit header_writer(parse_context& context);
 
@@ -40,9 +43,14 @@ public:
   // Writes the header lines of template line n.
   void write_line(std::uint64_t n, const template_line& line);
   // Writes what follows the last line.
-  void write_epilogue() { write("\n"); }
+  void write_epilogue();
   // Writes the serializer calls of one text line as one header line.
   void write_text_line(const template_line& line);
+
+  void text_line_begins(std::uint64_t n, std::uint64_t curly_level) override;
+  void take_piece(const piece& found) override;
+  void text_line_ends() override;
+  void other_line(std::uint64_t n, const template_line& line) override;
   // Opens the class template of a class directive on template line n.
   void write_class_begin(std::uint64_t n, const class_info& info);
   // Declares a member object, and the first time its class is named, its alias.
@@ -54,6 +62,15 @@ public:
   void write(std::string_view piece) { put_bytes(out, piece.data(), piece.size()); }
 
 private:
+  // Starts the header line of a text line: its indentation, and when its first text
+  // continues the text call of the line before, the indentation of a continued literal.
+  void open_text_line(std::uint64_t curly_level, bool continues_call);
+  // Writes one piece of a text line; literal text runs on in the open string literal.
+  void write_piece(const piece& found);
+  // Ends the header line of a text line; its text call stays open when the next line continues it.
+  void close_text_line(bool next_continues_call);
+  // Ends the text line that waits for the next one, if any.
+  void end_waiting_text_line(bool next_continues_call);
   void write_escape_command(std::string_view expression);
   void write_raw_command(std::string_view expression);
   void write_call_command(std::string_view expression);
@@ -70,6 +87,14 @@ private:
   std::unordered_set<std::string> declared_aliases;
   // The arguments of the last class directive.
   class_info current_class;
+
+  // The text line being written: its depth, until its first piece is written.
+  std::uint64_t text_depth = 0;
+  bool awaiting_first_piece = false;
+  // A text line ended with its text call open; the next line decides whether it continues.
+  bool text_line_waiting = false;
+  bool call_open = false;
+  bool literal_open = false;
 };
 
 // The alias name of a member class name: "::ns::item" gives "ns_item_t_alias".

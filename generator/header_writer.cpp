@@ -121,9 +121,18 @@ void write_header(parse_context& context, const template_lines& lines) {
 void write_header(parse_context& context, line_source& source) {
   header_writer writer(context);
   writer.write_prologue();
-  read_lines(context, source,
-             [&](std::uint64_t n, const template_line& line) { writer.write_line(n, line); });
+  read_lines(context, source, writer);
   writer.write_epilogue();
+}
+
+void header_writer::other_line(std::uint64_t n, const template_line& line) {
+  end_waiting_text_line(false);
+  write_line(n, line);
+}
+
+void header_writer::write_epilogue() {
+  end_waiting_text_line(false);
+  write("\n");
 }
 
 void header_writer::write_line(std::uint64_t n, const template_line& line) {

@@ -18,41 +18,101 @@ constexpr std::string_view indent_run = "                                       
 } // namespace
 
 void header_writer::write_text_line(const template_line& line) {
+  open_text_line(line.curly_level,
+                 line.segments.front().kind == segment_kind::text && line.previous_ends_with_text);
+  for (const segment& s : line.segments) {
+    write_piece(piece{s.position, s.kind, s.text});
+  }
+  close_text_line(line.next_begins_with_text);
+}
+
+void header_writer::text_line_begins(std::uint64_t, std::uint64_t curly_level) {
+  text_depth = curly_level;
+  awaiting_first_piece = true;
+}
+
+void header_writer::take_piece(const piece& found) {
+  if (awaiting_first_piece) {
+    awaiting_first_piece = false;
+    const bool continues_call = text_line_waiting && found.kind == segment_kind::text;
+    end_waiting_text_line(continues_call);
+    open_text_line(text_depth, continues_call);
+  }
+  write_piece(found);
+}
+
+void header_writer::text_line_ends() {
+  if (literal_open) {
+    write("\"");
+    literal_open = false;
+  }
+  if (call_open) {
+    text_line_waiting = true;
+  } else {
+    write("\n");
+  }
+}
+
+void header_writer::end_waiting_text_line(bool next_continues_call) {
+  if (text_line_waiting) {
+    text_line_waiting = false;
+    close_text_line(next_continues_call);
+  }
+}
+
+void header_writer::open_text_line(std::uint64_t curly_level, bool continues_call) {
   // Two blanks per level; deep nesting makes long runs, so write them in chunks.
-  for (std::uint64_t blanks = 2 * line.curly_level; blanks > 0;) {
+  for (std::uint64_t blanks = 2 * curly_level; blanks > 0;) {
     const std::uint64_t chunk = std::min<std::uint64_t>(blanks, indent_run.size());
     write(indent_run.substr(0, chunk));
     blanks -= chunk;
   }
-  bool call_open = line.segments.front().kind == segment_kind::text && line.previous_ends_with_text;
-  if (call_open) {
+  if (continues_call) {
     write(continuation_indent);
+    call_open = true;
   }
-  for (const segment& piece : line.segments) {
-    if (piece.kind == segment_kind::text) {
-      if (!call_open) {
-        write("_serialize.text(");
-      }
-      write("\"");
-      write_escaped(out, piece.text);
-      write("\"");
+}
+
+void header_writer::write_piece(const piece& found) {
+  if (found.kind == segment_kind::text) {
+    if (!call_open) {
+      write("_serialize.text(");
       call_open = true;
-      continue;
     }
-    if (call_open) {
-      write(");");
-      call_open = false;
+    if (!literal_open) {
+      write("\"");
+      literal_open = true;
     }
-    switch (piece.kind) {
-    case segment_kind::escape: write_escape_command(piece.text); break;
-    case segment_kind::raw: write_raw_command(piece.text); break;
-    case segment_kind::call: write_call_command(piece.text); break;
-    default: break; // stored text lines hold no other kinds
-    }
+    // Pieces of one literal meet only at a "$" command's byte, never a "?" after a
+    // "?", so escaping each on its own forms no trigraph either.
+    write_escaped(out, found.text);
+    return;
   }
-  if (call_open && !line.next_begins_with_text) {
+  if (literal_open) {
+    write("\"");
+    literal_open = false;
+  }
+  if (call_open) {
+    write(");");
+    call_open = false;
+  }
+  switch (found.kind) {
+  case segment_kind::escape: write_escape_command(found.text); break;
+  case segment_kind::raw: write_raw_command(found.text); break;
+  case segment_kind::call: write_call_command(found.text); break;
+  default: break; // finished text lines hold no other kinds
+  }
+}
+
+void header_writer::close_text_line(bool next_continues_call) {
+  if (literal_open) {
+    write("\"");
+    literal_open = false;
+  }
+  if (call_open && !next_continues_call) {
     write(");");
   }
+  call_open = false;
   write("\n");
 }
 

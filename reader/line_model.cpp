@@ -51,11 +51,7 @@ void parsed_line::append_text(std::string_view text) {
 }
 
 std::uint64_t parsed_line::append_segment(const segment& s) {
-  if (s.kind == segment_kind::text) {
-    append_text(s.text);
-  } else {
-    segments.push_back(make_segment(segments, s.position, s.kind, s.text));
-  }
+  append_piece(piece{s.position, s.kind, s.text});
   return s.position;
 }
 
@@ -69,6 +65,14 @@ std::uint64_t parsed_line::append_segment(segment&& s) {
   segments.push_back(
       segment{position, s.kind, std::pmr::string(std::move(s.text), segments.get_allocator())});
   return position;
+}
+
+void parsed_line::append_piece(const piece& found) {
+  if (found.kind == segment_kind::text) {
+    append_text(found.text);
+  } else {
+    segments.push_back(make_segment(segments, found.position, found.kind, found.text));
+  }
 }
 
 const class_info& parsed_line::class_info() const {

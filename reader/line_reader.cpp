@@ -1,6 +1,5 @@
 // The line reader: reads the input line by line, classifies each line, keeps
 // the brace depth and class state, and stores the finished lines.
-#include <optional>
 #include <string>
 #include <utility>
 
@@ -30,12 +29,20 @@ std::uint64_t count_braces(std::string_view line, std::uint64_t depth) {
   return depth;
 }
 
+// A text line to be parsed: the kind alone, and the text that holds its pieces.
+parsed_line text_line_of(std::string_view& text, std::string_view pieces) {
+  text = pieces;
+  parsed_line line;
+  line.kind = line_kind::text;
+  return line;
+}
+
 } // namespace
 
 namespace {
 
-// Size of the memory that each of the reader's two line arenas starts with: most
-// lines fit in it, so that parsing them allocates nothing.
+// Size of the memory that the reader's line arena starts with: most lines fit in it,
+// so that parsing them allocates nothing.
 constexpr std::size_t line_memory_size = 1 << 16;
 
 // Memory for the records of one line, given back whole before it is used for a later line.
@@ -63,83 +70,157 @@ private:
 
 } // namespace
 
-void read_lines(parse_context& context, line_source& source, const line_receiver& receive) {
-  // The newest line is parsed in one arena while the line before it, held back for its
-  // link to the newest, still lives in the other.
-  std::pmr::memory_resource* const upstream = context.record_memory;
-  line_memory memories[2] = {line_memory(upstream), line_memory(upstream)};
-  std::optional<template_line> held;
-  std::uint64_t held_number = 0;
-  int newest_memory = 0;
-  const auto hand_on_held = [&] {
-    if (held) {
-      receive(held_number, *held);
-      held.reset();
-      memories[1 - newest_memory].release();
+namespace {
+
+// Hands the pieces of a text line on finished, as a stored line holds them: a "$|"
+// applied, an empty piece for a trimmed line without any, and the line end.
+class text_line_finisher : public piece_receiver {
+public:
+  explicit text_line_finisher(line_handler& handler) : handler(handler) {}
+
+  void take_piece(const piece& found) override {
+    if (found.kind == segment_kind::trim_right) {
+      trimmed = true;
+      return;
     }
-  };
+    any_piece = true;
+    handler.take_piece(found);
+  }
+  // Hands on what the end of the line adds.
+  void finish() {
+    if (!trimmed) {
+      handler.take_piece(piece{0, segment_kind::text, "\n"});
+    } else if (!any_piece) {
+      handler.take_piece(piece{0, segment_kind::text, {}});
+    }
+  }
+  bool ends_with_newline() const { return !trimmed; }
+
+private:
+  line_handler& handler;
+  bool trimmed = false;
+  bool any_piece = false;
+};
+
+// Keeps every line as a record in the list's memory, linked to its neighbours.
+class record_keeper : public line_handler {
+public:
+  explicit record_keeper(template_lines& lines) : lines(lines), memory(lines.get_allocator().resource()) {}
+
+  void text_line_begins(std::uint64_t n, std::uint64_t curly_level) override {
+    newest_number = n;
+    template_line& line = lines.emplace_back(
+        template_line{parsed_line{segment_list(memory), {}, line_kind::text}, false, false, curly_level});
+    line.segments.reserve(4);
+  }
+  void take_piece(const piece& found) override { lines.back().append_piece(found); }
+  void text_line_ends() override { link_newest(); }
+  void other_line(std::uint64_t n, const template_line& line) override {
+    newest_number = n;
+    std::shared_ptr<const directive_arguments> arguments;
+    if (line.arguments) {
+      arguments = std::allocate_shared<directive_arguments>(
+          std::pmr::polymorphic_allocator<directive_arguments>(memory), *line.arguments);
+    }
+    template_line& kept = lines.emplace_back(template_line{
+        parsed_line{segment_list(memory), std::move(arguments), line.kind}, false, false, line.curly_level});
+    kept.segments.reserve(line.segments.size());
+    for (const segment& piece : line.segments) {
+      kept.segments.push_back(segment{piece.position, piece.kind, std::pmr::string(piece.text, memory)});
+    }
+    link_newest();
+  }
+
+private:
+  // Links the newest line and the one before it. The first two lines are never
+  // linked: the first can never be a text line.
+  void link_newest() {
+    if (newest_number >= 3 && lines.size() >= 2) {
+      template_line& before = lines[lines.size() - 2];
+      lines.back().previous_ends_with_text = ends_with_text(before);
+      before.next_begins_with_text = begins_with_text(lines.back());
+    }
+  }
+
+  template_lines& lines;
+  std::pmr::memory_resource* memory;
+  std::uint64_t newest_number = 0;
+};
+
+// Takes the lines and hands on nothing.
+class no_handler : public line_handler {
+public:
+  void text_line_begins(std::uint64_t, std::uint64_t) override {}
+  void take_piece(const piece&) override {}
+  void text_line_ends() override {}
+  void other_line(std::uint64_t, const template_line&) override {}
+};
+
+} // namespace
+
+void read_lines(parse_context& context, line_source& source, line_handler& handler) {
+  // Lines of other kinds are parsed into a record in memory that is reused from line to line.
+  std::pmr::memory_resource* const upstream = context.record_memory;
+  line_memory memory(upstream);
+  bool any_line = false;
   try {
     while (source.next_line(context.line)) {
       ++context.line_number;
-      context.record_memory = memories[newest_memory].get();
-      parsed_line parsed = parse_line(context);
-      update_context(context, parsed);
-      template_line newest = finish_line(context, std::move(parsed));
-      // The first two lines are never linked: the first can never be a text line.
-      if (held && context.line_number >= 3) {
-        newest.previous_ends_with_text = ends_with_text(*held);
-        held->next_begins_with_text = begins_with_text(newest);
+      any_line = true;
+      context.record_memory = memory.get();
+      std::string_view text;
+      {
+        template_line line{classify_line(context, text)};
+        if (line.kind == line_kind::text) {
+          handler.text_line_begins(context.line_number, context.curly_level);
+          text_line_finisher finisher(handler);
+          parse_text_pieces(context, text, finisher);
+          finisher.finish();
+          context.append_newline = finisher.ends_with_newline();
+          handler.text_line_ends();
+        } else {
+          update_context(context, line);
+          line.curly_level = context.curly_level;
+          handler.other_line(context.line_number, line);
+        }
       }
-      hand_on_held();
-      held.emplace(std::move(newest));
-      held_number = context.line_number;
-      newest_memory = 1 - newest_memory;
+      memory.release();
     }
+    context.record_memory = upstream;
     if (context.strict && context.class_open) {
       // Reported at the class directive, the line that the missing $endclass answers.
       context.line_number = context.class_line_number;
       context.line = context.class_line;
       throw parse_error(messages::class_never_closed);
     }
-    const bool braces_open = held && held->curly_level != 0;
-    hand_on_held();
-    context.record_memory = upstream;
-    if (braces_open) {
+    if (any_line && context.curly_level != 0) {
       throw parse_error(messages::not_enough_closing_braces);
     }
   } catch (...) {
-    held.reset();
     context.record_memory = upstream;
     throw;
   }
 }
 
 void check_lines(parse_context& context, line_source& source) {
-  read_lines(context, source, [](std::uint64_t, const template_line&) {});
+  no_handler nothing;
+  read_lines(context, source, nothing);
 }
 
 template_lines read_lines(parse_context& context, line_source& source) {
-  // The records are copied out of the reader's line memory into memory of their own.
-  std::pmr::memory_resource* const memory = context.record_memory;
-  template_lines lines(memory);
-  read_lines(context, source, [&](std::uint64_t, const template_line& line) {
-    std::shared_ptr<const directive_arguments> arguments;
-    if (line.arguments) {
-      arguments = std::allocate_shared<directive_arguments>(
-          std::pmr::polymorphic_allocator<directive_arguments>(memory), *line.arguments);
-    }
-    template_line& kept = lines.emplace_back(
-        template_line{parsed_line{segment_list(memory), std::move(arguments), line.kind},
-                      line.previous_ends_with_text, line.next_begins_with_text, line.curly_level});
-    kept.segments.reserve(line.segments.size());
-    for (const segment& piece : line.segments) {
-      kept.segments.push_back(segment{piece.position, piece.kind, std::pmr::string(piece.text, memory)});
-    }
-  });
+  template_lines lines(context.record_memory);
+  record_keeper keep(lines);
+  read_lines(context, source, keep);
   return lines;
 }
 
 parsed_line parse_line(const parse_context& context) {
+  std::string_view text;
+  parsed_line line = classify_line(context, text);
+  return line.kind == line_kind::text ? parse_text_line(context, text) : line;
+}
+
+parsed_line classify_line(const parse_context& context, std::string_view& text) {
   const std::string_view line = context.line;
   // A loop rather than find_first_not_of, which searches the set of blanks once per byte.
   std::size_t first = 0;
@@ -148,7 +229,7 @@ parsed_line parse_line(const parse_context& context) {
   }
   if (first == line.size()) {
     if (context.class_open && context.curly_level > context.class_curly_level) {
-      return parse_text_line(context, line);
+      return text_line_of(text, line);
     }
     return parsed_line{};
   }
@@ -181,10 +262,10 @@ parsed_line parse_line(const parse_context& context) {
       return make_member_line(parse_member_directive(context, rest), context.record_memory);
     }
     if (starts_with(rest, "|")) {
-      return parse_text_line(context, rest.substr(1));
+      return text_line_of(text, rest.substr(1));
     }
-    return parse_text_line(context, line);
-  default: return parse_text_line(context, line);
+    return text_line_of(text, line);
+  default: return text_line_of(text, line);
   }
 }
 

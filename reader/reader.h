@@ -21,7 +21,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <deque>
-#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <memory_resource>
@@ -133,6 +132,15 @@ struct segment {
 // The segments of one line, in line order.
 using segment_list = std::pmr::vector<segment>;
 
+// One piece of a text line as the parser finds it: a run of literal text or one
+// command, viewing the bytes of the line it was found in.
+struct piece {
+  // Index of the command's last byte in the scanned text; 0 for a run of literal text.
+  std::uint64_t position = 0;
+  segment_kind kind = segment_kind::text;
+  std::string_view text;
+};
+
 // The arguments of a class directive.
 struct class_info {
   std::string name;
@@ -175,6 +183,8 @@ struct parsed_line {
   std::uint64_t append_segment(const segment& s);
   // The same for a segment that is not needed afterwards: a command's text is moved, not copied.
   std::uint64_t append_segment(segment&& s);
+  // The same for a piece found by the parser: its text is copied into the list's memory.
+  void append_piece(const piece& found);
 };
 
 // A parsed line as stored: with its brace depth and its links to neighbouring text lines.
@@ -190,9 +200,34 @@ struct template_line : parsed_line {
 // A whole template, one record per line read, in input order.
 using template_lines = std::pmr::deque<template_line>;
 
-// Takes each finished line with its 1-based number, in input order. The line is
-// valid only during the call.
-using line_receiver = std::function<void(std::uint64_t line_number, const template_line& line)>;
+// Takes the pieces of one text line in line order, as the parser finds them. Literal
+// text may come in several pieces in a row ("a$$b" gives "a", "$" and "b"); a "$|"
+// comes as a last, empty trim_right piece. A piece is valid only during the call.
+class piece_receiver {
+public:
+  virtual void take_piece(const piece& found) = 0;
+
+protected:
+  ~piece_receiver() = default;
+};
+
+// Takes a template's lines as the reader finishes them, in input order: a text line
+// as text_line_begins, its pieces and text_line_ends, every other line as one call
+// of other_line. The pieces of a text line come finished: a "$|" is applied (no
+// trim_right piece), a line with no piece gets an empty piece of text, and the line
+// end is a last piece "\n" unless the line was trimmed. What a call is given is
+// valid only during the call; an error may follow some pieces of its line.
+class line_handler : public piece_receiver {
+public:
+  // Text line n begins at the brace depth, which a text line leaves as it is.
+  virtual void text_line_begins(std::uint64_t n, std::uint64_t curly_level) = 0;
+  virtual void text_line_ends() = 0;
+  // Line n of any other kind, with the brace depth after it and no links.
+  virtual void other_line(std::uint64_t n, const template_line& line) = 0;
+
+protected:
+  ~line_handler() = default;
+};
 
 // Builds a class_begin line from a class directive's arguments, kept in the given memory.
 parsed_line make_class_begin_line(class_info info,
@@ -203,16 +238,20 @@ parsed_line make_member_line(member_info info,
 
 // --- line_reader.cpp ---
 
-// Reads and checks the whole template of the source, handing each line on as soon as
-// the next one is read (a line's links need its successor); keeps no line longer.
-// Throws parse_error at the first error; some of the lines before it may have been handed on.
-void read_lines(parse_context& context, line_source& source, const line_receiver& receive);
+// Reads and checks the whole template of the source, handing each line and each piece of
+// a text line on as it is parsed; keeps none of them. Throws parse_error at the first
+// error; some of the lines and pieces before it may have been handed on.
+void read_lines(parse_context& context, line_source& source, line_handler& handler);
 // Reads and checks the whole template of the source, handing on nothing.
 void check_lines(parse_context& context, line_source& source);
 // Reads the whole template of the source into records kept in the context's memory.
 template_lines read_lines(parse_context& context, line_source& source);
 // Classifies the context's current line and parses it.
 parsed_line parse_line(const parse_context& context);
+// Classifies the context's current line and parses it unless it is a text line: a line of
+// another kind comes back parsed; for a text line, the kind alone, with text set to the
+// part of the line that parse_text_pieces is to parse.
+parsed_line classify_line(const parse_context& context, std::string_view& text);
 // Brings the brace depth, the class state and the newline flag up to date after a line.
 void update_context(parse_context& context, const parsed_line& line);
 // Makes the record to store for a parsed line.
@@ -239,6 +278,11 @@ bool is_cpp_name(std::string_view name, bool qualified);
 
 // Parses the literal text and inline commands of a text line.
 parsed_line parse_text_line(const parse_context& context, std::string_view text);
+// Parses the literal text and inline commands of a text line, handing each piece on as
+// it is found; throws at the first error, after the pieces before it.
+void parse_text_pieces(const parse_context& context, std::string_view text, piece_receiver& receive);
+// Finds the command whose first byte, the one after a "$", is at index j.
+piece find_command(std::string_view text, std::size_t j);
 // Parses the command whose first byte, the one after a "$", is at index j; its
 // text takes its memory from the given resource.
 segment parse_command(std::string_view text, std::size_t j,
