@@ -1,6 +1,7 @@
 // The run of the tool, from the command line to the written header.
 #include "driver/driver.h"
 
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -64,27 +65,54 @@ input_file open_input(const std::string& name) {
 
 [[noreturn]] void fail_to_read(const input_file& input) { throw run_failure("Could not read " + input.name); }
 
+// The bytes of a whole template, held once; the room it grows into is left
+// uninitialised, since reading fills it.
+class template_bytes {
+public:
+  explicit template_bytes(std::size_t capacity) : bytes(new char[capacity]), capacity(capacity) {}
+
+  // Reads the rest of the file into it.
+  void read(std::FILE* file) {
+    while (true) {
+      if (size == capacity) {
+        grow();
+      }
+      const std::size_t wanted = capacity - size;
+      const std::size_t got = std::fread(bytes.get() + size, 1, wanted, file);
+      size += got;
+      if (got < wanted) {
+        return;
+      }
+    }
+  }
+  std::string_view text() const { return std::string_view(bytes.get(), size); }
+
+private:
+  void grow() {
+    std::unique_ptr<char[]> larger(new char[2 * capacity]);
+    std::memcpy(larger.get(), bytes.get(), size);
+    bytes = std::move(larger);
+    capacity *= 2;
+  }
+
+  std::unique_ptr<char[]> bytes;
+  std::size_t capacity;
+  std::size_t size = 0;
+};
+
 // The whole template, read once, so that checking it and writing its header see the same bytes.
-std::string read_whole(const input_file& input) {
-  std::FILE* const file = input.file.get();
-  std::string text;
-  // A regular file is read in one go into a string of its size, so that the bytes are
-  // held once; whatever else there is (a pipe, a file that grew) follows in chunks.
+template_bytes read_whole(const input_file& input) {
+  // A regular file fits in one block of its size, with a byte to spare so that the end is
+  // found without growing it; whatever else there is (a pipe, a file that grew) grows as it comes.
   std::error_code error;
   const std::uintmax_t size =
       std::filesystem::is_regular_file(input.name, error) ? std::filesystem::file_size(input.name, error) : 0;
-  if (!error && size > 0) {
-    text.resize(static_cast<std::size_t>(size));
-    text.resize(std::fread(&text[0], 1, text.size(), file));
-  }
-  char chunk[1 << 16];
-  while (!std::feof(file) && !std::ferror(file)) {
-    text.append(chunk, std::fread(chunk, 1, sizeof chunk, file));
-  }
-  if (std::ferror(file)) {
+  template_bytes whole(!error && size > 0 ? static_cast<std::size_t>(size) + 1 : 1 << 16);
+  whole.read(input.file.get());
+  if (std::ferror(input.file.get())) {
     fail_to_read(input);
   }
-  return text;
+  return whole;
 }
 
 // The output file, checked first against the source: writing the header must never
@@ -136,7 +164,8 @@ void translate_in_one_pass(const options& scanned, const input_file& input, std:
 // Anywhere else the first byte written stays written, so the whole template is checked
 // before the header is written from the same bytes.
 void translate_in_two_passes(const options& scanned, const input_file& input, std::ostream& header) {
-  const std::string text = read_whole(input);
+  const template_bytes whole = read_whole(input);
+  const std::string_view text = whole.text();
   {
     line_source source(text);
     parse_context context = make_context(scanned, header);

@@ -178,11 +178,12 @@ void read_lines(parse_context& context, line_source& source, line_handler& handl
           finisher.finish();
           context.append_newline = finisher.ends_with_newline();
           handler.text_line_ends();
-        } else {
-          update_context(context, line);
-          line.curly_level = context.curly_level;
-          handler.other_line(context.line_number, line);
+          // A text line takes nothing from the arena: its pieces view the line.
+          continue;
         }
+        update_context(context, line);
+        line.curly_level = context.curly_level;
+        handler.other_line(context.line_number, line);
       }
       memory.release();
     }
@@ -240,6 +241,7 @@ parsed_line classify_line(const parse_context& context, std::string_view& text) 
     code.reserve(line.size() - 1);
     code.append(line.substr(0, first)).append(rest);
     parsed_line cpp{segment_list(context.record_memory), {}, line_kind::cpp};
+    cpp.segments.reserve(1);
     cpp.segments.push_back(segment{0, segment_kind::code, std::move(code)});
     return cpp;
   }
