@@ -139,7 +139,7 @@ parse_context make_context(const options& scanned, std::ostream& output) {
 }
 
 template_failure failure_of(const parse_context& context, const parse_error& error) {
-  return template_failure{context.filename, context.line_number, context.line, error.message()};
+  return template_failure{context.filename, context.line_number, std::string(context.line), error.message()};
 }
 
 // Into a temporary file, which nobody sees before it is complete: the header is written

@@ -30,26 +30,26 @@ void header_writer::write_class_begin(std::uint64_t n, const class_info& info) {
   declared_aliases.clear();
   const bool has_parent = !info.parent_name.empty();
   write("template<typename DERIVED_T, typename DATA_T, typename SERIALIZER_T>\nstruct ");
-  write_escaped(out, info.name);
+  write_escaped(info.name);
   write("_t\n");
   if (has_parent) {
     write("  : public ");
-    write_escaped(out, info.parent_name);
+    write_escaped(info.parent_name);
     write("_t<");
-    write_escaped(out, info.name);
+    write_escaped(info.name);
     write("_t<DERIVED_T, DATA_T, SERIALIZER_T>, DATA_T, SERIALIZER_T>\n");
   }
   write("{\n");
   if (has_parent) {
     write("  using _parent_t = ");
-    write_escaped(out, info.parent_name);
+    write_escaped(info.parent_name);
     write("_t<");
-    write_escaped(out, info.name);
+    write_escaped(info.name);
     write("_t, DATA_T, SERIALIZER_T>;\n  _parent_t& parent;\n");
   }
   write("  DERIVED_T& child;\n  using _data_t = DATA_T;\n  const _data_t& data;\n"
         "  using _serializer_t = SERIALIZER_T;\n  _serializer_t& _serialize;\n\n  ");
-  write_escaped(out, info.name);
+  write_escaped(info.name);
   write("_t(DERIVED_T& derived, const DATA_T& data_, SERIALIZER_T& serialize):\n");
   if (has_parent) {
     write("    _parent_t{*this, data_, serialize},\n    parent(*this),\n");
@@ -65,18 +65,18 @@ void header_writer::write_member(std::uint64_t n, const std::string& enclosing_c
   // A class body may declare an alias only once.
   if (declared_aliases.insert(info.class_name).second) {
     write("using ");
-    write_escaped(out, alias);
+    write_escaped(alias);
     write(" = ");
-    write_escaped(out, info.class_name);
+    write_escaped(info.class_name);
     write("_t<");
-    write_escaped(out, enclosing_class);
+    write_escaped(enclosing_class);
     write("_t, _data_t, _serializer_t>;");
   }
-  write_escaped(out, alias);
+  write_escaped(alias);
   write(" ");
-  write_escaped(out, info.name);
+  write_escaped(info.name);
   write(" = ");
-  write_escaped(out, alias);
+  write_escaped(alias);
   write("{*this, data, _serialize};\n");
   write_line_directive(n + 1);
   write("\n");
@@ -85,17 +85,17 @@ void header_writer::write_member(std::uint64_t n, const std::string& enclosing_c
 void header_writer::write_class_end(std::uint64_t n, const std::string& name) {
   write_line_directive(n);
   write("\n};\n\nstruct ");
-  write_escaped(out, name);
+  write_escaped(name);
   write("_generator\n{\n  ");
   write_line_directive(n);
   write("\n  template<typename DATA_T, typename SERIALIZER_T>\n"
         "  auto operator()(const DATA_T& data, SERIALIZER_T& serialize) const\n    -> ");
-  write_escaped(out, name);
+  write_escaped(name);
   write("_t<tamro::terminal_t, DATA_T, SERIALIZER_T>\n  {\n"
         "    return {tamro::terminal, data, serialize};\n  }\n};\nconstexpr auto ");
-  write_escaped(out, name);
+  write_escaped(name);
   write(" = ");
-  write_escaped(out, name);
+  write_escaped(name);
   write("_generator{};\n\n");
   write_line_directive(n + 1);
   write("\n");

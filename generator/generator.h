@@ -23,6 +23,8 @@ namespace tamro {
 // return, backslash and double quote are escaped, and so is a "?" that follows
 // another "?" (so that no trigraph forms); every other byte is copied.
 void write_escaped(std::ostream& out, std::string_view text);
+// The same into the stream's own buffer, for a caller that writes many pieces.
+void write_escaped(std::ostream& out, std::streambuf& buffer, std::string_view text);
 
 // Writes the whole header for the lines to the context's output.
 void write_header(parse_context& context, const template_lines& lines);
@@ -59,7 +61,7 @@ public:
   void write_class_end(std::uint64_t n, const std::string& name);
 
   // Writes a piece of the header unchanged.
-  void write(std::string_view piece) { put_bytes(out, piece.data(), piece.size()); }
+  void write(std::string_view piece) { put_bytes(out, buffer, piece.data(), piece.size()); }
 
 private:
   // Starts the header line of a text line: its indentation, and when its first text
@@ -81,8 +83,13 @@ private:
   // Writes "#line n" when line directives are on.
   void write_line_directive(std::uint64_t n);
 
+  // Writes escaped text into the header.
+  void write_escaped(std::string_view text) { tamro::write_escaped(out, buffer, text); }
+
   parse_context& context;
   std::ostream& out;
+  // The stream's buffer, which every piece goes to.
+  std::streambuf& buffer;
   // Member class names whose alias the open class already declares.
   std::unordered_set<std::string> declared_aliases;
   // The arguments of the last class directive.

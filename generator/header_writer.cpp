@@ -57,25 +57,29 @@ char* escape_into(char* out, std::string_view text) {
         continue;
       }
     }
-    const char letter = escape_letters[static_cast<unsigned char>(*p)];
-    if (letter == 0 || (letter == '?' && (p == text.data() || p[-1] != '?'))) {
-      *out++ = *p++;
-      continue;
+    // A word that holds a byte to escape, or the last bytes, one at a time: testing the
+    // word again at each of its bytes would cost more than the bytes themselves.
+    for (const char* const stop = end - p > 8 ? p + 8 : end; p != stop; ++p) {
+      const char letter = escape_letters[static_cast<unsigned char>(*p)];
+      if (letter == 0 || (letter == '?' && (p == text.data() || p[-1] != '?'))) {
+        *out++ = *p;
+        continue;
+      }
+      *out++ = '\\';
+      *out++ = letter;
     }
-    *out++ = '\\';
-    *out++ = letter;
-    ++p;
   }
   return out;
 }
 
 } // namespace
 
-void write_escaped(std::ostream& out, std::string_view text) {
+void write_escaped(std::ostream& out, std::string_view text) { write_escaped(out, *out.rdbuf(), text); }
+
+void write_escaped(std::ostream& out, std::streambuf& buffer, std::string_view text) {
   // Straight into the stream's buffer when even an escape of every byte would fit.
-  std::streambuf& buffer = *out.rdbuf();
   char* const next = put_area::next(buffer);
-  if (out.good() && text.size() <= (1u << 29) &&
+  if (text.size() <= (1u << 29) &&
       2 * text.size() <= static_cast<std::size_t>(put_area::end(buffer) - next)) {
     put_area::advance(buffer, static_cast<int>(escape_into(next, text) - next));
     return;
@@ -101,11 +105,11 @@ void write_escaped(std::ostream& out, std::string_view text) {
       continue;
     }
     const char escape[] = {'\\', letter};
-    put_bytes(out, run, static_cast<std::size_t>(p - run));
-    put_bytes(out, escape, 2);
+    put_bytes(out, buffer, run, static_cast<std::size_t>(p - run));
+    put_bytes(out, buffer, escape, 2);
     run = ++p;
   }
-  put_bytes(out, run, static_cast<std::size_t>(end - run));
+  put_bytes(out, buffer, run, static_cast<std::size_t>(end - run));
 }
 
 void write_header(parse_context& context, const template_lines& lines) {
@@ -152,7 +156,8 @@ void header_writer::write_line(std::uint64_t n, const template_line& line) {
   }
 }
 
-header_writer::header_writer(parse_context& context) : context(context), out(context.output) {}
+header_writer::header_writer(parse_context& context)
+    : context(context), out(context.output), buffer(*context.output.rdbuf()) {}
 
 void header_writer::write_line_directive(std::uint64_t n) {
   if (context.line_directives) {
@@ -170,7 +175,7 @@ void header_writer::write_prologue() {
   write("#include <tamro/raw_type.h>\n#include <tamro/terminal.h>\n\n");
   if (context.line_directives) {
     write("#line 1 \"");
-    write_escaped(out, context.filename);
+    write_escaped(context.filename);
     write("\"\n");
   }
 }

@@ -21,22 +21,30 @@ struct put_area : std::streambuf {
 
 // Puts bytes into the stream's buffer: copied straight into its put area when
 // they fit, handed to sputn when they do not. As with ostream::write, nothing
-// more goes to a stream that has failed, and a short write marks the stream bad.
-inline void put_bytes(std::ostream& out, const char* data, std::size_t size) {
-  if (size == 0 || !out.good()) {
-    return;
-  }
-  std::streambuf& buffer = *out.rdbuf();
+// more goes to the file of a stream that has failed (what fills the put area
+// then is never flushed), and a short write marks the stream bad. The buffer
+// is the stream's own, passed by a caller that writes many pieces.
+inline void put_bytes(std::ostream& out, std::streambuf& buffer, const char* data, std::size_t size) {
   char* const next = put_area::next(buffer);
   // The room is tested before the pointer is used: a buffer without a put area has both null.
   if (size <= static_cast<std::size_t>(put_area::end(buffer) - next) && size <= 1u << 30) {
-    std::memcpy(next, data, size);
-    put_area::advance(buffer, static_cast<int>(size));
+    if (size != 0) {
+      std::memcpy(next, data, size);
+      put_area::advance(buffer, static_cast<int>(size));
+    }
+    return;
+  }
+  if (!out.good()) {
     return;
   }
   if (buffer.sputn(data, static_cast<std::streamsize>(size)) != static_cast<std::streamsize>(size)) {
     out.setstate(std::ios::badbit);
   }
+}
+
+// The same for a single piece.
+inline void put_bytes(std::ostream& out, const char* data, std::size_t size) {
+  put_bytes(out, *out.rdbuf(), data, size);
 }
 
 } // namespace tamro

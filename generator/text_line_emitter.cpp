@@ -85,7 +85,7 @@ void header_writer::write_piece(const piece& found) {
     }
     // Pieces of one literal meet only at a "$" command's byte, never a "?" after a
     // "?", so escaping each on its own forms no trigraph either.
-    write_escaped(out, found.text);
+    write_escaped(found.text);
     return;
   }
   if (literal_open) {
@@ -125,7 +125,7 @@ void header_writer::write_try_begin() {
 void header_writer::write_try_end(std::string_view expression) {
   if (context.report_exceptions) {
     write(" } catch(...) { _serialize.report_exception(__LINE__, \"");
-    write_escaped(out, expression);
+    write_escaped(expression);
     write("\", std::current_exception()); } ");
   }
 }

@@ -62,21 +62,32 @@ public:
   // The lines of an open file, read in blocks of the given size; the caller closes the file.
   explicit line_source(std::FILE* file, std::size_t block_size = 1 << 20);
 
-  // Puts the next line, without its "\n", into line; false when there is none left or
-  // reading failed.
+  // Views the next line, without its "\n"; false when there is none left or reading
+  // failed. The view is valid until the next call: it shows the bytes in memory or in
+  // the current block, or a line that crosses a block's end put together.
+  bool next_line(std::string_view& line);
+  // The same, with the line copied.
   bool next_line(std::string& line);
   // True when reading the file failed; the lines given so far are then not the whole template.
   bool failed() const { return read_failed; }
 
 private:
-  // Reads the next block of the file; false at its end or on a read error.
-  bool read_block();
+  // Reads the next block of the file into rest; marks the end of the file and a read error.
+  void read_block();
+  // Makes room in the joined line for more bytes, without copying it again and again as
+  // a long line grows.
+  void make_room(std::size_t more);
+  // The bytes of the file after its current position, or 0 when that cannot be told.
+  // A position that cannot be put back counts as a read error.
+  std::size_t bytes_left();
 
   std::FILE* file = nullptr;
   std::unique_ptr<char[]> block;
   std::size_t block_size = 0;
   // The bytes not yet handed out: all of a text in memory, or the rest of the current block.
   std::string_view rest;
+  // A line that crosses the end of a block, put together.
+  std::string joined;
   bool at_end_of_file = false;
   bool finished = false;
   bool read_failed = false;
@@ -91,8 +102,9 @@ struct parse_context {
   std::string filename;
   bool report_exceptions = false;
   bool line_directives = true;
-  // The raw text of the line being read, without its "\n".
-  std::string line;
+  // The raw text of the line being read, without its "\n"; it views the line source's
+  // bytes, so whoever keeps it past the next line copies it.
+  std::string_view line;
   std::uint64_t line_number = 0;
   // Brace depth of the C++ lines read so far.
   std::uint64_t curly_level = 0;

@@ -228,12 +228,12 @@ standard_output_appended_to_source)
   expected_stderr=$'Standard output is the same file as the source file: x.tpl\n'
   ;;
 out_of_memory)
-  # A line larger than the address space left to the run.
+  # A line larger than the whole address space the run may take.
   if [ -n "${TAMRO2CPP_TEST_SANITIZED:-}" ] || [ ${#wrapper[@]} -ne 0 ]; then
     echo "skipped: sanitizers and memory checkers need more address space than the limit leaves"
     exit 77
   fi
-  head -c $((48 << 20)) /dev/zero | tr '\000' a >big.tpl
+  head -c $((80 << 20)) /dev/zero | tr '\000' a >big.tpl
   printf 'old header\n' >out.h
   args=(--output out.h big.tpl)
   run_setup='ulimit -v 65536'

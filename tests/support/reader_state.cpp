@@ -3,7 +3,7 @@
 
 namespace tamro::test {
 
-void enter_state(parse_context& context, const reader_state& state, const std::string& line) {
+void enter_state(parse_context& context, const reader_state& state, std::string_view line) {
   context.curly_level = state.curly_level;
   context.class_curly_level = state.class_curly_level;
   context.class_open = state.class_open;

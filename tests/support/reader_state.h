@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "reader/reader.h"
 
@@ -26,8 +27,9 @@ constexpr reader_state in_class(std::uint64_t curly_level, std::uint64_t class_c
   return {curly_level, class_curly_level, true};
 }
 
-// Puts the state into the context, with line as line 1 and the newline flag cleared.
-void enter_state(parse_context& context, const reader_state& state, const std::string& line = {});
+// Puts the state into the context, with line as line 1 and the newline flag cleared; the
+// context views the line, which must outlive its use.
+void enter_state(parse_context& context, const reader_state& state, std::string_view line = {});
 // The context's reader state: "depth D", then "class open at C" or "no class" (with "class depth C"
 // when that is not 0), then "newline" when the newline flag is set; the parts joined by ", ".
 std::string describe_state(const parse_context& context);
