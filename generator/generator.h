@@ -52,6 +52,8 @@ public:
   void text_line_begins(std::uint64_t n, std::uint64_t curly_level) override;
   void take_piece(const piece& found) override;
   void text_line_ends() override;
+  void cpp_line(std::uint64_t n, std::string_view blanks, std::string_view rest,
+                std::uint64_t curly_level) override;
   void other_line(std::uint64_t n, const template_line& line) override;
   // Opens the class template of a class directive on template line n.
   void write_class_begin(std::uint64_t n, const class_info& info);

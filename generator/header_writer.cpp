@@ -129,6 +129,13 @@ void write_header(parse_context& context, line_source& source) {
   writer.write_epilogue();
 }
 
+void header_writer::cpp_line(std::uint64_t, std::string_view blanks, std::string_view rest, std::uint64_t) {
+  end_waiting_text_line(false);
+  write(blanks);
+  write(rest);
+  write("\n");
+}
+
 void header_writer::other_line(std::uint64_t n, const template_line& line) {
   end_waiting_text_line(false);
   write_line(n, line);

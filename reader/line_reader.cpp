@@ -29,6 +29,16 @@ std::uint64_t count_braces(std::string_view line, std::uint64_t depth) {
   return depth;
 }
 
+// Index of the first byte that is no blank, or the line's size. A loop rather than
+// find_first_not_of, which searches the set of blanks once per byte.
+std::size_t first_non_blank(std::string_view line) {
+  std::size_t first = 0;
+  while (first < line.size() && (line[first] == ' ' || line[first] == '\t')) {
+    ++first;
+  }
+  return first;
+}
+
 // A text line to be parsed: the kind alone, and the text that holds its pieces.
 parsed_line text_line_of(std::string_view& text, std::string_view pieces) {
   text = pieces;
@@ -115,6 +125,17 @@ public:
   }
   void take_piece(const piece& found) override { lines.back().append_piece(found); }
   void text_line_ends() override { link_newest(); }
+  void cpp_line(std::uint64_t n, std::string_view blanks, std::string_view rest,
+                std::uint64_t curly_level) override {
+    newest_number = n;
+    std::pmr::string code(memory);
+    code.reserve(blanks.size() + rest.size());
+    code.append(blanks).append(rest);
+    template_line& line = lines.emplace_back(
+        template_line{parsed_line{segment_list(memory), {}, line_kind::cpp}, false, false, curly_level});
+    line.segments.push_back(segment{0, segment_kind::code, std::move(code)});
+    link_newest();
+  }
   void other_line(std::uint64_t n, const template_line& line) override {
     newest_number = n;
     std::shared_ptr<const directive_arguments> arguments;
@@ -153,6 +174,7 @@ public:
   void text_line_begins(std::uint64_t, std::uint64_t) override {}
   void take_piece(const piece&) override {}
   void text_line_ends() override {}
+  void cpp_line(std::uint64_t, std::string_view, std::string_view, std::uint64_t) override {}
   void other_line(std::uint64_t, const template_line&) override {}
 };
 
@@ -168,6 +190,15 @@ void read_lines(parse_context& context, line_source& source, line_handler& handl
       ++context.line_number;
       any_line = true;
       context.record_memory = memory.get();
+      // C++ lines, the most common after text, go on without a record.
+      const std::size_t first = first_non_blank(context.line);
+      if (first < context.line.size() && context.line[first] == '%') {
+        context.curly_level = count_braces(context.line, context.curly_level);
+        context.append_newline = true;
+        handler.cpp_line(context.line_number, context.line.substr(0, first), context.line.substr(first + 1),
+                         context.curly_level);
+        continue;
+      }
       std::string_view text;
       {
         template_line line{classify_line(context, text)};
@@ -223,11 +254,7 @@ parsed_line parse_line(const parse_context& context) {
 
 parsed_line classify_line(const parse_context& context, std::string_view& text) {
   const std::string_view line = context.line;
-  // A loop rather than find_first_not_of, which searches the set of blanks once per byte.
-  std::size_t first = 0;
-  while (first < line.size() && (line[first] == ' ' || line[first] == '\t')) {
-    ++first;
-  }
+  const std::size_t first = first_non_blank(line);
   if (first == line.size()) {
     if (context.class_open && context.curly_level > context.class_curly_level) {
       return text_line_of(text, line);

@@ -224,8 +224,8 @@ protected:
 };
 
 // Takes a template's lines as the reader finishes them, in input order: a text line
-// as text_line_begins, its pieces and text_line_ends, every other line as one call
-// of other_line. The pieces of a text line come finished: a "$|" is applied (no
+// as text_line_begins, its pieces and text_line_ends, a C++ line as cpp_line, every
+// other line as one call of other_line. The pieces of a text line come finished: a "$|" is applied (no
 // trim_right piece), a line with no piece gets an empty piece of text, and the line
 // end is a last piece "\n" unless the line was trimmed. What a call is given is
 // valid only during the call; an error may follow some pieces of its line.
@@ -234,6 +234,10 @@ public:
   // Text line n begins at the brace depth, which a text line leaves as it is.
   virtual void text_line_begins(std::uint64_t n, std::uint64_t curly_level) = 0;
   virtual void text_line_ends() = 0;
+  // C++ line n, whose code is the line without its "%": the blanks before the "%" and
+  // the rest after it; with the brace depth after the line.
+  virtual void cpp_line(std::uint64_t n, std::string_view blanks, std::string_view rest,
+                        std::uint64_t curly_level) = 0;
   // Line n of any other kind, with the brace depth after it and no links.
   virtual void other_line(std::uint64_t n, const template_line& line) = 0;
 
