@@ -59,15 +59,16 @@ void header_writer::write_class_begin(std::uint64_t n, const class_info& info) {
   write("\n");
 }
 
-void header_writer::write_member(std::uint64_t n, const std::string& enclosing_class,
-                                 const member_info& info) {
+void header_writer::write_member(std::uint64_t n, const std::string& enclosing_class, member_info info) {
   const std::string alias = make_alias_name(info.class_name);
   // A class body may declare an alias only once.
-  if (declared_aliases.insert(info.class_name).second) {
+  const auto [declared, first_time] = declared_aliases.insert(std::move(info.class_name));
+  const std::string& class_name = *declared;
+  if (first_time) {
     write("using ");
     write_escaped(alias);
     write(" = ");
-    write_escaped(info.class_name);
+    write_escaped(class_name);
     write("_t<");
     write_escaped(enclosing_class);
     write("_t, _data_t, _serializer_t>;");

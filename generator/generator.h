@@ -54,11 +54,13 @@ public:
   void text_line_ends() override;
   void cpp_line(std::uint64_t n, std::string_view blanks, std::string_view rest,
                 std::uint64_t curly_level) override;
+  void member_line(std::uint64_t n, member_info&& info, std::uint64_t curly_level) override;
   void other_line(std::uint64_t n, const template_line& line) override;
   // Opens the class template of a class directive on template line n.
   void write_class_begin(std::uint64_t n, const class_info& info);
   // Declares a member object, and the first time its class is named, its alias.
-  void write_member(std::uint64_t n, const std::string& enclosing_class, const member_info& info);
+  // The class name moves into the record of declared aliases.
+  void write_member(std::uint64_t n, const std::string& enclosing_class, member_info info);
   // Closes the class template and writes its generator struct and object.
   void write_class_end(std::uint64_t n, const std::string& name);
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <ostream>
+#include <utility>
 
 #include "generator/generator.h"
 #include "generator/stream_bytes.h"
@@ -134,6 +135,11 @@ void header_writer::cpp_line(std::uint64_t, std::string_view blanks, std::string
   write(blanks);
   write(rest);
   write("\n");
+}
+
+void header_writer::member_line(std::uint64_t n, member_info&& info, std::uint64_t) {
+  end_waiting_text_line(false);
+  write_member(n, current_class.name, std::move(info));
 }
 
 void header_writer::other_line(std::uint64_t n, const template_line& line) {

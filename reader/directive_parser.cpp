@@ -131,6 +131,11 @@ std::string parse_parent_clause(std::string_view clause) {
 }
 
 member_info parse_member_directive(const parse_context& context, std::string_view directive) {
+  const member_words words = find_member_words(context, directive);
+  return member_info{std::string(words.class_name), std::string(words.name)};
+}
+
+member_words find_member_words(const parse_context& context, std::string_view directive) {
   if (!context.class_open) {
     throw parse_error(messages::member_outside_class);
   }
@@ -148,12 +153,11 @@ member_info parse_member_directive(const parse_context& context, std::string_vie
   if (!only_blanks_from(directive, name_end)) {
     throw parse_error(messages::trailing_after_member);
   }
-  member_info info;
-  info.class_name = std::string(directive.substr(class_begin, class_end - class_begin));
-  info.name = std::string(directive.substr(name_begin, name_end - name_begin));
-  check_name(context, info.class_name, true, messages::invalid_member_class_name_prefix);
-  check_name(context, info.name, false, messages::invalid_member_name_prefix);
-  return info;
+  const member_words words{directive.substr(class_begin, class_end - class_begin),
+                           directive.substr(name_begin, name_end - name_begin)};
+  check_name(context, words.class_name, true, messages::invalid_member_class_name_prefix);
+  check_name(context, words.name, false, messages::invalid_member_name_prefix);
+  return words;
 }
 
 } // namespace tamro

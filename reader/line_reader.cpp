@@ -136,6 +136,12 @@ public:
     line.segments.push_back(segment{0, segment_kind::code, std::move(code)});
     link_newest();
   }
+  void member_line(std::uint64_t n, member_info&& info, std::uint64_t curly_level) override {
+    newest_number = n;
+    template_line& line = lines.emplace_back(template_line{make_member_line(std::move(info), memory)});
+    line.curly_level = curly_level;
+    link_newest();
+  }
   void other_line(std::uint64_t n, const template_line& line) override {
     newest_number = n;
     std::shared_ptr<const directive_arguments> arguments;
@@ -175,8 +181,37 @@ public:
   void take_piece(const piece&) override {}
   void text_line_ends() override {}
   void cpp_line(std::uint64_t, std::string_view, std::string_view, std::uint64_t) override {}
+  void member_line(std::uint64_t, member_info&&, std::uint64_t) override {}
   void other_line(std::uint64_t, const template_line&) override {}
 };
+
+// Lines at least this long that hold a member directive give their own storage to
+// its class name rather than a copy of it.
+constexpr std::size_t long_line_size = 1 << 20;
+
+// Reads a long member line, whose class name takes over the line's storage when the line
+// came from blocks; gives false, having done nothing, for any other line. The last line
+// is never taken over: a report at the template's end may still quote it.
+bool read_long_member_line(parse_context& context, line_source& source, line_handler& handler) {
+  const std::string_view line = context.line;
+  const std::size_t first = first_non_blank(line);
+  if (line.size() < long_line_size || source.at_end() || first == line.size() || line[first] != '$' ||
+      !starts_with(line.substr(first + 1), "member")) {
+    return false;
+  }
+  const member_words words = find_member_words(context, line.substr(first + 1));
+  member_info info;
+  info.name = std::string(words.name);
+  const auto begin = static_cast<std::size_t>(words.class_name.data() - line.data());
+  const std::size_t size = words.class_name.size();
+  info.class_name = source.take_line(line);
+  info.class_name.erase(begin + size).erase(0, begin);
+  // The line's bytes are gone; nothing quotes it once it has been read without error.
+  context.line = {};
+  context.append_newline = true;
+  handler.member_line(context.line_number, std::move(info), context.curly_level);
+  return true;
+}
 
 } // namespace
 
@@ -197,6 +232,9 @@ void read_lines(parse_context& context, line_source& source, line_handler& handl
         context.append_newline = true;
         handler.cpp_line(context.line_number, context.line.substr(0, first), context.line.substr(first + 1),
                          context.curly_level);
+        continue;
+      }
+      if (read_long_member_line(context, source, handler)) {
         continue;
       }
       std::string_view text;

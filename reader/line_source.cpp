@@ -2,6 +2,7 @@
 // block at a time, with the lines that cross a block's end joined in the caller's string.
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "reader/reader.h"
 
@@ -72,6 +73,13 @@ bool line_source::next_line(std::string& line) {
   }
   line.assign(found);
   return true;
+}
+
+std::string line_source::take_line(std::string_view line) {
+  if (line.data() == joined.data() && line.size() == joined.size()) {
+    return std::move(joined);
+  }
+  return std::string(line);
 }
 
 void line_source::make_room(std::size_t more) {

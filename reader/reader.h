@@ -68,6 +68,11 @@ public:
   bool next_line(std::string_view& line);
   // The same, with the line copied.
   bool next_line(std::string& line);
+  // The bytes of the line just given, as a string of its own: a line put together from
+  // blocks moves out of the source, any other is copied. The line's view is then no longer valid.
+  std::string take_line(std::string_view line);
+  // True once the last line has been given.
+  bool at_end() const { return finished; }
   // True when reading the file failed; the lines given so far are then not the whole template.
   bool failed() const { return read_failed; }
 
@@ -238,6 +243,9 @@ public:
   // the rest after it; with the brace depth after the line.
   virtual void cpp_line(std::uint64_t n, std::string_view blanks, std::string_view rest,
                         std::uint64_t curly_level) = 0;
+  // Member line n, whose line is too long to copy its class name from: the arguments are
+  // the handler's to keep; with the brace depth, which the line leaves as it is.
+  virtual void member_line(std::uint64_t n, member_info&& info, std::uint64_t curly_level) = 0;
   // Line n of any other kind, with the brace depth after it and no links.
   virtual void other_line(std::uint64_t n, const template_line& line) = 0;
 
@@ -283,8 +291,16 @@ bool begins_with_text(const template_line& line);
 class_info parse_class_directive(const parse_context& context, std::string_view directive);
 // Parses what follows a class name: blanks, or a colon and the parent's name.
 std::string parse_parent_clause(std::string_view clause);
+// The two words of a member directive, viewing its text.
+struct member_words {
+  std::string_view class_name;
+  std::string_view name;
+};
+
 // Parses "member CLASS_NAME NAME" (the text after the "$").
 member_info parse_member_directive(const parse_context& context, std::string_view directive);
+// The same, giving the words where they stand in the directive.
+member_words find_member_words(const parse_context& context, std::string_view directive);
 // True when the name is a C++ name that is no keyword: a letter, "_" or a byte from 0x80 on,
 // then any of those or digits. A qualified name is such names joined by "::", with an
 // optional leading "::".

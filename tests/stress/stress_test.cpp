@@ -186,6 +186,21 @@ TEST(stress, member_class_names_of_a_million_colons_give_their_alias_names) {
   }
 }
 
+TEST(stress, member_lines_of_4_megabytes_name_their_class_whole) {
+  // Lines this long are read from several blocks; their class name is kept without a copy.
+  const std::string name = "a" + std::string(4 << 20, 'b');
+  const std::string alias = name + "_t_alias";
+  const run_result declared_twice =
+      run_tool("long_member_twice", "$class c\n$member " + name + " m\n$member " + name + " n\n$endclass\n");
+  expect_header_lines(declared_twice, "using " + alias + " = " + name + "_t<c_t, _data_t, _serializer_t>;" +
+                                          alias + " m = " + alias + "{*this, data, _serialize};\n\n" + alias +
+                                          " n = " + alias + "{*this, data, _serialize};\n");
+  // The last line, without a line end, is still quoted whole by a report at the template's end.
+  const std::string member_line = "$member " + name + " m";
+  expect_error(run_tool("long_member_last", "% {\n$class c\n" + member_line),
+               report(3, "not enough closing curly braces", member_line));
+}
+
 TEST(stress, an_expression_body_of_a_million_nested_braces_is_kept_whole) {
   const std::string body = std::string(1000000, '{') + "x" + std::string(1000000, '}');
   const std::string expected = "  _serialize.escape(" + body + ");_serialize.text(\"\\n\");\n";
