@@ -192,9 +192,9 @@ constexpr std::size_t long_line_size = 1 << 20;
 // Reads a long member line, whose class name takes over the line's storage when the line
 // came from blocks; gives false, having done nothing, for any other line. The last line
 // is never taken over: a report at the template's end may still quote it.
-bool read_long_member_line(parse_context& context, line_source& source, line_handler& handler) {
+bool read_long_member_line(parse_context& context, std::size_t first, line_source& source,
+                           line_handler& handler) {
   const std::string_view line = context.line;
-  const std::size_t first = first_non_blank(line);
   if (line.size() < long_line_size || source.at_end() || first == line.size() || line[first] != '$' ||
       !starts_with(line.substr(first + 1), "member")) {
     return false;
@@ -234,12 +234,12 @@ void read_lines(parse_context& context, line_source& source, line_handler& handl
                          context.curly_level);
         continue;
       }
-      if (read_long_member_line(context, source, handler)) {
+      if (read_long_member_line(context, first, source, handler)) {
         continue;
       }
       std::string_view text;
       {
-        template_line line{classify_line(context, text)};
+        template_line line{classify_line(context, first, text)};
         if (line.kind == line_kind::text) {
           handler.text_line_begins(context.line_number, context.curly_level);
           text_line_finisher finisher(handler);
@@ -291,8 +291,11 @@ parsed_line parse_line(const parse_context& context) {
 }
 
 parsed_line classify_line(const parse_context& context, std::string_view& text) {
+  return classify_line(context, first_non_blank(context.line), text);
+}
+
+parsed_line classify_line(const parse_context& context, std::size_t first, std::string_view& text) {
   const std::string_view line = context.line;
-  const std::size_t first = first_non_blank(line);
   if (first == line.size()) {
     if (context.class_open && context.curly_level > context.class_curly_level) {
       return text_line_of(text, line);

@@ -276,6 +276,8 @@ parsed_line parse_line(const parse_context& context);
 // another kind comes back parsed; for a text line, the kind alone, with text set to the
 // part of the line that parse_text_pieces is to parse.
 parsed_line classify_line(const parse_context& context, std::string_view& text);
+// The same for a line whose first byte that is no blank is at index first.
+parsed_line classify_line(const parse_context& context, std::size_t first, std::string_view& text);
 // Brings the brace depth, the class state and the newline flag up to date after a line.
 void update_context(parse_context& context, const parsed_line& line);
 // Makes the record to store for a parsed line.
