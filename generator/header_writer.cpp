@@ -43,34 +43,49 @@ inline bool may_need_escape(std::uint64_t word) {
 
 namespace {
 
+// Writes the bytes from p to stop, escaped, to out; gives the end of what it wrote.
+char* escape_bytes(char* out, std::string_view text, const char* p, const char* const stop) {
+  for (; p != stop; ++p) {
+    const char letter = escape_letters[static_cast<unsigned char>(*p)];
+    if (letter == 0 || (letter == '?' && (p == text.data() || p[-1] != '?'))) {
+      *out++ = *p;
+      continue;
+    }
+    *out++ = '\\';
+    *out++ = letter;
+  }
+  return out;
+}
+
 // Writes the escaped text to a place with room for twice its size; gives the end of what it wrote.
 char* escape_into(char* out, std::string_view text) {
   const char* p = text.data();
   const char* const end = p + text.size();
-  while (p != end) {
-    if (end - p >= 8) {
-      std::uint64_t word;
-      std::memcpy(&word, p, sizeof word);
-      if (!may_need_escape(word)) {
-        std::memcpy(out, p, sizeof word);
-        out += sizeof word;
-        p += sizeof word;
-        continue;
-      }
+  while (end - p >= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    if (!may_need_escape(word)) {
+      std::memcpy(out, p, sizeof word);
+      out += sizeof word;
+    } else {
+      // A word that holds a byte to escape goes a byte at a time, once.
+      out = escape_bytes(out, text, p, p + sizeof word);
     }
-    // A word that holds a byte to escape, or the last bytes, one at a time: testing the
-    // word again at each of its bytes would cost more than the bytes themselves.
-    for (const char* const stop = end - p > 8 ? p + 8 : end; p != stop; ++p) {
-      const char letter = escape_letters[static_cast<unsigned char>(*p)];
-      if (letter == 0 || (letter == '?' && (p == text.data() || p[-1] != '?'))) {
-        *out++ = *p;
-        continue;
-      }
-      *out++ = '\\';
-      *out++ = letter;
+    p += sizeof word;
+  }
+  if (p != end && text.size() >= 8) {
+    // The last word of the text, which overlaps bytes already written: when none of it
+    // needs an escape, those were written as themselves, and writing it again over them
+    // adds the last bytes.
+    const auto left = static_cast<std::size_t>(end - p);
+    std::uint64_t word;
+    std::memcpy(&word, end - sizeof word, sizeof word);
+    if (!may_need_escape(word)) {
+      std::memcpy(out - (sizeof word - left), end - sizeof word, sizeof word);
+      return out + left;
     }
   }
-  return out;
+  return escape_bytes(out, text, p, end);
 }
 
 } // namespace

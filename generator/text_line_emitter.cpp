@@ -83,9 +83,14 @@ void header_writer::write_piece(const piece& found) {
       write("\"");
       literal_open = true;
     }
-    // Pieces of one literal meet only at a "$" command's byte, never a "?" after a
-    // "?", so escaping each on its own forms no trigraph either.
-    write_escaped(found.text);
+    // Pieces of one literal meet only at a "$" command's byte or the line end, never a
+    // "?" after a "?", so escaping each on its own forms no trigraph either. The line
+    // end, the last piece of most lines, needs no scan.
+    if (found.text == "\n") {
+      write("\\n");
+    } else {
+      write_escaped(found.text);
+    }
     return;
   }
   if (literal_open) {

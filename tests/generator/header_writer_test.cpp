@@ -1,5 +1,8 @@
 // Tests of the header writer: the prologue, the walk over the lines, line numbering and escaping.
+#include <array>
 #include <sstream>
+#include <streambuf>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -237,6 +240,57 @@ TEST(write_escaped, escapes_line_ends_backslash_double_quote_and_trigraph_starts
     std::ostringstream out;
     write_escaped(out, c.text);
     EXPECT_EQ(out.str(), c.expected);
+  }
+}
+
+// What an escaped text must be, one byte at a time.
+std::string escaped_byte_by_byte(std::string_view text) {
+  std::string escaped;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    switch (text[i]) {
+    case '\n': escaped += "\\n"; break;
+    case '\r': escaped += "\\r"; break;
+    case '\\': escaped += "\\\\"; break;
+    case '"': escaped += "\\\""; break;
+    case '?': escaped += i > 0 && text[i - 1] == '?' ? "\\?" : "?"; break;
+    default: escaped += text[i];
+    }
+  }
+  return escaped;
+}
+
+// A stream buffer whose put area has room for all of a test's text, as the tool's output
+// block has: escaping then writes into it directly.
+class roomy_buffer : public std::streambuf {
+public:
+  roomy_buffer() { setp(bytes.data(), bytes.data() + bytes.size()); }
+  std::string text() const { return std::string(pbase(), pptr()); }
+
+private:
+  std::array<char, 1 << 12> bytes{};
+};
+
+TEST(write_escaped, gives_the_same_bytes_with_and_without_room_in_the_buffer) {
+  // Every byte that may need an escape, and a "?" pair, at every place in texts of up to
+  // three words, so that each lands in a whole word, in the last bytes and in the last
+  // word that overlaps bytes already written.
+  const std::array<std::string, 6> specials = {"\n", "\r", "\\", "\"", "?", "?\?"};
+  for (std::size_t size = 0; size <= 24; ++size) {
+    for (const std::string& special : specials) {
+      for (std::size_t at = 0; at + special.size() <= size; ++at) {
+        // Bytes that differ from each other, so that a byte written to the wrong place shows.
+        std::string text = std::string("abcdefghijklmnopqrstuvwxyz").substr(0, size);
+        text.replace(at, special.size(), special);
+        SCOPED_TRACE("size " + std::to_string(size) + ", at " + std::to_string(at));
+        std::ostringstream without_room;
+        write_escaped(without_room, text);
+        roomy_buffer buffer;
+        std::ostream with_room(&buffer);
+        write_escaped(with_room, text);
+        EXPECT_EQ(without_room.str(), escaped_byte_by_byte(text));
+        EXPECT_EQ(buffer.text(), escaped_byte_by_byte(text));
+      }
+    }
   }
 }
 
