@@ -1,4 +1,5 @@
-// The template reader: turns a template into line records, handed on one at a time in input order.
+// The template reader: reads a template line by line and hands each line on as it is
+// parsed, a text line piece by piece; it keeps no line.
 //
 // A template such as
 //
@@ -10,12 +11,13 @@
 //   $endclass
 //   % }
 //
-// reads as seven records: a cpp line (depth 1), a class_begin line for
-// "greeting", a cpp line (depth 2), a text line of three segments
-// [text "Hello "][escape "data.name"][text "!\n"], a cpp line (depth 1), a
+// reads as seven lines: a cpp line (depth 1), a class_begin line for "greeting",
+// a cpp line (depth 2), a text line of three pieces [text "Hello "][escape
+// "data.name"][text "!"] and its line end [text "\n"], a cpp line (depth 1), a
 // class_end line and a cpp line (depth 0); the final line end adds an eighth,
-// empty none line. Each record is handed on once the next line is read, and then
-// given up: a long template costs the memory of two lines.
+// empty none line. Kept as records (the list that tests and the language server
+// look at), the text line is three segments [text "Hello "][escape "data.name"]
+// [text "!\n"], linked to its neighbours.
 #pragma once
 
 #include <cstdint>
