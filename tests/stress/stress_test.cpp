@@ -127,6 +127,15 @@ TEST(stress, a_million_text_lines_each_give_their_header_line) {
   expect_header_lines(run_tool("million_lines", in_member_function(body)), expected + " }\n");
 }
 
+TEST(stress, sixteen_megabytes_of_escape_commands_give_one_call_each) {
+  // Lines made only of commands, ten to a line: every line ends with its line end's text call.
+  const std::string line = repeat("${x}", 10) + "\n";
+  const std::size_t lines = (16u << 20) / line.size();
+  const std::string expected =
+      repeat("  " + repeat("_serialize.escape(x);", 10) + "_serialize.text(\"\\n\");\n", lines);
+  expect_header_lines(run_tool("escape_lines", in_member_function(repeat(line, lines))), expected + " }\n");
+}
+
 TEST(stress, a_text_line_of_32_megabytes_is_one_escaped_literal) {
   // Quotes, backslashes and "$$" all through the line.
   const std::size_t times = (32u << 20) / 7;
