@@ -123,7 +123,15 @@ public:
         template_line{parsed_line{segment_list(memory), {}, line_kind::text}, false, false, curly_level});
     line.segments.reserve(4);
   }
-  void take_piece(const piece& found) override { lines.back().append_piece(found); }
+  void take_piece(const piece& found) override {
+    // The empty text of a line without any other piece is a segment, unlike empty text
+    // appended to a line.
+    if (found.kind == segment_kind::text && found.text.empty()) {
+      lines.back().ensure_not_empty();
+    } else {
+      lines.back().append_piece(found);
+    }
+  }
   void text_line_ends() override { link_newest(); }
   void cpp_line(std::uint64_t n, std::string_view blanks, std::string_view rest,
                 std::uint64_t curly_level) override {

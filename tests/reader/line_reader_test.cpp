@@ -287,6 +287,17 @@ cpp@1 [code " }"] prev
 class_end@1
 cpp@0 [code "}"]
 )"},
+      {"a line of only a trimmed trim mark is one empty text segment, linked both ways",
+       "%{\n$class c\n% void f() {\n$|$|\nafter\n% }\n$endclass\n%}",
+       R"(cpp@1 [code "{"]
+class_begin@1 class "c"
+cpp@2 [code " void f() {"] next
+text@2 [text ""] next
+text@2 [text "after\n"] prev
+cpp@1 [code " }"] prev
+class_end@1
+cpp@0 [code "}"]
+)"},
       {"the first two lines are never linked", "%{\nhello\n%}",
        "cpp@1 [code \"{\"]\ntext@1 [text \"hello\\n\"]\ncpp@0 [code \"}\"] prev\n"},
   });
