@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Times the translator on large and adversarial templates against the floor of
 # reading the template and writing a header of the same size, measures its peak
-# memory, and plots the scaling figures.
+# memory, and plots the scaling figures. Every figure comes from farm-bench, which
+# runs the two commands of a comparison in turn and takes their ratio pair by pair,
+# so that a machine whose speed drifts still gives fair ratios.
 #
 #   bench/run_translation.sh [BUILD_DIR]     (default: build/bench)
 #
-# Needs python3, hyperfine, gnuplot and GNU time (/usr/bin/time). RUNS sets the
-# number of timed runs per command (default 10), SMALL_RUNS those of the 2 KB case
-# (default 300). Figures go to bench/results/translation.txt, the plot to
+# Needs python3, farm-bench and gnuplot. RUNS sets the number of timed runs per
+# comparison (default 10), SMALL_RUNS those of the 2 KB case (default 100, at most
+# 100). Figures go to bench/results/translation.txt, the plot to
 # bench/results/scaling.png; the templates to BUILD_DIR/bench-work.
 set -euo pipefail
 
@@ -18,61 +20,56 @@ tool=$build/driver/tamro2cpp
 work=$build/bench-work
 results=$here/results
 runs=${RUNS:-10}
-small_runs=${SMALL_RUNS:-300}
+small_runs=${SMALL_RUNS:-100}
 mib=$((1 << 20))
 
 [[ -x $tool ]] || { echo "no executable at $tool; build the bench preset first" >&2; exit 1; }
+command -v farm-bench >/dev/null || { echo "farm-bench is needed" >&2; exit 1; }
 mkdir -p "$work" "$results"
 cd "$work"
 report=$results/translation.txt
 : >"$report"
 say() { echo "$*" | tee -a "$report"; }
 
-# Median wall time in seconds of command number $2 of a hyperfine JSON export.
-median() { python3 -c 'import json,sys; print("%.6f" % json.load(open(sys.argv[1]))["results"][int(sys.argv[2])]["median"])' "$1" "$2"; }
 ratio() { python3 -c 'import sys; print(f"{float(sys.argv[1]) / float(sys.argv[2]):.2f}")' "$1" "$2"; }
-# Median peak resident set of three runs, in bytes.
-peak_memory() {
-  for _ in 1 2 3; do /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -1; done |
-    sort -n | sed -n 2p | awk '{ print $1 * 1024 }'
-}
 
-# Times the tool on $1 against the floor; prints "seconds floor_seconds".
-time_against_floor() {
-  local template=$1 header=${1%.tpl}.h
-  "$tool" --output "$header" "$template"
-  hyperfine --style none --runs "$runs" --warmup 1 --export-json timing.json \
-    "$tool --output $header $template" \
-    "cat $template > /dev/null; cat $header > copy.h" >/dev/null 2>&1
-  echo "$(median timing.json 0) $(median timing.json 1)"
+# Runs farm-bench: $1 runs of command A (the rest of the arguments) against command B
+# ($2, one string split as a shell splits words); its report goes to pair.txt.
+pair() {
+  local count=$1 baseline=$2
+  shift 2
+  farm-bench -n "$count" --timeout 1200 --vs "$baseline" -- "$@" >pair.txt 2>&1
 }
+# The median of one figure of the last report, such as "A wall s", "A/B wall" or "A peak MiB".
+figure() { awk -v name="$1" 'index($0, name " ") == 1 { print $(NF - 1); exit }' pair.txt; }
+# The median peak of command A as a multiple of the size of file $1.
+peak_x() { python3 -c 'import sys; print(f"{float(sys.argv[1]) * 1048576 / float(sys.argv[2]):.2f}")' "$(figure "A peak MiB")" "$(stat -c %s "$1")"; }
 
-say "tamro2cpp translation figures ($(date -u +%Y-%m-%d), $(nproc) CPUs, $runs runs each, medians)"
+say "tamro2cpp translation figures ($(date -u +%Y-%m-%d), $(nproc) CPUs, $runs runs each, farm-bench medians)"
 say ""
 say "Realistic templates: size_MiB tool_s floor_s ratio MB/s header_MiB peak_memory_x"
 : >realistic.dat
 for size in 4 8 16 32 64; do
   template=realistic-$size.tpl
+  header=${template%.tpl}.h
   python3 "$here/make_templates.py" realistic $((size * mib)) "$template"
-  read -r seconds floor < <(time_against_floor "$template")
+  "$tool" --output "$header" "$template"
+  pair "$runs" "sh -c 'cat $template > /dev/null; cat $header > copy.h'" "$tool" --output "$header" "$template"
+  seconds=$(figure "A wall s")
+  floor=$(figure "B wall s")
   bytes=$(stat -c %s "$template")
-  header_mib=$(python3 -c "print(f'{$(stat -c %s "${template%.tpl}.h") / $mib:.0f}')")
-  peak=$(peak_memory "$tool" --output "${template%.tpl}.h" "$template")
+  header_mib=$(python3 -c "print(f'{$(stat -c %s "$header") / $mib:.0f}')")
   throughput=$(python3 -c "print(f'{$bytes / $seconds / 1e6:.0f}')")
-  memory_x=$(ratio "$peak" "$bytes")
-  say "  $size $seconds $floor $(ratio "$seconds" "$floor") $throughput $header_mib $memory_x"
+  say "  $size $seconds $floor $(figure "A/B wall") $throughput $header_mib $(peak_x "$template")"
   echo "$size $seconds $floor" >>realistic.dat
 done
-# The doubling ratio from one run of both sizes, so that both see the same machine load.
-hyperfine --style none -N --runs "$runs" --warmup 1 --export-json timing.json \
-  "$tool --output realistic-32.h realistic-32.tpl" "$tool --output realistic-64.h realistic-64.tpl" >/dev/null 2>&1
-say "  32 -> 64 MiB time ratio: $(ratio "$(median timing.json 1)" "$(median timing.json 0)")"
+pair "$runs" "$tool --output realistic-32.h realistic-32.tpl" "$tool" --output realistic-64.h realistic-64.tpl
+say "  32 -> 64 MiB time ratio: $(figure "A/B wall")"
 # Standard output, redirected to a file: the whole template is checked before its header is written.
-hyperfine --style none --runs "$runs" --warmup 1 --export-json timing.json \
-  "$tool realistic-64.tpl > stdout.h" "cat realistic-64.tpl > /dev/null; cat realistic-64.h > copy.h" >/dev/null 2>&1
-stdout_peak=$(peak_memory sh -c "exec '$tool' realistic-64.tpl > stdout.h")
-say "  64 MiB to standard output: tool_s $(median timing.json 0) floor_s $(median timing.json 1)" \
-  "ratio $(ratio "$(median timing.json 0)" "$(median timing.json 1)") peak_memory_x $(ratio "$stdout_peak" "$(stat -c %s realistic-64.tpl)")"
+pair "$runs" "sh -c 'cat realistic-64.tpl > /dev/null; cat realistic-64.h > copy.h'" \
+  sh -c "exec '$tool' realistic-64.tpl > stdout.h"
+say "  64 MiB to standard output: tool_s $(figure "A wall s") floor_s $(figure "B wall s")" \
+  "ratio $(figure "A/B wall") peak_memory_x $(peak_x realistic-64.tpl)"
 say ""
 
 # Adversarial inputs at a base scale and at twice that scale; the peak memory is that of the
@@ -84,26 +81,20 @@ for case in "long_line $((16 * mib))" "colons 16000000" "tiny_lines 8000000" "de
   read -r kind scale <<<"$case"
   python3 "$here/make_templates.py" "$kind" "$scale" "$kind-1.tpl"
   python3 "$here/make_templates.py" "$kind" $((2 * scale)) "$kind-2.tpl"
-  "$tool" --output "$kind-1.h" "$kind-1.tpl"
-  "$tool" --output "$kind-2.h" "$kind-2.tpl"
-  hyperfine --style none --runs "$runs" --warmup 1 --export-json timing.json \
-    "$tool --output $kind-1.h $kind-1.tpl" "$tool --output $kind-2.h $kind-2.tpl" >/dev/null 2>&1
-  base=$(median timing.json 0)
-  doubled=$(median timing.json 1)
-  peak=$(peak_memory "$tool" --output "$kind-2.h" "$kind-2.tpl")
-  say "  $kind $scale $base $doubled $(ratio "$doubled" "$base") $(ratio "$peak" "$(stat -c %s "$kind-2.tpl")")"
-  echo "$kind $(ratio "$doubled" "$base")" >>adversarial.dat
+  pair "$runs" "$tool --output $kind-1.h $kind-1.tpl" "$tool" --output "$kind-2.h" "$kind-2.tpl"
+  doubling=$(figure "A/B wall")
+  say "  $kind $scale $(figure "B wall s") $(figure "A wall s") $doubling $(peak_x "$kind-2.tpl")"
+  echo "$kind $doubling" >>adversarial.dat
 done
 say ""
 
 # A small template: process start-up dominates, so compare with cat copying it.
 python3 "$here/make_templates.py" small 2048 small.tpl
-hyperfine --style none -N --runs "$small_runs" --warmup 20 --output "$work/small-out.txt" \
-  --export-json timing.json "$tool small.tpl" "cat small.tpl" >/dev/null 2>&1
-small=$(median timing.json 0)
-cat_small=$(median timing.json 1)
-say "Small template (2048 bytes, standard output to a file, $small_runs runs):"
-say "  tool_ms $(python3 -c "print(f'{$small * 1000:.3f}')") cat_ms $(python3 -c "print(f'{$cat_small * 1000:.3f}')") ratio $(ratio "$small" "$cat_small")"
+pair "$small_runs" "sh -c 'exec cat small.tpl > copy.tpl'" sh -c "exec '$tool' --output small.h small.tpl"
+say "Small template (2048 bytes, $small_runs runs): the tool's wall time over that of cat copying it"
+say "  ratio $(figure "A/B wall")"
+say ""
+say "A peak of about 11 MiB is farm-bench's own floor: the true peak is at most that."
 
 gnuplot <<EOF
 set terminal pngcairo size 1100,450 font "sans,10" noenhanced
