@@ -106,7 +106,7 @@ set key top left
 set grid
 plot "$work/realistic.dat" using 1:2 with linespoints title "tamro2cpp --output out.h big.tpl", \
      "$work/realistic.dat" using 1:3 with linespoints title "floor: cat big.tpl, cat out.h > copy.h", \
-     "$work/realistic.dat" using 1:(\$3 * 3) with lines dashtype 2 title "3 x floor"
+     "$work/realistic.dat" using 1:(\$3 * 2.5) with lines dashtype 2 title "2.5 x floor"
 set title "Adversarial inputs: time at twice the scale / time at the scale"
 set xlabel ""
 set ylabel "time ratio"
