@@ -84,13 +84,8 @@ void header_writer::write_piece(const piece& found) {
       literal_open = true;
     }
     // Pieces of one literal meet only at a "$" command's byte or the line end, never a
-    // "?" after a "?", so escaping each on its own forms no trigraph either. The line
-    // end, the last piece of most lines, needs no scan.
-    if (found.text == "\n") {
-      write("\\n");
-    } else {
-      write_escaped(found.text);
-    }
+    // "?" after a "?", so escaping each on its own forms no trigraph either.
+    write_escaped(found.text);
     return;
   }
   if (literal_open) {

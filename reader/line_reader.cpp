@@ -39,6 +39,28 @@ std::size_t first_non_blank(std::string_view line) {
   return first;
 }
 
+// Brings the brace depth, the class state and the newline flag up to date after a line
+// of the kind; trimmed says that a text line ended with "$|".
+void update_context_after(parse_context& context, line_kind kind, bool trimmed) {
+  switch (kind) {
+  case line_kind::cpp: context.curly_level = count_braces(context.line, context.curly_level); break;
+  case line_kind::class_begin:
+    context.class_open = true;
+    context.class_curly_level = context.curly_level;
+    if (context.strict) {
+      context.class_line_number = context.line_number;
+      context.class_line = context.line;
+    }
+    break;
+  case line_kind::class_end:
+    context.class_open = false;
+    context.class_curly_level = 0;
+    break;
+  default: break;
+  }
+  context.append_newline = !trimmed;
+}
+
 // A text line to be parsed: the kind alone, and the text that holds its pieces.
 parsed_line text_line_of(std::string_view& text, std::string_view pieces) {
   text = pieces;
@@ -50,6 +72,52 @@ parsed_line text_line_of(std::string_view& text, std::string_view pieces) {
 } // namespace
 
 namespace {
+
+// Classifies the context's current line, whose first byte that is no blank is at index first.
+parsed_line classify_from(const parse_context& context, std::size_t first, std::string_view& text) {
+  const std::string_view line = context.line;
+  if (first == line.size()) {
+    if (context.class_open && context.curly_level > context.class_curly_level) {
+      return text_line_of(text, line);
+    }
+    return parsed_line{};
+  }
+  const std::string_view rest = line.substr(first + 1);
+  switch (line[first]) {
+  case '%': {
+    std::pmr::string code(context.record_memory);
+    code.reserve(line.size() - 1);
+    code.append(line.substr(0, first)).append(rest);
+    parsed_line cpp{segment_list(context.record_memory), {}, line_kind::cpp};
+    cpp.segments.reserve(1);
+    cpp.segments.push_back(segment{0, segment_kind::code, std::move(code)});
+    return cpp;
+  }
+  case '$':
+    if (starts_with(rest, "class")) {
+      return make_class_begin_line(parse_class_directive(context, rest), context.record_memory);
+    }
+    if (starts_with(rest, "endclass")) {
+      if (context.strict && !context.class_open) {
+        throw parse_error(messages::end_without_class);
+      }
+      if (context.strict && context.curly_level != context.class_curly_level) {
+        throw parse_error(messages::end_at_other_depth);
+      }
+      parsed_line end;
+      end.kind = line_kind::class_end;
+      return end;
+    }
+    if (starts_with(rest, "member")) {
+      return make_member_line(parse_member_directive(context, rest), context.record_memory);
+    }
+    if (starts_with(rest, "|")) {
+      return text_line_of(text, rest.substr(1));
+    }
+    return text_line_of(text, line);
+  default: return text_line_of(text, line);
+  }
+}
 
 // Size of the memory that the reader's line arena starts with: most lines fit in it,
 // so that parsing them allocates nothing.
@@ -90,7 +158,7 @@ public:
 
   void take_piece(const piece& found) override {
     if (found.kind == segment_kind::trim_right) {
-      trimmed = true;
+      trim_mark = true;
       return;
     }
     any_piece = true;
@@ -98,17 +166,17 @@ public:
   }
   // Hands on what the end of the line adds.
   void finish() {
-    if (!trimmed) {
+    if (!trim_mark) {
       handler.take_piece(piece{0, segment_kind::text, "\n"});
     } else if (!any_piece) {
       handler.take_piece(piece{0, segment_kind::text, {}});
     }
   }
-  bool ends_with_newline() const { return !trimmed; }
+  bool trimmed() const { return trim_mark; }
 
 private:
   line_handler& handler;
-  bool trimmed = false;
+  bool trim_mark = false;
   bool any_piece = false;
 };
 
@@ -212,11 +280,11 @@ bool read_long_member_line(parse_context& context, std::size_t first, line_sourc
   info.name = std::string(words.name);
   const auto begin = static_cast<std::size_t>(words.class_name.data() - line.data());
   const std::size_t size = words.class_name.size();
+  update_context_after(context, line_kind::member, false);
   info.class_name = source.take_line(line);
   info.class_name.erase(begin + size).erase(0, begin);
   // The line's bytes are gone; nothing quotes it once it has been read without error.
   context.line = {};
-  context.append_newline = true;
   handler.member_line(context.line_number, std::move(info), context.curly_level);
   return true;
 }
@@ -236,8 +304,7 @@ void read_lines(parse_context& context, line_source& source, line_handler& handl
       // C++ lines, the most common after text, go on without a record.
       const std::size_t first = first_non_blank(context.line);
       if (first < context.line.size() && context.line[first] == '%') {
-        context.curly_level = count_braces(context.line, context.curly_level);
-        context.append_newline = true;
+        update_context_after(context, line_kind::cpp, false);
         handler.cpp_line(context.line_number, context.line.substr(0, first), context.line.substr(first + 1),
                          context.curly_level);
         continue;
@@ -247,13 +314,13 @@ void read_lines(parse_context& context, line_source& source, line_handler& handl
       }
       std::string_view text;
       {
-        template_line line{classify_line(context, first, text)};
+        template_line line{classify_from(context, first, text)};
         if (line.kind == line_kind::text) {
           handler.text_line_begins(context.line_number, context.curly_level);
           text_line_finisher finisher(handler);
           parse_text_pieces(context, text, finisher);
           finisher.finish();
-          context.append_newline = finisher.ends_with_newline();
+          update_context_after(context, line_kind::text, finisher.trimmed());
           handler.text_line_ends();
           // A text line takes nothing from the arena: its pieces view the line.
           continue;
@@ -299,73 +366,13 @@ parsed_line parse_line(const parse_context& context) {
 }
 
 parsed_line classify_line(const parse_context& context, std::string_view& text) {
-  return classify_line(context, first_non_blank(context.line), text);
-}
-
-parsed_line classify_line(const parse_context& context, std::size_t first, std::string_view& text) {
-  const std::string_view line = context.line;
-  if (first == line.size()) {
-    if (context.class_open && context.curly_level > context.class_curly_level) {
-      return text_line_of(text, line);
-    }
-    return parsed_line{};
-  }
-  const std::string_view rest = line.substr(first + 1);
-  switch (line[first]) {
-  case '%': {
-    std::pmr::string code(context.record_memory);
-    code.reserve(line.size() - 1);
-    code.append(line.substr(0, first)).append(rest);
-    parsed_line cpp{segment_list(context.record_memory), {}, line_kind::cpp};
-    cpp.segments.reserve(1);
-    cpp.segments.push_back(segment{0, segment_kind::code, std::move(code)});
-    return cpp;
-  }
-  case '$':
-    if (starts_with(rest, "class")) {
-      return make_class_begin_line(parse_class_directive(context, rest), context.record_memory);
-    }
-    if (starts_with(rest, "endclass")) {
-      if (context.strict && !context.class_open) {
-        throw parse_error(messages::end_without_class);
-      }
-      if (context.strict && context.curly_level != context.class_curly_level) {
-        throw parse_error(messages::end_at_other_depth);
-      }
-      parsed_line end;
-      end.kind = line_kind::class_end;
-      return end;
-    }
-    if (starts_with(rest, "member")) {
-      return make_member_line(parse_member_directive(context, rest), context.record_memory);
-    }
-    if (starts_with(rest, "|")) {
-      return text_line_of(text, rest.substr(1));
-    }
-    return text_line_of(text, line);
-  default: return text_line_of(text, line);
-  }
+  return classify_from(context, first_non_blank(context.line), text);
 }
 
 void update_context(parse_context& context, const parsed_line& line) {
-  switch (line.kind) {
-  case line_kind::cpp: context.curly_level = count_braces(context.line, context.curly_level); break;
-  case line_kind::class_begin:
-    context.class_open = true;
-    context.class_curly_level = context.curly_level;
-    if (context.strict) {
-      context.class_line_number = context.line_number;
-      context.class_line = context.line;
-    }
-    break;
-  case line_kind::class_end:
-    context.class_open = false;
-    context.class_curly_level = 0;
-    break;
-  default: break;
-  }
-  context.append_newline = !(line.kind == line_kind::text && !line.segments.empty() &&
-                             line.segments.back().kind == segment_kind::trim_right);
+  update_context_after(context, line.kind,
+                       line.kind == line_kind::text && !line.segments.empty() &&
+                           line.segments.back().kind == segment_kind::trim_right);
 }
 
 template_line finish_line(const parse_context& context, parsed_line line) {

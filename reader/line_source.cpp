@@ -66,15 +66,6 @@ bool line_source::next_line(std::string_view& line) {
   }
 }
 
-bool line_source::next_line(std::string& line) {
-  std::string_view found;
-  if (!next_line(found)) {
-    return false;
-  }
-  line.assign(found);
-  return true;
-}
-
 std::string line_source::take_line(std::string_view line) {
   if (line.data() == joined.data() && line.size() == joined.size()) {
     return std::move(joined);

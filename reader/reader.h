@@ -68,8 +68,6 @@ public:
   // failed. The view is valid until the next call: it shows the bytes in memory or in
   // the current block, or a line that crosses a block's end put together.
   bool next_line(std::string_view& line);
-  // The same, with the line copied.
-  bool next_line(std::string& line);
   // The bytes of the line just given, as a string of its own: a line put together from
   // blocks moves out of the source, any other is copied. The line's view is then no longer valid.
   std::string take_line(std::string_view line);
@@ -278,8 +276,6 @@ parsed_line parse_line(const parse_context& context);
 // another kind comes back parsed; for a text line, the kind alone, with text set to the
 // part of the line that parse_text_pieces is to parse.
 parsed_line classify_line(const parse_context& context, std::string_view& text);
-// The same for a line whose first byte that is no blank is at index first.
-parsed_line classify_line(const parse_context& context, std::size_t first, std::string_view& text);
 // Brings the brace depth, the class state and the newline flag up to date after a line.
 void update_context(parse_context& context, const parsed_line& line);
 // Makes the record to store for a parsed line.
