@@ -26,11 +26,11 @@ options scan_arguments(int argc, const char* const* argv) {
       }
       scanned.output_name = argv[++i];
     } else if (argument == "--report-exceptions") {
-      scanned.report_exceptions = true;
+      scanned.translation.report_exceptions = true;
     } else if (argument == "--no-line-directives") {
-      scanned.line_directives = false;
+      scanned.translation.line_directives = false;
     } else if (argument == "--strict") {
-      scanned.strict = true;
+      scanned.translation.strict = true;
     } else if (argument == "--error-format") {
       const std::string format = i + 1 < argc ? argv[++i] : "";
       if (format == "report") {
@@ -46,13 +46,13 @@ options scan_arguments(int argc, const char* const* argv) {
     } else if (argument == "--version") {
       scanned.wanted = options::request::version;
       return scanned;
-    } else if (scanned.source_name.empty()) {
-      scanned.source_name = argument;
+    } else if (scanned.translation.source_name.empty()) {
+      scanned.translation.source_name = argument;
     } else {
       throw usage_error("Extra argument: " + argument);
     }
   }
-  if (scanned.source_name.empty()) {
+  if (scanned.translation.source_name.empty()) {
     throw usage_error("No input file given");
   }
   return scanned;

@@ -8,6 +8,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "reader/reader.h"
+
 namespace tamro {
 
 // A usage error found while scanning the arguments.
@@ -20,12 +22,10 @@ public:
 struct options {
   enum class request { translate, help, version };
   request wanted = request::translate;
-  std::string source_name;
+  // The template's name among them.
+  translation_options translation;
   // Empty for standard output.
   std::string output_name;
-  bool report_exceptions = false;
-  bool line_directives = true;
-  bool strict = false;
   // How errors are written: the four-line report, or one "FILE:LINE: error: MESSAGE" line.
   enum class error_format { report, gnu };
   error_format errors = error_format::report;

@@ -1,12 +1,13 @@
-// Feeds arbitrary bytes as a template through the reader and the generator in
-// memory. The first byte picks the options; the rest is the template.
+// Feeds arbitrary bytes as a template through translate() in memory. The first byte
+// picks the options and the size of the blocks a file is read in; the rest is the template.
 //
-// Every run must end with a header or with a template error of a known
-// message, the error must name the line it stopped on, a second run of the
-// same input must give the same bytes, the tool's two ways of writing (while
-// reading, and after checking) must give the same header and error as the kept
-// records, the strict checks must only add errors, and the header without line
-// directives must be the header with them, less the directives.
+// Every run must end with a header or with a template error of a known message, the
+// error must name the line it stopped on, a second run of the same input must give the
+// same bytes, the tool's two ways of writing (while reading, and after checking) must
+// give the same header and error from a file and from memory, every piece of C++ that
+// the source map says was copied must stand in the header as in the template, the
+// strict checks must only add errors, and the header without line directives must be
+// the header with them, less the directives.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -14,10 +15,10 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "fuzz/fuzz_checks.h"
 #include "generator/generator.h"
-#include "reader/reader.h"
 
 namespace {
 
@@ -59,126 +60,87 @@ bool is_known_message(std::string_view message, std::string_view line, bool stri
   return is_plain_message(message) || (strict && is_strict_message(message));
 }
 
-void check_stored_line(const tamro::template_line& line) {
-  using tamro::segment_kind;
-  if (line.kind == tamro::line_kind::cpp) {
-    require(line.segments.size() == 1 && line.segments[0].kind == segment_kind::code,
-            "a cpp line holds one code segment");
-  }
-  if (line.kind != tamro::line_kind::text) {
-    return;
-  }
-  require(!line.segments.empty(), "a stored text line has a segment");
-  require(line.segments.back().kind != segment_kind::trim_right,
-          "a stored text line never ends with trim_right");
-  for (std::size_t i = 0; i < line.segments.size(); ++i) {
-    const segment_kind kind = line.segments[i].kind;
-    require(kind != segment_kind::code, "a text line holds no code segment");
-    require(kind != segment_kind::trim_right, "trim_right is removed from stored lines");
-    if (i > 0) {
-      require(!(kind == segment_kind::text && line.segments[i - 1].kind == segment_kind::text),
-              "two text segments are never adjacent");
-    }
-  }
-}
-
 // The options of a run.
-struct run_options {
-  bool report_exceptions = false;
-  bool line_directives = true;
-  bool strict = false;
-};
-
-tamro::parse_context make_context(std::ostream& output, const run_options& options) {
-  tamro::parse_context context(output, "fuzz.tpl");
-  context.report_exceptions = options.report_exceptions;
-  context.line_directives = options.line_directives;
-  context.strict = options.strict;
-  return context;
+tamro::translation_options options_of(std::uint8_t first_byte) {
+  tamro::translation_options options;
+  options.source_name = "fuzz.tpl";
+  options.report_exceptions = (first_byte & 1) != 0;
+  options.line_directives = (first_byte & 2) == 0;
+  return options;
 }
 
-void record_error(outcome& result, const tamro::parse_context& context, const tamro::parse_error& error) {
-  result.failed = true;
-  result.message = error.message();
-  result.line_number = context.line_number;
-  result.line = context.line;
+// Checks that every copied piece of the map stands in the header as in the template,
+// and that the lines' ranges follow each other.
+void check_map(const tamro::source_map& map, std::string_view source, const std::string& header) {
+  std::vector<std::string_view> lines;
+  for (std::size_t begin = 0;;) {
+    const std::size_t end = source.find('\n', begin);
+    lines.push_back(
+        source.substr(begin, end == std::string_view::npos ? std::string_view::npos : end - begin));
+    if (end == std::string_view::npos) {
+      break;
+    }
+    begin = end + 1;
+  }
+  require(map.lines.size() == lines.size(), "the map has a range for every line");
+  std::uint64_t previous_end = 0;
+  for (const tamro::source_map::line_range& range : map.lines) {
+    require(previous_end <= range.begin && range.begin <= range.end && range.end <= header.size(),
+            "line ranges follow each other inside the header");
+    previous_end = range.end;
+  }
+  for (const tamro::source_map::copied_piece& piece : map.pieces) {
+    require(piece.line >= 1 && piece.line <= lines.size(), "a copied piece names a line");
+    const tamro::source_map::line_range& range = map.lines[piece.line - 1];
+    require(range.begin <= piece.header_offset && piece.header_offset + piece.size <= range.end,
+            "a copied piece lies in its line's range");
+    require(header.compare(piece.header_offset, piece.size,
+                           lines[piece.line - 1].substr(piece.column, piece.size)) == 0,
+            "a copied piece stands in the header as in the template");
+  }
 }
 
-// Through the records that the tests look at: the lines kept, then their header.
-outcome translate(std::string_view source, const run_options& options) {
-  tamro::line_source lines_of_source(source);
+// One run of translate(): from memory or from a file read in blocks of the given size
+// (none for memory), written while reading or after checking. After an error only the
+// error counts, and checking first writes nothing.
+outcome translate(std::string_view source, const tamro::translation_options& options, bool one_pass,
+                  std::size_t block_size = 0) {
+  std::string bytes(source);
+  std::FILE* file = nullptr;
+  tamro::template_input input = tamro::template_input::of_text(source);
+  if (block_size != 0) {
+    // A memory stream cannot be empty; the null device is.
+    file = bytes.empty() ? std::fopen("/dev/null", "rb") : fmemopen(bytes.data(), bytes.size(), "rb");
+    require(file != nullptr, "the template opens as a file");
+    input = tamro::template_input::of_file(file, one_pass ? 0 : bytes.size());
+    input.block_size = block_size;
+  }
   std::ostringstream output;
-  tamro::parse_context context = make_context(output, options);
+  tamro::source_map map;
   outcome result;
   try {
-    const tamro::template_lines lines = tamro::read_lines(context, lines_of_source);
-    // One record per read: a final "\n" makes one more, empty, read.
-    const auto line_ends = static_cast<std::uint64_t>(std::count(source.begin(), source.end(), '\n'));
-    require(lines.size() == line_ends + 1, "one stored line per read");
-    require(context.line_number == lines.size(), "the line number counts the reads");
-    require(lines.back().curly_level == 0, "a finished template has balanced braces");
-    for (const tamro::template_line& line : lines) {
-      check_stored_line(line);
-    }
-    tamro::write_header(context, lines);
+    tamro::translate(options, input, tamro::header_output{output, one_pass, &map});
     result.header = output.str();
     require(result.header.rfind("// generated by tamro2cpp\n#pragma once\n", 0) == 0,
             "the header has its prologue");
     require(result.header.back() == '\n', "the header ends with a line end");
+    check_map(map, source, result.header);
   } catch (const tamro::parse_error& error) {
-    record_error(result, context, error);
-    require(output.str().empty(), "nothing is written for a template with an error");
-    require(context.line_number >= 1, "an error names a line");
-    require(nth_line(source, context.line_number) == context.line, "the error names the line it stopped on");
+    result.failed = true;
+    result.message = error.message();
+    result.line_number = error.line_number();
+    result.line = error.line();
+    require(one_pass || output.str().empty(), "checking first writes nothing for a template with an error");
+    require(result.line_number >= 1, "an error names a line");
+    require(nth_line(source, result.line_number) == result.line, "the error names the line it stopped on");
     require(is_known_message(result.message, result.line, options.strict),
             "the error message is a template message");
+  } catch (const tamro::read_error&) {
+    require(false, "reading a template in memory never fails");
   }
-  return result;
-}
-
-// As the tool writes into a file that nobody sees before it is complete: the header
-// written while the template is read from a file, in small blocks so that lines cross
-// their ends. After an error only the error counts.
-outcome translate_in_one_pass(std::string_view source, const run_options& options, std::size_t block_size) {
-  std::string bytes(source);
-  // A memory stream cannot be empty; the null device is.
-  std::FILE* file =
-      bytes.empty() ? std::fopen("/dev/null", "rb") : fmemopen(bytes.data(), bytes.size(), "rb");
-  require(file != nullptr, "the template opens as a file");
-  tamro::line_source lines_of_file(file, block_size);
-  std::ostringstream output;
-  tamro::parse_context context = make_context(output, options);
-  outcome result;
-  try {
-    tamro::write_header(context, lines_of_file);
-    result.header = output.str();
-  } catch (const tamro::parse_error& error) {
-    record_error(result, context, error);
+  if (file) {
+    std::fclose(file);
   }
-  require(!lines_of_file.failed(), "reading a template in memory never fails");
-  std::fclose(file);
-  return result;
-}
-
-// As the tool writes anywhere else: the whole template checked, then its header written.
-outcome translate_in_two_passes(std::string_view source, const run_options& options) {
-  std::ostringstream output;
-  outcome result;
-  {
-    tamro::line_source lines_of_source(source);
-    tamro::parse_context context = make_context(output, options);
-    try {
-      tamro::check_lines(context, lines_of_source);
-    } catch (const tamro::parse_error& error) {
-      record_error(result, context, error);
-      require(output.str().empty(), "checking writes nothing");
-      return result;
-    }
-  }
-  tamro::line_source lines_of_source(source);
-  tamro::parse_context context = make_context(output, options);
-  tamro::write_header(context, lines_of_source);
-  result.header = output.str();
   return result;
 }
 
@@ -214,25 +176,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size == 0) {
     return 0;
   }
-  run_options options;
-  options.report_exceptions = (data[0] & 1) != 0;
-  options.line_directives = (data[0] & 2) == 0;
+  const tamro::translation_options options = options_of(data[0]);
   const std::string_view source(reinterpret_cast<const char*>(data + 1), size - 1);
-  const outcome first = translate(source, options);
-  const outcome second = translate(source, options);
-  require(first == second, "two runs of the same template give the same result");
-  // The tool's two ways of writing give what the records give.
+  const outcome first = translate(source, options, true);
+  require(translate(source, options, true) == first, "two runs of the same template give the same result");
+  // The tool's two ways of writing give the same, from a file as from memory.
   const std::size_t block_size = 1 + (data[0] >> 4);
-  require(translate_in_one_pass(source, options, block_size) == first,
-          "the header written while reading is the header of the records");
-  require(translate_in_two_passes(source, options) == first,
-          "the header written after checking is the header of the records");
+  require(translate(source, options, true, block_size) == first,
+          "the header written while reading a file is the header written from memory");
+  require(translate(source, options, false) == first,
+          "the header written after checking is the header written while reading");
+  require(translate(source, options, false, block_size) == first,
+          "the header written after checking a file is the header written while reading");
   // The strict checks only add errors: what passes them gives the same header, and a
   // template that fails with them for a reason of the plain reader fails the same way
   // without them (text outside a function is both).
-  run_options strict_options = options;
+  tamro::translation_options strict_options = options;
   strict_options.strict = true;
-  const outcome strict = translate(source, strict_options);
+  const outcome strict = translate(source, strict_options, true);
   if (!strict.failed) {
     require(!first.failed && strict.header == first.header, "the strict checks change no header");
   } else if (!messages::is_strict_message(strict.message) &&
@@ -242,9 +203,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Line directives change nothing but themselves. A "#" of the template's own
   // could look like a directive, so those templates are left out.
   if (options.line_directives && source.find('#') == std::string_view::npos) {
-    run_options without = options;
+    tamro::translation_options without = options;
     without.line_directives = false;
-    const outcome plain = translate(source, without);
+    const outcome plain = translate(source, without, true);
     require(plain.failed == first.failed && plain.message == first.message,
             "line directives change no error");
     if (!first.failed) {

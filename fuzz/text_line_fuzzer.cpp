@@ -1,35 +1,68 @@
 // Feeds arbitrary bytes to the text-line parser alone. The first byte picks
 // the brace depth and the open class's depth; the rest is the line's text.
 //
-// A parsed line must keep the segment rules (no two text segments in a row,
-// no empty text segment, trim_right only last, each command's position on its
-// closing byte, balanced bodies), and writing its segments back as template
-// text must parse to the same segments again.
+// The pieces of a parsed line, runs of text joined, must keep the segment rules (no
+// empty text segment, trim_right only last, each command's position on its closing
+// byte, balanced bodies), and writing its segments back as template text must parse
+// to the same segments again.
 #include <cstddef>
 #include <cstdint>
-#include <istream>
-#include <ostream>
-#include <sstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "fuzz/fuzz_checks.h"
-#include "reader/reader.h"
+#include "reader/line_parsers.h"
 
 namespace {
 
-using tamro::segment_kind;
+using tamro::piece_kind;
 using tamro::fuzz::require;
 
 // The opening of a command of this kind, as written in a template.
-std::string_view opening_of(segment_kind kind) {
+std::string_view opening_of(piece_kind kind) {
   switch (kind) {
-  case segment_kind::escape: return "${";
-  case segment_kind::raw: return "$raw{";
-  case segment_kind::call: return "$call{";
-  case segment_kind::trim_right: return "$|";
+  case piece_kind::escape: return "${";
+  case piece_kind::raw: return "$raw{";
+  case piece_kind::call: return "$call{";
+  case piece_kind::trim_right: return "$|";
   default: return "";
   }
+}
+
+// One piece of the line with its text kept; adjacent runs of text joined into one.
+struct segment {
+  std::uint64_t position = 0;
+  piece_kind kind = piece_kind::text;
+  std::string text;
+};
+
+struct parsed_line {
+  std::vector<segment> segments;
+};
+
+// Collects the pieces of a line, joining runs of literal text.
+class segment_collector : public tamro::piece_receiver {
+public:
+  explicit segment_collector(parsed_line& line) : line(line) {}
+  void take_piece(const tamro::piece& found) override {
+    if (found.kind == piece_kind::text && !line.segments.empty() &&
+        line.segments.back().kind == piece_kind::text) {
+      line.segments.back().text.append(found.text);
+    } else {
+      line.segments.push_back(segment{found.position, found.kind, std::string(found.text)});
+    }
+  }
+
+private:
+  parsed_line& line;
+};
+
+parsed_line parse_text_line(const tamro::reader_state& state, std::string_view text) {
+  parsed_line line;
+  segment_collector collect(line);
+  tamro::parse_text_pieces(state, text, collect);
+  return line;
 }
 
 bool has_balanced_braces(std::string_view body) {
@@ -47,23 +80,21 @@ bool has_balanced_braces(std::string_view body) {
   return depth == 0;
 }
 
-void check_segments(const tamro::parsed_line& line, std::string_view text) {
-  require(line.kind == tamro::line_kind::text, "the parser gives a text line");
+void check_segments(const parsed_line& line, std::string_view text) {
   std::uint64_t previous_end = 0;
   bool after_command = false;
   for (std::size_t i = 0; i < line.segments.size(); ++i) {
-    const tamro::segment& s = line.segments[i];
-    require(s.kind != segment_kind::code, "a text line holds no code segment");
-    if (s.kind == segment_kind::text) {
+    const segment& s = line.segments[i];
+    if (s.kind == piece_kind::text) {
       require(!s.text.empty(), "no empty text segment");
-      require(i == 0 || line.segments[i - 1].kind != segment_kind::text,
+      require(i == 0 || line.segments[i - 1].kind != piece_kind::text,
               "two text segments are never adjacent");
       continue;
     }
     const std::string_view opening = opening_of(s.kind);
     require(s.position < text.size(), "a command's position lies in the text");
     require(!after_command || s.position > previous_end, "commands come in the order of the text");
-    if (s.kind == segment_kind::trim_right) {
+    if (s.kind == piece_kind::trim_right) {
       require(i + 1 == line.segments.size(), "trim_right is only last");
       require(s.position == text.size() - 1 && text.substr(text.size() - 2) == "$|",
               "trim_right is the last two bytes");
@@ -83,16 +114,16 @@ void check_segments(const tamro::parsed_line& line, std::string_view text) {
 }
 
 // Writes segments back as template text, with "$" in literal text doubled.
-std::string write_back(const tamro::parsed_line& line) {
+std::string write_back(const parsed_line& line) {
   std::string text;
-  for (const tamro::segment& s : line.segments) {
-    if (s.kind == segment_kind::text) {
+  for (const segment& s : line.segments) {
+    if (s.kind == piece_kind::text) {
       for (char c : s.text) {
         text += c == '$' ? "$$" : std::string(1, c);
       }
     } else {
       text.append(opening_of(s.kind));
-      if (s.kind != segment_kind::trim_right) {
+      if (s.kind != piece_kind::trim_right) {
         text.append(s.text).append("}");
       }
     }
@@ -100,7 +131,7 @@ std::string write_back(const tamro::parsed_line& line) {
   return text;
 }
 
-bool same_segments(const tamro::parsed_line& a, const tamro::parsed_line& b) {
+bool same_segments(const parsed_line& a, const parsed_line& b) {
   if (a.segments.size() != b.segments.size()) {
     return false;
   }
@@ -123,16 +154,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size == 0) {
     return 0;
   }
-  std::ostringstream output;
-  tamro::parse_context context(output, "fuzz.tpl");
+  tamro::reader_state context;
   context.curly_level = data[0] & 3;
   context.class_curly_level = (data[0] >> 2) & 3;
   context.class_open = (data[0] & 16) != 0;
   const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
   const bool inside_body = context.curly_level > context.class_curly_level;
-  tamro::parsed_line line;
+  parsed_line line;
   try {
-    line = tamro::parse_text_line(context, text);
+    line = parse_text_line(context, text);
   } catch (const tamro::parse_error& error) {
     const std::string_view message = error.message();
     require(inside_body || message == "Unexpected text outside of member function",
@@ -144,6 +174,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   require(!text.empty() || line.segments.empty(), "an empty text gives no segments");
   check_segments(line, text);
   const std::string written = write_back(line);
-  require(same_segments(tamro::parse_text_line(context, written), line), "written-back text parses the same");
+  require(same_segments(parse_text_line(context, written), line), "written-back text parses the same");
   return 0;
 }

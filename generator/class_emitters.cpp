@@ -1,8 +1,17 @@
 // The class emitters: the class template of a class directive, the member
 // declarations, and the generator struct and object at the class end.
-#include "generator/generator.h"
+#include "generator/header_writer.h"
 
 namespace tamro {
+
+namespace {
+
+// True when the text is written into a string literal as it is.
+bool needs_no_escape(std::string_view text) {
+  return text.find_first_of("\r\n\\\"?") == std::string_view::npos;
+}
+
+} // namespace
 
 std::string make_alias_name(std::string_view class_name) {
   // Leading "::" pairs are dropped; every later "::" becomes "_". One pass
@@ -59,7 +68,7 @@ void header_writer::write_class_begin(std::uint64_t n, const class_info& info) {
   write("\n");
 }
 
-void header_writer::write_member(std::uint64_t n, const std::string& enclosing_class, member_info info) {
+void header_writer::write_member(std::uint64_t n, member_info info, std::size_t class_name_column) {
   const std::string alias = make_alias_name(info.class_name);
   // A class body may declare an alias only once.
   const auto [declared, first_time] = declared_aliases.insert(std::move(info.class_name));
@@ -68,9 +77,12 @@ void header_writer::write_member(std::uint64_t n, const std::string& enclosing_c
     write("using ");
     write_escaped(alias);
     write(" = ");
+    if (map && needs_no_escape(class_name)) {
+      note_copied(class_name, class_name_column);
+    }
     write_escaped(class_name);
     write("_t<");
-    write_escaped(enclosing_class);
+    write_escaped(current_class);
     write("_t, _data_t, _serializer_t>;");
   }
   write_escaped(alias);
@@ -83,7 +95,8 @@ void header_writer::write_member(std::uint64_t n, const std::string& enclosing_c
   write("\n");
 }
 
-void header_writer::write_class_end(std::uint64_t n, const std::string& name) {
+void header_writer::write_class_end(std::uint64_t n) {
+  const std::string& name = current_class;
   write_line_directive(n);
   write("\n};\n\nstruct ");
   write_escaped(name);

@@ -1,4 +1,5 @@
-// The header generator: writes the C++ header for a template's line records.
+// The header generator: translates a template into its C++ header, and can tell
+// where each piece of the header came from.
 //
 // The text line "Hello ${data.name}!" at depth 2 becomes the statement line
 //
@@ -6,109 +7,89 @@
 //
 // inside the class template that its class directive opened; each class end
 // adds a generator struct and a constexpr generator object named after the class.
+//
+//   std::ostringstream header;
+//   translate(options, template_input::of_text(text), header_output{header});
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <iosfwd>
-#include <string>
+#include <optional>
 #include <string_view>
-#include <unordered_set>
+#include <vector>
 
-#include "generator/stream_bytes.h"
 #include "reader/reader.h"
 
 namespace tamro {
 
-// Writes a string for the inside of a C++ string literal: newline, carriage
-// return, backslash and double quote are escaped, and so is a "?" that follows
-// another "?" (so that no trigraph forms); every other byte is copied.
-void write_escaped(std::ostream& out, std::string_view text);
-// The same into the stream's own buffer, for a caller that writes many pieces.
-void write_escaped(std::ostream& out, std::streambuf& buffer, std::string_view text);
+// Where each piece of a header came from, measured in bytes from the header's start.
+struct source_map {
+  // The bytes of the header that one template line produced: [begin, end).
+  struct line_range {
+    std::uint64_t begin = 0;
+    std::uint64_t end = 0;
+  };
+  // A piece of C++ copied from the template unchanged: the code of a "%" line (the
+  // blanks before the "%" and the rest, two pieces), the expression of a command, the
+  // class name of a member.
+  struct copied_piece {
+    std::uint64_t header_offset = 0;
+    // The template line (from 1) and the byte of it (from 0) that the piece begins at.
+    std::uint64_t line = 0;
+    std::size_t column = 0;
+    std::size_t size = 0;
+  };
+  // A place in the template.
+  struct place {
+    std::uint64_t line = 0;
+    std::size_t column = 0;
+    // True inside a copied piece; otherwise the column is 0 and the line is the one
+    // that produced the byte.
+    bool exact = false;
+  };
 
-// Writes the whole header for the lines to the context's output.
-void write_header(parse_context& context, const template_lines& lines);
-// Reads the template of the source and writes its header as the lines come, in one
-// pass: after a template error the output holds part of a header.
-void write_header(parse_context& context, line_source& source);
+  // Index n - 1 holds template line n; a line that produced nothing has an empty range.
+  std::vector<line_range> lines;
+  // In the order of the header.
+  std::vector<copied_piece> pieces;
 
-// The generator of one run: the context and the stream the header goes to. It takes
-// the lines as records (write_line) or as the reader parses them, a text line piece by
-// piece (the line_handler calls); a text line whose text call the next line may
-// continue is ended when that line begins.
-class header_writer : public line_handler {
-public:
-  explicit header_writer(parse_context& context);
-
-  // Writes the comment, the includes and the first line directive.
-  void write_prologue();
-  // Writes the header lines of template line n.
-  void write_line(std::uint64_t n, const template_line& line);
-  // Writes what follows the last line.
-  void write_epilogue();
-  // Writes the serializer calls of one text line as one header line.
-  void write_text_line(const template_line& line);
-
-  void text_line_begins(std::uint64_t n, std::uint64_t curly_level) override;
-  void take_piece(const piece& found) override;
-  void text_line_ends() override;
-  void cpp_line(std::uint64_t n, std::string_view blanks, std::string_view rest,
-                std::uint64_t curly_level) override;
-  void member_line(std::uint64_t n, member_info&& info, std::uint64_t curly_level) override;
-  void other_line(std::uint64_t n, const template_line& line) override;
-  // Opens the class template of a class directive on template line n.
-  void write_class_begin(std::uint64_t n, const class_info& info);
-  // Declares a member object, and the first time its class is named, its alias.
-  // The class name moves into the record of declared aliases.
-  void write_member(std::uint64_t n, const std::string& enclosing_class, member_info info);
-  // Closes the class template and writes its generator struct and object.
-  void write_class_end(std::uint64_t n, const std::string& name);
-
-  // Writes a piece of the header unchanged.
-  void write(std::string_view piece) { put_bytes(out, buffer, piece.data(), piece.size()); }
-
-private:
-  // Starts the header line of a text line: its indentation, and when its first text
-  // continues the text call of the line before, the indentation of a continued literal.
-  void open_text_line(std::uint64_t curly_level, bool continues_call);
-  // Writes one piece of a text line; literal text runs on in the open string literal.
-  void write_piece(const piece& found);
-  // Ends the header line of a text line; its text call stays open when the next line continues it.
-  void close_text_line(bool next_continues_call);
-  // Ends the text line that waits for the next one, if any.
-  void end_waiting_text_line(bool next_continues_call);
-  void write_escape_command(std::string_view expression);
-  void write_raw_command(std::string_view expression);
-  void write_call_command(std::string_view expression);
-  // Writes the serializer call for an escape or raw command.
-  void write_output_command(std::string_view call, std::string_view expression);
-  void write_try_begin();
-  void write_try_end(std::string_view expression);
-  // Writes "#line n" when line directives are on.
-  void write_line_directive(std::uint64_t n);
-
-  // Writes escaped text into the header.
-  void write_escaped(std::string_view text) { tamro::write_escaped(out, buffer, text); }
-
-  parse_context& context;
-  std::ostream& out;
-  // The stream's buffer, which every piece goes to.
-  std::streambuf& buffer;
-  // Member class names whose alias the open class already declares.
-  std::unordered_set<std::string> declared_aliases;
-  // The arguments of the last class directive.
-  class_info current_class;
-
-  // The text line being written: its depth, until its first piece is written.
-  std::uint64_t text_depth = 0;
-  bool awaiting_first_piece = false;
-  // A text line ended with its text call open; the next line decides whether it continues.
-  bool text_line_waiting = false;
-  bool call_open = false;
-  bool literal_open = false;
+  // The place in the template that the header byte at the offset came from; nothing for
+  // the bytes that no line produced (the prologue, the last line end).
+  std::optional<place> locate(std::uint64_t offset) const;
 };
 
-// The alias name of a member class name: "::ns::item" gives "ns_item_t_alias".
-std::string make_alias_name(std::string_view class_name);
+// The template to translate: bytes in memory, or an open file.
+struct template_input {
+  // The template's bytes, when it is not read from a file.
+  std::string_view text;
+  // An open file, or null; the caller closes it.
+  std::FILE* file = nullptr;
+  // The file's size when known, 0 otherwise: room for the whole template on the two-pass route.
+  std::uintmax_t size = 0;
+  // The size of the blocks that the file is read in while its header is written.
+  std::size_t block_size = 1 << 20;
+
+  static template_input of_text(std::string_view text) { return template_input{text}; }
+  static template_input of_file(std::FILE* file, std::uintmax_t size = 0) {
+    return template_input{{}, file, size};
+  }
+};
+
+// Where the header goes.
+struct header_output {
+  std::ostream& stream;
+  // True when nobody sees the header before it is complete (a temporary file, a string):
+  // it is written while the template is read, in one pass, and after a template error
+  // the stream holds part of it. Otherwise the first byte written stays written, so the
+  // whole template is checked before its header is written.
+  bool hidden_until_complete = true;
+  // Filled with where the header's pieces came from, when given.
+  source_map* map = nullptr;
+};
+
+// Reads the template and writes its header. Throws parse_error for a template error,
+// read_error when the file cannot be read whole.
+void translate(const translation_options& options, const template_input& input, const header_output& output);
 
 } // namespace tamro

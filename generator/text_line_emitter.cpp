@@ -3,7 +3,7 @@
 // whose string literals the compiler joins.
 #include <algorithm>
 
-#include "generator/generator.h"
+#include "generator/header_writer.h"
 
 namespace tamro {
 
@@ -17,25 +17,19 @@ constexpr std::string_view indent_run = "                                       
 
 } // namespace
 
-void header_writer::write_text_line(const template_line& line) {
-  open_text_line(line.curly_level,
-                 line.segments.front().kind == segment_kind::text && line.previous_ends_with_text);
-  for (const segment& s : line.segments) {
-    write_piece(piece{s.position, s.kind, s.text});
-  }
-  close_text_line(line.next_begins_with_text);
-}
-
-void header_writer::text_line_begins(std::uint64_t, std::uint64_t curly_level) {
-  text_depth = curly_level;
+void header_writer::text_line_begins(std::uint64_t n, std::uint64_t depth, std::string_view line) {
+  text_number = n;
+  text_depth = depth;
+  text_line = line;
   awaiting_first_piece = true;
 }
 
 void header_writer::take_piece(const piece& found) {
   if (awaiting_first_piece) {
     awaiting_first_piece = false;
-    const bool continues_call = text_line_waiting && found.kind == segment_kind::text;
+    const bool continues_call = text_line_waiting && found.kind == piece_kind::text;
     end_waiting_text_line(continues_call);
+    line_begins(text_number);
     open_text_line(text_depth, continues_call);
   }
   write_piece(found);
@@ -50,6 +44,7 @@ void header_writer::text_line_ends() {
     text_line_waiting = true;
   } else {
     write("\n");
+    line_ends();
   }
 }
 
@@ -57,12 +52,13 @@ void header_writer::end_waiting_text_line(bool next_continues_call) {
   if (text_line_waiting) {
     text_line_waiting = false;
     close_text_line(next_continues_call);
+    line_ends();
   }
 }
 
-void header_writer::open_text_line(std::uint64_t curly_level, bool continues_call) {
+void header_writer::open_text_line(std::uint64_t depth, bool continues_call) {
   // Two blanks per level; deep nesting makes long runs, so write them in chunks.
-  for (std::uint64_t blanks = 2 * curly_level; blanks > 0;) {
+  for (std::uint64_t blanks = 2 * depth; blanks > 0;) {
     const std::uint64_t chunk = std::min<std::uint64_t>(blanks, indent_run.size());
     write(indent_run.substr(0, chunk));
     blanks -= chunk;
@@ -74,7 +70,7 @@ void header_writer::open_text_line(std::uint64_t curly_level, bool continues_cal
 }
 
 void header_writer::write_piece(const piece& found) {
-  if (found.kind == segment_kind::text) {
+  if (found.kind == piece_kind::text) {
     if (!call_open) {
       write("_serialize.text(");
       call_open = true;
@@ -97,9 +93,9 @@ void header_writer::write_piece(const piece& found) {
     call_open = false;
   }
   switch (found.kind) {
-  case segment_kind::escape: write_escape_command(found.text); break;
-  case segment_kind::raw: write_raw_command(found.text); break;
-  case segment_kind::call: write_call_command(found.text); break;
+  case piece_kind::escape: write_escape_command(found.text); break;
+  case piece_kind::raw: write_raw_command(found.text); break;
+  case piece_kind::call: write_call_command(found.text); break;
   default: break; // finished text lines hold no other kinds
   }
 }
@@ -117,13 +113,13 @@ void header_writer::close_text_line(bool next_continues_call) {
 }
 
 void header_writer::write_try_begin() {
-  if (context.report_exceptions) {
+  if (options.report_exceptions) {
     write(" try { ");
   }
 }
 
 void header_writer::write_try_end(std::string_view expression) {
-  if (context.report_exceptions) {
+  if (options.report_exceptions) {
     write(" } catch(...) { _serialize.report_exception(__LINE__, \"");
     write_escaped(expression);
     write("\", std::current_exception()); } ");
@@ -133,7 +129,7 @@ void header_writer::write_try_end(std::string_view expression) {
 void header_writer::write_output_command(std::string_view call, std::string_view expression) {
   write_try_begin();
   write(call);
-  write(expression);
+  write_expression(expression);
   write(");");
   write_try_end(expression);
 }
@@ -149,9 +145,9 @@ void header_writer::write_raw_command(std::string_view expression) {
 void header_writer::write_call_command(std::string_view expression) {
   write_try_begin();
   write("static_assert(std::is_same<decltype(");
-  write(expression);
+  write_expression(expression);
   write("), void>::value, \"$call{} requires void expression\"); (");
-  write(expression);
+  write_expression(expression);
   write(");");
   write_try_end(expression);
 }

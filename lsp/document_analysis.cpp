@@ -20,11 +20,48 @@ bool is_name_byte(char c) {
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
-void apply(parse_context& context, const analysis_options& options) {
-  context.strict = options.strict;
-  context.report_exceptions = options.report_exceptions;
-  context.line_directives = options.line_directives;
-}
+// Keeps every line that the reader hands on, as the analysis needs it.
+class line_keeper : public line_handler {
+public:
+  explicit line_keeper(std::vector<kept_line>& lines) : lines(lines) {}
+
+  void text_line_begins(std::uint64_t, std::uint64_t depth, std::string_view) override {
+    lines.push_back(kept_line{line_kind::text, depth, {}, {}, {}});
+    text_line_open = true;
+  }
+  void take_piece(const piece&) override {}
+  void text_line_ends() override { text_line_open = false; }
+  void cpp_line(std::uint64_t, std::uint64_t depth, std::string_view blanks, std::string_view rest) override {
+    std::string code;
+    code.reserve(blanks.size() + rest.size());
+    code.append(blanks).append(rest);
+    lines.push_back(kept_line{line_kind::cpp, depth, std::move(code), {}, {}});
+  }
+  void class_begin_line(std::uint64_t, std::uint64_t depth, class_info&& info) override {
+    lines.push_back(kept_line{line_kind::class_begin, depth, {}, std::move(info), {}});
+  }
+  void class_end_line(std::uint64_t, std::uint64_t depth) override {
+    lines.push_back(kept_line{line_kind::class_end, depth, {}, {}, {}});
+  }
+  void member_line(std::uint64_t, std::uint64_t depth, member_info&& info, std::size_t) override {
+    lines.push_back(kept_line{line_kind::member, depth, {}, {}, std::move(info)});
+  }
+  void blank_line(std::uint64_t, std::uint64_t depth) override {
+    lines.push_back(kept_line{line_kind::none, depth, {}, {}, {}});
+  }
+
+  // Drops a text line that an error cut short.
+  void drop_unfinished_line() {
+    if (text_line_open) {
+      lines.pop_back();
+      text_line_open = false;
+    }
+  }
+
+private:
+  std::vector<kept_line>& lines;
+  bool text_line_open = false;
+};
 
 // The byte range of a name in a line, searched from a position on; the whole line
 // start when it is not found.
@@ -105,42 +142,28 @@ bool ends_with_scope(std::string_view name, std::string_view scope) {
 
 } // namespace
 
-document_analysis::document_analysis(std::string text, std::string filename, analysis_options options)
-    : text_(std::move(text)), index(text_), options_(options), filename(std::move(filename)) {
-  read(this->filename);
+translation_options editor_options() {
+  translation_options options;
+  options.strict = true;
+  return options;
 }
 
-void document_analysis::read(std::string_view name) {
-  std::ostringstream unused;
-  {
-    line_source source(text_);
-    parse_context context(unused, std::string(name));
-    apply(context, options_);
-    memory = std::make_unique<std::pmr::monotonic_buffer_resource>();
-    context.record_memory = memory.get();
-    try {
-      lines_ = read_lines(context, source);
-      return;
-    } catch (const parse_error& error) {
-      problem_ = template_problem{context.line_number, error.message()};
-    }
-  }
-  // The lines before the error still give an outline while the template is being typed.
-  memory = std::make_unique<std::pmr::monotonic_buffer_resource>();
-  lines_ = template_lines(memory.get());
+document_analysis::document_analysis(std::string text, std::string filename, translation_options options)
+    : text_(std::move(text)), index(text_), options_(std::move(options)) {
+  options_.source_name = std::move(filename);
+  read();
+}
+
+void document_analysis::read() {
   line_source source(text_);
-  parse_context context(unused, std::string(name));
-  apply(context, options_);
-  context.record_memory = memory.get();
-  while (source.next_line(context.line)) {
-    ++context.line_number;
-    try {
-      parsed_line parsed = parse_line(context);
-      update_context(context, parsed);
-      lines_.push_back(finish_line(context, std::move(parsed)));
-    } catch (const parse_error&) {
-      break;
-    }
+  line_keeper keep(lines_);
+  try {
+    read_template(options_, source, keep);
+  } catch (const parse_error& error) {
+    problem_ = template_problem{error.line_number(), error.message()};
+    // The lines before the error still give an outline while the template is being
+    // typed; a line that the error cut short is not one of them.
+    keep.drop_unfinished_line();
   }
 }
 
@@ -150,12 +173,12 @@ std::vector<std::string> document_analysis::namespaces() const {
   std::vector<std::pair<std::string, std::uint64_t>> scopes;
   std::string current;
   for (std::size_t i = 0; i < lines_.size(); ++i) {
-    const template_line& line = lines_[i];
+    const kept_line& line = lines_[i];
     if (line.kind == line_kind::cpp) {
       while (!scopes.empty() && scopes.back().second > line.curly_level) {
         scopes.pop_back();
       }
-      if (auto name = opened_namespace(line.segments.front().text)) {
+      if (auto name = opened_namespace(line.code)) {
         scopes.emplace_back(std::move(*name), line.curly_level);
       }
       current = join(scopes);
@@ -182,7 +205,7 @@ std::vector<template_symbol> document_analysis::symbols() const {
     open_function = no_function;
   };
   for (std::size_t i = 0; i < lines_.size(); ++i) {
-    const template_line& line = lines_[i];
+    const kept_line& line = lines_[i];
     const std::string_view text = index.line(i);
     const std::uint64_t depth_before = depth;
     depth = line.curly_level;
@@ -272,10 +295,10 @@ std::vector<fold> document_analysis::folds() const {
   std::vector<std::size_t> open_braces;
   std::optional<std::size_t> open_class;
   for (std::size_t i = 0; i < lines_.size(); ++i) {
-    const template_line& line = lines_[i];
+    const kept_line& line = lines_[i];
     switch (line.kind) {
     case line_kind::cpp:
-      for (char c : line.segments.front().text) {
+      for (char c : line.code) {
         if (c == '{') {
           open_braces.push_back(i);
         } else if (c == '}' && !open_braces.empty()) {
@@ -306,44 +329,19 @@ std::optional<std::string> document_analysis::generated_code(std::size_t line) c
   if (problem_ || line >= lines_.size()) {
     return std::nullopt;
   }
-  const template_line& target = lines_[line];
-  if (target.kind == line_kind::none || target.kind == line_kind::cpp) {
+  const line_kind kind = lines_[line].kind;
+  if (kind == line_kind::none || kind == line_kind::cpp) {
     return std::nullopt;
   }
-  std::ostringstream out;
-  parse_context context(out, filename);
-  apply(context, options_);
-  header_writer writer(context);
-  // What the header writer carries from line to line: the open class and, for
-  // members, the aliases that the class has declared already. The lines since
-  // the latest class directive are written again to a scratch output for it.
-  std::size_t class_line = line;
-  while (class_line > 0 && lines_[class_line - 1].kind != line_kind::class_begin) {
-    --class_line;
+  // The bytes of the header that the line produced, as the tool writes them.
+  std::ostringstream header;
+  source_map map;
+  translate(options_, template_input::of_text(text_), header_output{header, true, &map});
+  if (line >= map.lines.size()) {
+    return std::nullopt;
   }
-  const bool has_class = class_line > 0;
-  const class_info no_class;
-  const class_info& current = has_class ? lines_[class_line - 1].class_info() : no_class;
-  switch (target.kind) {
-  case line_kind::text: writer.write_text_line(target); break;
-  case line_kind::class_begin: writer.write_class_begin(line + 1, target.class_info()); break;
-  case line_kind::class_end: writer.write_class_end(line + 1, current.name); break;
-  case line_kind::member:
-    if (has_class) {
-      writer.write_class_begin(class_line, current);
-    }
-    for (std::size_t i = class_line; i < line; ++i) {
-      if (lines_[i].kind == line_kind::member) {
-        writer.write_member(i + 1, current.name, lines_[i].member_info());
-      }
-    }
-    out.str(std::string());
-    writer.write_member(line + 1, current.name, target.member_info());
-    break;
-  default: break;
-  }
-  out.flush();
-  return out.str();
+  const source_map::line_range range = map.lines[line];
+  return header.str().substr(range.begin, range.end - range.begin);
 }
 
 std::vector<class_definition> document_analysis::classes() const {
@@ -369,7 +367,7 @@ std::optional<class_reference> document_analysis::reference_at(std::size_t line,
   if (line >= lines_.size()) {
     return std::nullopt;
   }
-  const template_line& target = lines_[line];
+  const kept_line& target = lines_[line];
   const std::string_view text = index.line(line);
   std::string name;
   line_span span;

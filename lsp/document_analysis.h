@@ -7,14 +7,13 @@
 //   doc.symbols()           -> class "page", its members and member functions
 //   doc.generated_code(3)   -> the header lines written for the fourth line
 //
-// The reading is the tool's own (read_lines with the options of the document);
+// The reading is the tool's own (read_template with the options of the document, the
+// lines kept as they come), and so is the header that hover shows a line's part of;
 // only the names of member functions are taken from their C++ heads, best effort.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
-#include <memory_resource>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,11 +24,26 @@
 
 namespace tamro::lsp {
 
-// The options a document is read and translated with.
-struct analysis_options {
-  bool strict = true;
-  bool report_exceptions = false;
-  bool line_directives = true;
+// The options a document is read and translated with when the settings say nothing:
+// the tool's, with the strict checks on.
+translation_options editor_options();
+
+// What kind of template line a kept line is.
+enum class line_kind { none, cpp, text, class_begin, class_end, member };
+
+// A template line as the analysis keeps it: its kind, the brace depth after it, and
+// what the outline and the references need of it.
+struct kept_line {
+  line_kind kind = line_kind::none;
+  std::uint64_t curly_level = 0;
+  // The code of a C++ line: the line without its "%".
+  std::string code;
+  // The arguments of a class or member directive.
+  tamro::class_info class_arguments;
+  tamro::member_info member_arguments;
+
+  const tamro::class_info& class_info() const { return class_arguments; }
+  const tamro::member_info& member_info() const { return member_arguments; }
 };
 
 // The first template error: the reader stops there.
@@ -85,17 +99,17 @@ struct class_reference {
 
 class document_analysis {
 public:
-  document_analysis(std::string text, std::string filename, analysis_options options);
+  document_analysis(std::string text, std::string filename, translation_options options);
   document_analysis(const document_analysis&) = delete;
   document_analysis& operator=(const document_analysis&) = delete;
 
   const std::string& text() const { return text_; }
   const line_index& lines_of_text() const { return index; }
-  const analysis_options& options() const { return options_; }
+  const translation_options& options() const { return options_; }
   // The first error, when the template has one.
   const std::optional<template_problem>& problem() const { return problem_; }
   // Every line when the template is valid; otherwise those read before the error.
-  const template_lines& lines() const { return lines_; }
+  const std::vector<kept_line>& lines() const { return lines_; }
 
   // The classes, with their members and member functions as children.
   std::vector<template_symbol> symbols() const;
@@ -110,18 +124,15 @@ public:
   std::optional<class_reference> reference_at(std::size_t line, std::size_t column) const;
 
 private:
-  void read(std::string_view filename);
+  void read();
   // The namespace in effect at each line read, from namespace heads in C++ lines.
   std::vector<std::string> namespaces() const;
 
   std::string text_;
   line_index index;
-  analysis_options options_;
-  std::string filename;
+  translation_options options_;
   std::optional<template_problem> problem_;
-  // Owns the lines' lists and strings; declared before them so that it outlives them.
-  std::unique_ptr<std::pmr::monotonic_buffer_resource> memory;
-  template_lines lines_;
+  std::vector<kept_line> lines_;
 };
 
 // The definitions that a reference most likely means: the class named by its last

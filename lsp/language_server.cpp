@@ -384,7 +384,7 @@ void language_server::close(const json& params) {
 }
 
 void language_server::configure(const json& settings) {
-  const analysis_options before = options_;
+  const translation_options before = options_;
   if (auto strict = flag_setting(settings, "strict")) {
     options_.strict = *strict;
   }

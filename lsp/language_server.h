@@ -66,7 +66,7 @@ public:
   int exit_status() const { return shutdown_ ? 0 : 1; }
   bool shut_down() const { return shutdown_; }
 
-  const analysis_options& options() const { return options_; }
+  const translation_options& options() const { return options_; }
 
 private:
   struct document {
@@ -118,7 +118,7 @@ private:
   bool exit_requested_ = false;
   position_encoding encoding = position_encoding::utf16;
   bool markdown_hover = true;
-  analysis_options options_;
+  translation_options options_ = editor_options();
   std::map<std::string, document> documents;
   std::vector<std::string> folders;
   std::map<std::string, scanned_file> scanned;

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <array>
 
-#include "reader/reader.h"
+#include "reader/line_parsers.h"
 
 namespace tamro {
 
@@ -61,9 +61,8 @@ bool is_identifier(std::string_view name) {
 }
 
 // Under the strict checks, throws the message followed by the name unless it is a C++ name.
-void check_name(const parse_context& context, std::string_view name, bool qualified,
-                std::string_view message) {
-  if (context.strict && !is_cpp_name(name, qualified)) {
+void check_name(const reader_state& state, std::string_view name, bool qualified, std::string_view message) {
+  if (state.strict && !is_cpp_name(name, qualified)) {
     throw parse_error(std::string(message).append(name));
   }
 }
@@ -89,8 +88,8 @@ bool is_cpp_name(std::string_view name, bool qualified) {
   }
 }
 
-class_info parse_class_directive(const parse_context& context, std::string_view directive) {
-  if (context.class_open) {
+class_info parse_class_directive(const reader_state& state, std::string_view directive) {
+  if (state.class_open) {
     throw parse_error(messages::class_inside_class);
   }
   constexpr std::size_t after_keyword = 5; // "class"
@@ -104,9 +103,9 @@ class_info parse_class_directive(const parse_context& context, std::string_view 
   if (end < directive.size()) {
     info.parent_name = parse_parent_clause(directive.substr(end));
   }
-  check_name(context, info.name, false, messages::invalid_class_name_prefix);
+  check_name(state, info.name, false, messages::invalid_class_name_prefix);
   if (!info.parent_name.empty()) {
-    check_name(context, info.parent_name, true, messages::invalid_parent_name_prefix);
+    check_name(state, info.parent_name, true, messages::invalid_parent_name_prefix);
   }
   return info;
 }
@@ -130,13 +129,8 @@ std::string parse_parent_clause(std::string_view clause) {
   return std::string(clause.substr(begin, end - begin));
 }
 
-member_info parse_member_directive(const parse_context& context, std::string_view directive) {
-  const member_words words = find_member_words(context, directive);
-  return member_info{std::string(words.class_name), std::string(words.name)};
-}
-
-member_words find_member_words(const parse_context& context, std::string_view directive) {
-  if (!context.class_open) {
+member_words find_member_words(const reader_state& state, std::string_view directive) {
+  if (!state.class_open) {
     throw parse_error(messages::member_outside_class);
   }
   constexpr std::size_t after_keyword = 6; // "member"
@@ -155,8 +149,8 @@ member_words find_member_words(const parse_context& context, std::string_view di
   }
   const member_words words{directive.substr(class_begin, class_end - class_begin),
                            directive.substr(name_begin, name_end - name_begin)};
-  check_name(context, words.class_name, true, messages::invalid_member_class_name_prefix);
-  check_name(context, words.name, false, messages::invalid_member_name_prefix);
+  check_name(state, words.class_name, true, messages::invalid_member_class_name_prefix);
+  check_name(state, words.name, false, messages::invalid_member_name_prefix);
   return words;
 }
 

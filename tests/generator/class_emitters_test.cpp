@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "generator/generator.h"
+#include "generator/header_writer.h"
 #include "tests/support/header_text.h"
 #include "tests/support/memory_run.h"
 
@@ -20,21 +20,28 @@ const run_options without_directives = run_options().without_line_directives();
 struct emitter_case {
   const char* name;
   run_options options;
+  // The class that the lines are written in, opened first; none when empty.
+  std::string open_class;
   std::function<void(header_writer&)> emit;
   std::string expected;
 };
 
+// What the header writer writes for the lines that emit hands it, after the class directive.
 void expect_emitted(const std::vector<emitter_case>& cases) {
   for (const emitter_case& c : cases) {
     SCOPED_TRACE(c.name);
-    test::memory_context memory({}, c.options);
-    header_writer writer(memory.context);
+    std::ostringstream output;
+    header_writer writer(c.options, output);
+    if (!c.open_class.empty()) {
+      writer.class_begin_line(1, 0, class_info{c.open_class, ""});
+      output.str("");
+    }
     c.emit(writer);
-    EXPECT_EQ(memory.output.str(), c.expected);
+    EXPECT_EQ(output.str(), c.expected);
   }
 }
 
-TEST(write_class_begin, opens_the_class_template) {
+TEST(class_begin_line, opens_the_class_template) {
   const std::string page_class_begin = R"(template<typename DERIVED_T, typename DATA_T, typename SERIALIZER_T>
 struct page_t
 {
@@ -52,14 +59,14 @@ struct page_t
 #line 6
 )";
   expect_emitted({
-      {"a class without a parent", with_directives,
+      {"a class without a parent", with_directives, "",
        [](header_writer& w) {
-         w.write_class_begin(5, class_info{"page", ""});
+         w.class_begin_line(5, 0, class_info{"page", ""});
        },
        page_class_begin},
-      {"a class with a parent", with_directives,
+      {"a class with a parent", with_directives, "",
        [](header_writer& w) {
-         w.write_class_begin(5, class_info{"page", "ns::layout"});
+         w.class_begin_line(5, 0, class_info{"page", "ns::layout"});
        },
        R"(template<typename DERIVED_T, typename DATA_T, typename SERIALIZER_T>
 struct page_t
@@ -82,14 +89,14 @@ struct page_t
   {}
 #line 6
 )"},
-      {"without line directives the output ends with an empty line", without_directives,
+      {"without line directives the output ends with an empty line", without_directives, "",
        [](header_writer& w) {
-         w.write_class_begin(5, class_info{"page", ""});
+         w.class_begin_line(5, 0, class_info{"page", ""});
        },
        test::without_line_directives(page_class_begin)},
-      {"names are escaped wherever they are written", without_directives,
+      {"names are escaped wherever they are written", without_directives, "",
        [](header_writer& w) {
-         w.write_class_begin(5, class_info{"a\"b", "c\\d"});
+         w.class_begin_line(5, 0, class_info{"a\"b", "c\\d"});
        },
        R"(template<typename DERIVED_T, typename DATA_T, typename SERIALIZER_T>
 struct a\"b_t
@@ -115,47 +122,47 @@ struct a\"b_t
   });
 }
 
-TEST(write_member, declares_the_alias_and_the_member_object) {
+TEST(member_line, declares_the_alias_and_the_member_object) {
   const std::string badge_member = "using badge_t_alias = badge_t<page_t, _data_t, _serializer_t>;"
                                    "badge_t_alias top = badge_t_alias{*this, data, _serialize};\n#line 8\n";
   expect_emitted({
-      {"a member with line directives", with_directives,
+      {"a member with line directives", with_directives, "page",
        [](header_writer& w) {
-         w.write_member(7, "page", member_info{"badge", "top"});
+         w.member_line(7, 0, member_info{"badge", "top"}, 0);
        },
        badge_member},
-      {"a member without line directives ends with an empty line", without_directives,
+      {"a member without line directives ends with an empty line", without_directives, "page",
        [](header_writer& w) {
-         w.write_member(7, "page", member_info{"badge", "top"});
+         w.member_line(7, 0, member_info{"badge", "top"}, 0);
        },
        test::without_line_directives(badge_member)},
-      {"a qualified class name is written as given after the alias", without_directives,
+      {"a qualified class name is written as given after the alias", without_directives, "page",
        [](header_writer& w) {
-         w.write_member(7, "page", member_info{"::ns::badge", "top"});
+         w.member_line(7, 0, member_info{"::ns::badge", "top"}, 0);
        },
        "using ns_badge_t_alias = ::ns::badge_t<page_t, _data_t, _serializer_t>;"
        "ns_badge_t_alias top = ns_badge_t_alias{*this, data, _serialize};\n\n"},
-      {"names are escaped, the alias name included", without_directives,
+      {"names are escaped, the alias name included", without_directives, "p\"g",
        [](header_writer& w) {
-         w.write_member(7, "p\"g", member_info{"q\"\\w", "t\\p"});
+         w.member_line(7, 0, member_info{"q\"\\w", "t\\p"}, 0);
        },
        "using q\\\"\\\\w_t_alias = q\\\"\\\\w_t<p\\\"g_t, _data_t, _serializer_t>;"
        "q\\\"\\\\w_t_alias t\\\\p = q\\\"\\\\w_t_alias{*this, data, _serialize};\n\n"},
   });
 }
 
-TEST(write_member, declares_each_alias_once_per_class) {
+TEST(member_line, declares_each_alias_once_per_class) {
   // Only what the members write is compared; the class template text is checked above.
-  test::memory_context memory({}, without_directives);
-  header_writer writer(memory.context);
+  std::ostringstream output;
+  header_writer writer(without_directives, output);
   const auto members_of = [&](const class_info& info, std::initializer_list<member_info> members) {
-    writer.write_class_begin(1, info);
-    memory.output.str("");
+    writer.class_begin_line(1, 0, class_info(info));
+    output.str("");
     std::uint64_t n = 2;
     for (const member_info& member : members) {
-      writer.write_member(n++, info.name, member);
+      writer.member_line(n++, 0, member_info(member), 0);
     }
-    return memory.output.str();
+    return output.str();
   };
   EXPECT_EQ(members_of({"page", ""}, {{"ns::w", "a"}, {"::ns::w", "b"}, {"ns::w", "c"}, {"w", "d"}}),
             "using ns_w_t_alias = ns::w_t<page_t, _data_t, _serializer_t>;"
@@ -172,7 +179,7 @@ TEST(write_member, declares_each_alias_once_per_class) {
             "w_t_alias f = w_t_alias{*this, data, _serialize};\n\n");
 }
 
-TEST(write_member, declares_each_alias_once_per_class_through_the_reader) {
+TEST(member_line, declares_each_alias_once_per_class_through_the_reader) {
   const std::string header = test::translate(
       "$class a\n$member w x\n$member w y\n$endclass\n$class b\n$member w z\n$endclass", without_directives);
   std::string members;
@@ -189,7 +196,7 @@ TEST(write_member, declares_each_alias_once_per_class_through_the_reader) {
                      "w_t_alias z = w_t_alias{*this, data, _serialize};\n");
 }
 
-TEST(write_class_end, closes_the_class_and_writes_its_generator) {
+TEST(class_end_line, closes_the_class_and_writes_its_generator) {
   const std::string page_class_end = R"(#line 9
 };
 
@@ -208,25 +215,25 @@ constexpr auto page = page_generator{};
 #line 10
 )";
   expect_emitted({
-      {"with line directives", with_directives, [](header_writer& w) { w.write_class_end(9, "page"); },
+      {"with line directives", with_directives, "page", [](header_writer& w) { w.class_end_line(9, 0); },
        page_class_end},
-      {"without line directives", without_directives, [](header_writer& w) { w.write_class_end(9, "page"); },
-       test::without_line_directives(page_class_end)},
-      {"an empty class name leaves every name place empty", without_directives,
-       [](header_writer& w) { w.write_class_end(1, ""); },
+      {"without line directives", without_directives, "page",
+       [](header_writer& w) { w.class_end_line(9, 0); }, test::without_line_directives(page_class_end)},
+      {"an empty class name leaves every name place empty", without_directives, "",
+       [](header_writer& w) { w.class_end_line(1, 0); },
        "\n};\n\nstruct _generator\n{\n  \n  template<typename DATA_T, typename SERIALIZER_T>\n"
        "  auto operator()(const DATA_T& data, SERIALIZER_T& serialize) const\n"
        "    -> _t<tamro::terminal_t, DATA_T, SERIALIZER_T>\n  {\n"
        "    return {tamro::terminal, data, serialize};\n  }\n};\nconstexpr auto  = _generator{};\n\n\n"},
-      {"a name is escaped wherever it is written", without_directives,
-       [](header_writer& w) { w.write_class_end(1, "a\\b"); },
+      {"a name is escaped wherever it is written", without_directives, "a\\b",
+       [](header_writer& w) { w.class_end_line(1, 0); },
        "\n};\n\nstruct a\\\\b_generator\n{\n  \n  template<typename DATA_T, typename SERIALIZER_T>\n"
        "  auto operator()(const DATA_T& data, SERIALIZER_T& serialize) const\n"
        "    -> a\\\\b_t<tamro::terminal_t, DATA_T, SERIALIZER_T>\n  {\n"
        "    return {tamro::terminal, data, serialize};\n  }\n};\n"
        "constexpr auto a\\\\b = a\\\\b_generator{};\n\n\n"},
-      {"large line numbers are plain decimal", with_directives,
-       [](header_writer& w) { w.write_class_end(18446744073709551614u, "p"); },
+      {"large line numbers are plain decimal", with_directives, "p",
+       [](header_writer& w) { w.class_end_line(18446744073709551614u, 0); },
        "#line 18446744073709551614\n};\n\nstruct p_generator\n{\n  #line 18446744073709551614\n"
        "  template<typename DATA_T, typename SERIALIZER_T>\n"
        "  auto operator()(const DATA_T& data, SERIALIZER_T& serialize) const\n"

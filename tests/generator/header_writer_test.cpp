@@ -1,4 +1,5 @@
-// Tests of the header writer: the prologue, the walk over the lines, line numbering and escaping.
+// Tests of the header writer and the translation: the prologue, the lines in turn, line numbering and
+// escaping.
 #include <array>
 #include <sstream>
 #include <streambuf>
@@ -6,9 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "generator/generator.h"
+#include "generator/header_writer.h"
 #include "tests/support/header_text.h"
-#include "tests/support/line_builder.h"
 #include "tests/support/memory_run.h"
 
 namespace tamro {
@@ -42,11 +42,9 @@ TEST(write_prologue, writes_the_includes_and_first_directive_for_each_option) {
                    (line_directives ? ", line directives on" : ", line directives off"));
       const run_options options = c.options.with_line_directives(line_directives);
       const std::string expected = line_directives ? c.expected : test::without_line_directives(c.expected);
-      test::memory_context memory({}, options);
-      header_writer(memory.context).write_prologue();
-      EXPECT_EQ(memory.output.str(), expected);
-      // An empty list is the prologue and the final newline.
-      EXPECT_EQ(test::write_header_text({}, options), expected + "\n");
+      std::ostringstream output;
+      header_writer(options, output).write_prologue();
+      EXPECT_EQ(output.str(), expected);
     }
   }
   // The prologue that the other tests expect is this one.
@@ -54,34 +52,25 @@ TEST(write_prologue, writes_the_includes_and_first_directive_for_each_option) {
     for (const bool line_directives : {true, false}) {
       const run_options options =
           run_options().with_report_exceptions(report_exceptions).with_line_directives(line_directives);
-      test::memory_context memory({}, options);
-      header_writer(memory.context).write_prologue();
-      EXPECT_EQ(test::header_prologue(options), memory.output.str());
+      std::ostringstream output;
+      header_writer(options, output).write_prologue();
+      EXPECT_EQ(test::header_prologue(options), output.str());
     }
   }
 }
 
-TEST(write_header, writes_an_empty_template_as_the_prologue_and_two_newlines) {
+TEST(translate, writes_an_empty_template_as_the_prologue_and_two_newlines) {
   EXPECT_EQ(test::translate(""), test::header_prologue() + "\n\n");
 }
 
-TEST(write_header, copies_cpp_lines_unescaped_and_writes_blank_lines) {
+TEST(translate, copies_cpp_lines_unescaped_and_writes_blank_lines) {
   const std::string header = test::translate("  %  x = \"a\\b\";\t\n\n%int y;\r\n \t");
   EXPECT_EQ(header, test::header_prologue() + "    x = \"a\\b\";\t\n\nint y;\r\n\n\n");
 }
 
-TEST(write_header, dispatches_each_line_with_its_number_and_the_current_class) {
-  const template_lines lines = {
-      test::class_end_line(),
-      test::none_line(),
-      test::class_begin_line("page", "layout"),
-      test::cpp_line(" void f() {", 1),
-      test::text_line(1, {test::text_segment("hi\n")}),
-      test::cpp_line(" }"),
-      test::member_line("ns::badge", "top"),
-      test::class_end_line(),
-      test::class_end_line(),
-  };
+TEST(translate, writes_each_line_with_its_number_and_the_current_class) {
+  const std::string template_text =
+      "$endclass\n\n$class page : layout\n% void f() {\nhi\n% }\n$member ns::badge top\n$endclass\n$endclass";
   // Line 1 closes a class that was never opened; a class end keeps the class it closed as the current
   // class, so line 9 closes page again.
   const std::string expected = test::header_prologue() + R"(#line 1
@@ -160,12 +149,12 @@ constexpr auto page = page_generator{};
 #line 10
 
 )";
-  EXPECT_EQ(test::write_header_text(lines), expected);
-  EXPECT_EQ(test::write_header_text(lines, run_options().without_line_directives()),
+  EXPECT_EQ(test::translate(template_text), expected);
+  EXPECT_EQ(test::translate(template_text, run_options().without_line_directives()),
             test::without_line_directives(expected));
 }
 
-TEST(write_header, numbers_the_lines_after_the_template) {
+TEST(translate, numbers_the_lines_after_the_template) {
   const std::string template_text = "\n\n$class a\n% void f() {}\n$member w x\n$endclass";
   const std::string expected = test::header_prologue() + R"(
 

@@ -2,18 +2,20 @@
 // across lines, and the exception reports of the commands.
 #include <gtest/gtest.h>
 
-#include "generator/generator.h"
+#include <sstream>
+
+#include "generator/header_writer.h"
 #include "tests/support/header_text.h"
-#include "tests/support/line_builder.h"
 #include "tests/support/memory_run.h"
 
 namespace tamro {
 namespace {
 
-using test::call_segment;
-using test::escape_segment;
-using test::raw_segment;
-using test::text_segment;
+// The pieces of a text line as the reader hands them on.
+piece text_segment(std::string_view text) { return piece{0, piece_kind::text, text}; }
+piece escape_segment(std::string_view expression) { return piece{0, piece_kind::escape, expression}; }
+piece raw_segment(std::string_view expression) { return piece{0, piece_kind::raw, expression}; }
+piece call_segment(std::string_view expression) { return piece{0, piece_kind::call, expression}; }
 
 // Which neighbours of a text line begin or end with literal text.
 enum class links { none, previous, next, both };
@@ -21,19 +23,38 @@ enum class links { none, previous, next, both };
 struct text_line_case {
   const char* name;
   std::uint64_t curly_level;
-  std::vector<segment> segments;
+  std::vector<piece> segments;
   links linked;
   bool report_exceptions;
   std::string expected;
 };
 
+// Hands a text line to the header writer with the pieces of the case, after a text line that
+// ends with text and before one that begins with text as the links say; gives the bytes that
+// the source map says the case's line produced.
 std::string emit_text_line(const text_line_case& c) {
-  test::memory_context memory({}, test::run_options().with_report_exceptions(c.report_exceptions));
-  template_line line = test::text_line(c.curly_level, c.segments);
-  line.previous_ends_with_text = c.linked == links::previous || c.linked == links::both;
-  line.next_begins_with_text = c.linked == links::next || c.linked == links::both;
-  header_writer(memory.context).write_text_line(line);
-  return memory.output.str();
+  std::ostringstream output;
+  source_map map;
+  header_writer writer(test::run_options().with_report_exceptions(c.report_exceptions), output, &map);
+  const auto write_line = [&](std::uint64_t n, const std::vector<piece>& pieces) {
+    writer.text_line_begins(n, c.curly_level, {});
+    for (const piece& found : pieces) {
+      writer.take_piece(found);
+    }
+    writer.text_line_ends();
+  };
+  std::uint64_t n = 1;
+  if (c.linked == links::previous || c.linked == links::both) {
+    write_line(n++, {text_segment("before")});
+  }
+  const std::uint64_t line = n++;
+  write_line(line, c.segments);
+  if (c.linked == links::next || c.linked == links::both) {
+    write_line(n, {text_segment("after\n")});
+  }
+  writer.write_epilogue();
+  const source_map::line_range range = map.lines.at(line - 1);
+  return output.str().substr(range.begin, range.end - range.begin);
 }
 
 void expect_text_lines(const std::vector<text_line_case>& cases) {
@@ -45,7 +66,7 @@ void expect_text_lines(const std::vector<text_line_case>& cases) {
 
 const std::string continuation(16, ' ');
 
-TEST(write_text_line, writes_the_worked_examples) {
+TEST(text_line_events, writes_the_worked_examples) {
   expect_text_lines({
       {"a line that runs on into the next",
        2,
@@ -69,7 +90,7 @@ TEST(write_text_line, writes_the_worked_examples) {
   });
 }
 
-TEST(write_text_line, writes_each_segment_kind) {
+TEST(text_line_events, writes_each_segment_kind) {
   expect_text_lines({
       {"an empty line's newline", 0, {text_segment("\n")}, links::none, false, "_serialize.text(\"\\n\");\n"},
       {"an empty text segment", 0, {text_segment("")}, links::none, false, "_serialize.text(\"\");\n"},
@@ -133,7 +154,7 @@ TEST(write_text_line, writes_each_segment_kind) {
   });
 }
 
-TEST(write_text_line, joins_literal_text_with_the_neighbouring_lines) {
+TEST(text_line_events, joins_literal_text_with_the_neighbouring_lines) {
   expect_text_lines({
       {"a line ending with a command closes its call before the command",
        1,
@@ -168,7 +189,7 @@ TEST(write_text_line, joins_literal_text_with_the_neighbouring_lines) {
   });
 }
 
-TEST(write_text_line, wraps_only_commands_in_exception_reports) {
+TEST(text_line_events, wraps_only_commands_in_exception_reports) {
   expect_text_lines({
       {"a raw command",
        0,
@@ -209,7 +230,7 @@ TEST(write_text_line, wraps_only_commands_in_exception_reports) {
   });
 }
 
-TEST(write_header, joins_the_text_of_consecutive_template_lines) {
+TEST(translate, joins_the_text_of_consecutive_template_lines) {
   const std::string header =
       test::translate("% void f() {\none\ntwo ${x}\nthree\nfive$|\n${y}\na${z}$|\nb\n% }",
                       test::run_options().without_line_directives());
@@ -224,13 +245,6 @@ TEST(write_header, joins_the_text_of_consecutive_template_lines) {
  }
 
 )~");
-}
-
-TEST(write_header, closes_an_open_call_at_the_last_line) {
-  const template_lines lines = {test::text_line(1, {text_segment("end")})};
-  EXPECT_EQ(test::write_header_text(lines, test::run_options().without_line_directives()),
-            test::header_prologue(test::run_options().without_line_directives()) +
-                "  _serialize.text(\"end\");\n\n");
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "generator/generator.h"
+#include "generator/header_writer.h"
 #include "lsp/document_analysis.h"
 
 namespace tamro::lsp {
@@ -29,15 +30,20 @@ const char* const page_template = "% namespace site {\n"                        
                                   "$endclass\n"                                      // 14
                                   "% }\n";                                           // 15
 
+// The options of a document named t.tpl.
+translation_options options_with(bool strict, bool report_exceptions, bool line_directives) {
+  translation_options options;
+  options.source_name = "t.tpl";
+  options.strict = strict;
+  options.report_exceptions = report_exceptions;
+  options.line_directives = line_directives;
+  return options;
+}
+
 // The whole header as the tool writes it.
-std::string header_of(const std::string& text, const analysis_options& options) {
-  line_source source(text);
+std::string header_of(const std::string& text, const translation_options& options) {
   std::ostringstream output;
-  parse_context context(output, "t.tpl");
-  context.strict = options.strict;
-  context.report_exceptions = options.report_exceptions;
-  context.line_directives = options.line_directives;
-  write_header(context, source);
+  translate(options, template_input::of_text(text), header_output{output});
   return output.str();
 }
 
@@ -45,12 +51,9 @@ std::string header_of(const std::string& text, const analysis_options& options) 
 // are copied (C++ and blank lines) and the prologue around them.
 std::string header_from_lines(const document_analysis& doc) {
   std::ostringstream output;
-  parse_context context(output, "t.tpl");
-  context.report_exceptions = doc.options().report_exceptions;
-  context.line_directives = doc.options().line_directives;
-  header_writer(context).write_prologue();
+  header_writer(doc.options(), output).write_prologue();
   for (std::size_t i = 0; i < doc.lines().size(); ++i) {
-    const template_line& line = doc.lines()[i];
+    const kept_line& line = doc.lines()[i];
     const auto code = doc.generated_code(i);
     switch (line.kind) {
     case line_kind::none:
@@ -59,7 +62,7 @@ std::string header_from_lines(const document_analysis& doc) {
       break;
     case line_kind::cpp:
       EXPECT_FALSE(code);
-      output << line.segments.front().text << "\n";
+      output << line.code << "\n";
       break;
     default: EXPECT_TRUE(code) << "line " << i; output << code.value_or("");
     }
@@ -91,7 +94,7 @@ TEST(DocumentAnalysis, EachLinesCodeIsWhatTheHeaderHoldsForIt) {
   std::size_t compared = 0;
   for (const auto& [name, text] : templates) {
     for (int flags = 0; flags < 4; ++flags) {
-      const analysis_options options{false, (flags & 1) != 0, (flags & 2) != 0};
+      const translation_options options = options_with(false, (flags & 1) != 0, (flags & 2) != 0);
       const document_analysis doc(text, "t.tpl", options);
       if (doc.problem()) {
         continue;
@@ -122,7 +125,7 @@ TEST(DocumentAnalysis, ProblemsAreTheReadersWithTheLineItNames) {
   };
   for (const problem_case& test : cases) {
     SCOPED_TRACE(test.text);
-    const document_analysis doc(test.text, "t.tpl", analysis_options{test.strict, false, true});
+    const document_analysis doc(test.text, "t.tpl", options_with(test.strict, false, true));
     if (test.line_number == 0) {
       EXPECT_FALSE(doc.problem());
       continue;
@@ -136,7 +139,7 @@ TEST(DocumentAnalysis, ProblemsAreTheReadersWithTheLineItNames) {
 TEST(DocumentAnalysis, BrokenDocumentKeepsTheOutlineOfTheLinesBeforeTheError) {
   const document_analysis doc(
       "% namespace n {\n$class a\n$member b c\n% void f() {\nx ${\n% }\n$endclass\n% }\n", "t.tpl",
-      analysis_options{});
+      editor_options());
   ASSERT_TRUE(doc.problem());
   EXPECT_EQ(doc.problem()->line_number, 5u);
   EXPECT_EQ(doc.lines().size(), 4u);
@@ -151,7 +154,7 @@ TEST(DocumentAnalysis, BrokenDocumentKeepsTheOutlineOfTheLinesBeforeTheError) {
 }
 
 TEST(DocumentAnalysis, OutlineAndFolds) {
-  const document_analysis doc(page_template, "t.tpl", analysis_options{});
+  const document_analysis doc(page_template, "t.tpl", editor_options());
   ASSERT_FALSE(doc.problem());
   const auto symbols = doc.symbols();
   ASSERT_EQ(symbols.size(), 2u);
@@ -197,7 +200,7 @@ TEST(DocumentAnalysis, FunctionNamesFromCppHeads) {
 }
 
 TEST(DocumentAnalysis, ReferencesAndTheDefinitionsTheyMean) {
-  const document_analysis doc(page_template, "t.tpl", analysis_options{});
+  const document_analysis doc(page_template, "t.tpl", editor_options());
   const auto parent = doc.reference_at(6, 14);
   ASSERT_TRUE(parent);
   EXPECT_EQ(parent->name, "base");
@@ -242,7 +245,7 @@ TEST(DocumentAnalysis, ClassesWithTheirNamespaces) {
   const document_analysis doc(
       "% namespace a {\n% namespace b::c {\n$class x\n$endclass\n% }\n$class y\n$endclass\n"
       "% }\n% namespace {\n$class z\n$endclass\n% }\n",
-      "t.tpl", analysis_options{});
+      "t.tpl", editor_options());
   ASSERT_FALSE(doc.problem());
   const auto classes = doc.classes();
   ASSERT_EQ(classes.size(), 3u);

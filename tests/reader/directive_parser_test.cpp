@@ -1,16 +1,14 @@
 // Tests of the class and member directive parsers, with every message they give.
 #include <gtest/gtest.h>
 
-#include "reader/reader.h"
+#include "reader/line_parsers.h"
 #include "tests/support/line_description.h"
-#include "tests/support/memory_run.h"
 #include "tests/support/reader_state.h"
 
 namespace tamro {
 namespace {
 
 using test::in_class;
-using test::reader_state;
 using test::without_class;
 
 // The states a directive is parsed in, all at depth 2.
@@ -28,25 +26,23 @@ struct directive_case {
 // Runs a directive parser in a state; gives its result, or "error: MESSAGE".
 template <typename parse>
 std::string parse_in(const reader_state& state, const std::string& directive, parse parser) {
-  test::memory_context memory;
-  test::enter_state(memory.context, state);
   try {
-    return parser(memory.context, directive);
+    return parser(state, directive);
   } catch (const parse_error& error) {
     return std::string("error: ") + error.message();
   }
 }
 
 std::string parse_class(const reader_state& state, const std::string& directive) {
-  return parse_in(state, directive, [](const parse_context& context, const std::string& text) {
-    const class_info info = parse_class_directive(context, text);
+  return parse_in(state, directive, [](const reader_state& in, const std::string& text) {
+    const class_info info = parse_class_directive(in, text);
     return "name " + test::quote(info.name) + " parent " + test::quote(info.parent_name);
   });
 }
 
 std::string parse_member(const reader_state& state, const std::string& directive) {
-  return parse_in(state, directive, [](const parse_context& context, const std::string& text) {
-    const member_info info = parse_member_directive(context, text);
+  return parse_in(state, directive, [](const reader_state& in, const std::string& text) {
+    const member_words info = find_member_words(in, text);
     return "class " + test::quote(info.class_name) + " name " + test::quote(info.name);
   });
 }
@@ -125,7 +121,7 @@ TEST(parse_parent_clause, reads_an_optional_parent) {
   }
 }
 
-TEST(parse_member_directive, reads_the_class_name_and_the_member_name) {
+TEST(find_member_words, reads_the_class_name_and_the_member_name) {
   const std::vector<directive_case> cases = {
       {"a class name and a member name", class_at_depth_one, "member badge top",
        R"(class "badge" name "top")"},
@@ -161,14 +157,6 @@ TEST(parse_member_directive, reads_the_class_name_and_the_member_name) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(parse_member(c.state, c.directive), c.expected);
   }
-}
-
-TEST(directive_parsers, leave_the_context_unchanged) {
-  test::memory_context memory;
-  test::enter_state(memory.context, class_at_depth_one);
-  parse_member_directive(memory.context, "member badge top");
-  EXPECT_THROW(parse_class_directive(memory.context, "class page"), parse_error);
-  EXPECT_EQ(test::describe_state(memory.context), "depth 2, class open at 1");
 }
 
 TEST(is_cpp_name, takes_names_and_refuses_keywords_and_other_bytes) {

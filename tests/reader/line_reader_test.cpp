@@ -1,6 +1,6 @@
 // Tests of the line reader: classification, brace depth, the final empty line, the finishing of text lines,
-// the links between neighbouring text lines and the rules of the open class.
-#include <memory_resource>
+// the errors with their lines and the rules of the open class.
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -12,9 +12,7 @@
 namespace tamro {
 namespace {
 
-using test::enter_state;
 using test::in_class;
-using test::reader_state;
 using test::without_class;
 
 // The reader states that lines are classified in.
@@ -25,15 +23,24 @@ constexpr reader_state in_body = in_class(2, 1);
 constexpr reader_state class_at_depth_zero = in_class(0, 0);
 constexpr reader_state body_of_class_at_depth_zero = in_class(1, 0);
 
-// The parsed line that parse_line gives in a state, or "error: MESSAGE".
+// The line as the reader hands it on when it is read in the state, or "error: MESSAGE" for
+// an error on it. The braces that the state leaves open are not reported.
 std::string classify(const reader_state& state, const std::string& line) {
-  test::memory_context memory;
-  enter_state(memory.context, state, line);
+  const std::string lines = test::lines_into(state);
+  const std::string text = lines + line;
+  line_source source(text);
+  test::line_description described;
+  const auto number = static_cast<std::uint64_t>(std::count(lines.begin(), lines.end(), '\n')) + 1;
   try {
-    return test::describe_parsed_line(parse_line(memory.context));
+    read_template(translation_options(), source, described);
   } catch (const parse_error& error) {
-    return std::string("error: ") + error.message();
+    if (error.message() != messages::not_enough_closing_braces || described.last_number() != number) {
+      EXPECT_EQ(error.line_number(), number);
+      return std::string("error: ") + error.message();
+    }
   }
+  EXPECT_EQ(described.last_number(), number);
+  return described.last_line();
 }
 
 struct classify_case {
@@ -43,41 +50,46 @@ struct classify_case {
   std::string expected;
 };
 
-TEST(parse_line, classifies_each_kind_of_line) {
+TEST(read_template, classifies_each_kind_of_line) {
   const std::vector<classify_case> cases = {
-      {"an empty line outside a class is a none line", outside_class, "", "none"},
-      {"blanks outside a class are a none line", outside_class, " \t ", "none"},
-      {"blanks at the class's own depth are a none line", at_class_level, "  ", "none"},
-      {"blanks at depth 1 without a class are a none line", depth_one_without_class, "\t", "none"},
-      {"an empty line in a member function body is text without segments", in_body, "", "text"},
-      {"blanks in a member function body are text, blanks kept", in_body, " \t ", R"(text [text " \t "])"},
+      {"an empty line outside a class is a none line", outside_class, "", "none@0"},
+      {"blanks outside a class are a none line", outside_class, " \t ", "none@0"},
+      {"blanks at the class's own depth are a none line", at_class_level, "  ", "none@1"},
+      {"blanks at depth 1 without a class are a none line", depth_one_without_class, "\t", "none@1"},
+      {"an empty line in a member function body is text with its line end", in_body, "",
+       R"(text@2 [text "\n"])"},
+      {"blanks in a member function body are text, blanks kept", in_body, " \t ",
+       R"(text@2 [text " \t \n"])"},
       {"a C++ line keeps the blanks before the percent sign", outside_class, "  %  int a;",
-       R"(cpp [code "    int a;"])"},
-      {"a percent sign alone is an empty C++ line", outside_class, "%", R"(cpp [code ""])"},
-      {"a C++ line is accepted in a member function body", in_body, "% }", R"(cpp [code " }"])"},
+       R"(cpp@0 [code "    int a;"])"},
+      {"a percent sign alone is an empty C++ line", outside_class, "%", R"(cpp@0 [code ""])"},
+      {"a C++ line is accepted in a member function body", in_body, "% }", R"(cpp@1 [code " }"])"},
       {"a C++ line keeps backslashes, quotes and a carriage return", outside_class, "%\"a\\b\"\r",
-       R"(cpp [code "\"a\\b\"\r"])"},
-      {"a class directive", outside_class, "$class page : layout", R"(class_begin class "page" : "layout")"},
-      {"a class directive after blanks", outside_class, " \t$class page", R"(class_begin class "page")"},
-      {"the class keyword is a plain prefix", outside_class, "$classes", R"(class_begin class "es")"},
-      {"an endclass directive", in_body, "$endclass", "class_end"},
-      {"an endclass directive ignores what follows", in_body, "  $endclass }{ junk", "class_end"},
-      {"the endclass keyword is a plain prefix", at_class_level, "$endclassy", "class_end"},
-      {"an endclass directive with no class open", outside_class, "$endclass", "class_end"},
-      {"a member directive", at_class_level, "$member ns::badge top", R"(member member "ns::badge" "top")"},
-      {"the member keyword is a plain prefix", at_class_level, "$members top", R"(member member "s" "top")"},
+       R"(cpp@0 [code "\"a\\b\"\r"])"},
+      {"a class directive", outside_class, "$class page : layout",
+       R"(class_begin@0 class "page" : "layout")"},
+      {"a class directive after blanks", outside_class, " \t$class page", R"(class_begin@0 class "page")"},
+      {"the class keyword is a plain prefix", outside_class, "$classes", R"(class_begin@0 class "es")"},
+      {"an endclass directive", in_body, "$endclass", "class_end@2"},
+      {"an endclass directive ignores what follows", in_body, "  $endclass }{ junk", "class_end@2"},
+      {"the endclass keyword is a plain prefix", at_class_level, "$endclassy", "class_end@1"},
+      {"an endclass directive with no class open", outside_class, "$endclass", "class_end@0"},
+      {"a member directive", at_class_level, "$member ns::badge top", R"(member@1 member "ns::badge" "top")"},
+      {"the member keyword is a plain prefix", at_class_level, "$members top",
+       R"(member@1 member "s" "top")"},
       {"a blank between the dollar and the keyword makes a text line", in_body, "$ class a",
        "error: Unknown command:  class a"},
-      {"a text line keeps its leading blanks", in_body, "  Hi ${n}", R"(text [text "  Hi "][escape@8 "n"])"},
+      {"a text line keeps its leading blanks", in_body, "  Hi ${n}",
+       R"(text@2 [text "  Hi "][escape@8 "n"][text "\n"])"},
       {"a leading trim mark drops the blanks before it and keeps those after it", in_body, " \t$|  word",
-       R"(text [text "  word"])"},
+       R"(text@2 [text "  word\n"])"},
       {"positions after a leading trim mark count from the byte after it", in_body, "  $|${x}",
-       R"(text [escape@3 "x"])"},
-      {"a trim mark alone is text without segments", in_body, "$|", "text"},
-      {"a trim mark twice leaves one trim mark", in_body, "$|$|", "text [trim_right@1]"},
+       R"(text@2 [escape@3 "x"][text "\n"])"},
+      {"a leading trim mark alone is text with its line end", in_body, "$|", R"(text@2 [text "\n"])"},
+      {"a trim mark twice is an empty text trimmed at its end", in_body, "$|$|", R"(text@2 [text ""])"},
       {"a dollar that starts no directive is parsed from the whole line", in_body, "  $$5",
-       R"(text [text "  $5"])"},
-      {"a carriage return alone is not blank", in_body, "\r", R"(text [text "\r"])"},
+       R"(text@2 [text "  $5\n"])"},
+      {"a carriage return alone is not blank", in_body, "\r", R"(text@2 [text "\r\n"])"},
       {"a carriage return alone outside a body is refused", outside_class, "\r",
        "error: Unexpected text outside of member function"},
       {"a leading trim mark outside a body is refused", at_class_level, "$|  word",
@@ -86,7 +98,8 @@ TEST(parse_line, classifies_each_kind_of_line) {
        "error: Unexpected text outside of member function"},
       {"text at the class's own depth is refused", at_class_level, "Hi",
        "error: Unexpected text outside of member function"},
-      {"text at depth 1 without a class is accepted", depth_one_without_class, "Hi", R"(text [text "Hi"])"},
+      {"text at depth 1 without a class is accepted", depth_one_without_class, "Hi",
+       R"(text@1 [text "Hi\n"])"},
       {"a class directive while a class is open is refused", in_body, "$class other",
        "error: Cannot open new class here, did you forget to call $endclass?"},
       {"a member directive with no class open is refused", depth_one_without_class, "$member w x",
@@ -94,10 +107,10 @@ TEST(parse_line, classifies_each_kind_of_line) {
       {"a class at depth 0 counts as open for a class directive", class_at_depth_zero, "$class other",
        "error: Cannot open new class here, did you forget to call $endclass?"},
       {"a class at depth 0 counts as open for a member directive", class_at_depth_zero, "$member w x",
-       R"(member member "w" "x")"},
+       R"(member@0 member "w" "x")"},
       {"blanks in the body of a class at depth 0 are text", body_of_class_at_depth_zero, "  ",
-       R"(text [text "  "])"},
-      {"blanks at depth 0 with a class open at depth 0 are a none line", class_at_depth_zero, "  ", "none"},
+       R"(text@1 [text "  \n"])"},
+      {"blanks at depth 0 with a class open at depth 0 are a none line", class_at_depth_zero, "  ", "none@0"},
       {"text at depth 0 with a class open at depth 0 is refused", class_at_depth_zero, "Hi",
        "error: Unexpected text outside of member function"},
   };
@@ -107,69 +120,35 @@ TEST(parse_line, classifies_each_kind_of_line) {
   }
 }
 
-TEST(parse_line, leaves_the_context_unchanged) {
-  test::memory_context memory;
-  enter_state(memory.context, in_body, "Hi ${n}$|");
-  parse_line(memory.context);
-  EXPECT_EQ(test::describe_state(memory.context), "depth 2, class open at 1");
-  EXPECT_EQ(memory.context.line, "Hi ${n}$|");
-}
-
 struct finish_case {
   const char* name;
   std::string line;
   std::string expected;
-  bool append_newline;
 };
 
-TEST(finish_line, ends_text_lines_with_a_newline_unless_trimmed) {
+TEST(read_template, ends_text_lines_with_a_newline_unless_trimmed) {
   const std::vector<finish_case> cases = {
-      {"literal text gets a newline", "Hello", R"(text@2 [text "Hello\n"])", true},
+      {"literal text gets a newline", "Hello", R"(text@2 [text "Hello\n"])"},
       {"a line ending with a command gets a new text segment for the newline", "Hi ${n}",
-       R"(text@2 [text "Hi "][escape@6 "n"][text "\n"])", true},
-      {"an empty line becomes a newline", "", R"(text@2 [text "\n"])", true},
-      {"blanks are kept before the newline", " \t", R"(text@2 [text " \t\n"])", true},
-      {"a leading trim mark alone becomes a newline", "$|", R"(text@2 [text "\n"])", true},
-      {"a leading trim mark keeps the blanks after it", "$|  word", R"(text@2 [text "  word\n"])", true},
-      {"a final trim mark after text is dropped with no newline", "Hi$|", R"(text@2 [text "Hi"])", false},
+       R"(text@2 [text "Hi "][escape@6 "n"][text "\n"])"},
+      {"an empty line becomes a newline", "", R"(text@2 [text "\n"])"},
+      {"blanks are kept before the newline", " \t", R"(text@2 [text " \t\n"])"},
+      {"a leading trim mark alone becomes a newline", "$|", R"(text@2 [text "\n"])"},
+      {"a leading trim mark keeps the blanks after it", "$|  word", R"(text@2 [text "  word\n"])"},
+      {"a final trim mark after text is dropped with no newline", "Hi$|", R"(text@2 [text "Hi"])"},
       {"a final trim mark after a command leaves the command last", "Hi ${n}$|",
-       R"(text@2 [text "Hi "][escape@6 "n"])", false},
-      {"a final trim mark alone leaves one empty text segment", "$|$|", R"(text@2 [text ""])", false},
-      {"a final trim mark after a literal dollar", "$$$|", R"(text@2 [text "$"])", false},
-      {"two commands then the newline", "${a}${b}", R"(text@2 [escape@3 "a"][escape@7 "b"][text "\n"])",
-       true},
-      {"a C++ line is stored as parsed", "% int a;", R"(cpp@2 [code " int a;"])", true},
-      {"a C++ line is stored with its depth after its braces", "% {", R"(cpp@3 [code " {"])", true},
-      {"an endclass line is stored at the depth it was read", "$endclass", "class_end@2", true},
+       R"(text@2 [text "Hi "][escape@6 "n"])"},
+      {"a final trim mark alone leaves one empty text segment", "$|$|", R"(text@2 [text ""])"},
+      {"a final trim mark after a literal dollar", "$$$|", R"(text@2 [text "$"])"},
+      {"two commands then the newline", "${a}${b}", R"(text@2 [escape@3 "a"][escape@7 "b"][text "\n"])"},
+      {"a C++ line is stored as parsed", "% int a;", R"(cpp@2 [code " int a;"])"},
+      {"a C++ line is stored with its depth after its braces", "% {", R"(cpp@3 [code " {"])"},
+      {"an endclass line is stored at the depth it was read", "$endclass", "class_end@2"},
   };
   for (const finish_case& c : cases) {
     SCOPED_TRACE(c.name);
-    test::memory_context memory;
-    enter_state(memory.context, in_body, c.line);
-    const parsed_line parsed = parse_line(memory.context);
-    update_context(memory.context, parsed);
-    EXPECT_EQ(memory.context.append_newline, c.append_newline);
-    EXPECT_EQ(test::describe_line(finish_line(memory.context, parsed)), c.expected);
+    EXPECT_EQ(classify(in_body, c.line), c.expected);
   }
-}
-
-TEST(update_context, keeps_depth_and_class_state) {
-  test::memory_context memory;
-  enter_state(memory.context, depth_one_without_class, "$class page");
-  update_context(memory.context, parse_line(memory.context));
-  EXPECT_EQ(test::describe_state(memory.context), "depth 1, class open at 1, newline");
-
-  // Braces count only on C++ lines.
-  memory.context.line = "% void f() { if (a) { } {";
-  update_context(memory.context, parse_line(memory.context));
-  EXPECT_EQ(test::describe_state(memory.context), "depth 3, class open at 1, newline");
-  memory.context.line = "}} ${x} {{";
-  update_context(memory.context, parse_line(memory.context));
-  EXPECT_EQ(test::describe_state(memory.context), "depth 3, class open at 1, newline");
-
-  memory.context.line = "  $endclass";
-  update_context(memory.context, parse_line(memory.context));
-  EXPECT_EQ(test::describe_state(memory.context), "depth 3, no class, newline");
 }
 
 struct read_case {
@@ -185,7 +164,7 @@ void expect_read_outcomes(const std::vector<read_case>& cases) {
   }
 }
 
-TEST(read_lines, counts_the_empty_read_after_a_final_newline) {
+TEST(read_template, counts_the_empty_read_after_a_final_newline) {
   expect_read_outcomes({
       {"an empty input is one none line", "", "none@0\n"},
       {"a line without a line end is one line", "% int a;", "cpp@0 [code \" int a;\"]\n"},
@@ -199,7 +178,7 @@ TEST(read_lines, counts_the_empty_read_after_a_final_newline) {
   });
 }
 
-TEST(read_lines, tracks_the_brace_depth_of_cpp_lines) {
+TEST(read_template, tracks_the_brace_depth_of_cpp_lines) {
   expect_read_outcomes({
       {"an opening and a closing brace leave the depth at 0", "%{}", "cpp@0 [code \"{}\"]\n"},
       {"braces in a character literal and a comment count", "% char c = '{';\n% // }",
@@ -208,19 +187,19 @@ TEST(read_lines, tracks_the_brace_depth_of_cpp_lines) {
        "%{\n$class a{\n% void f() {\nx } {\n% }\n$endclass }\n%}",
        R"(cpp@1 [code "{"]
 class_begin@1 class "a{"
-cpp@2 [code " void f() {"] next
+cpp@2 [code " void f() {"]
 text@2 [text "x } {\n"]
-cpp@1 [code " }"] prev
+cpp@1 [code " }"]
 class_end@1
 cpp@0 [code "}"]
 )"},
       {"an unbalanced brace in text is no error",
        "$class a\n% void f() {\nfunction g() {\np { margin: 0 }}\n% }\n$endclass",
        R"(class_begin@0 class "a"
-cpp@1 [code " void f() {"] next
-text@1 [text "function g() {\n"] next
-text@1 [text "p { margin: 0 }}\n"] prev
-cpp@0 [code " }"] prev
+cpp@1 [code " void f() {"]
+text@1 [text "function g() {\n"]
+text@1 [text "p { margin: 0 }}\n"]
+cpp@0 [code " }"]
 class_end@0
 )"},
       {"an endclass directive leaves the depth of the namespace it stands in",
@@ -240,7 +219,7 @@ cpp@0 [code "}"]
   });
 }
 
-TEST(read_lines, refuses_unbalanced_braces) {
+TEST(read_template, refuses_unbalanced_braces) {
   expect_read_outcomes({
       {"a closing brace at depth 0", "%}", "error at line 1 \"%}\": Too many closing curly braces in C++\n"},
       {"a closing brace before an opening one at depth 0", "%}{",
@@ -256,7 +235,7 @@ TEST(read_lines, refuses_unbalanced_braces) {
   });
 }
 
-TEST(read_lines, stops_at_the_first_directive_or_text_error) {
+TEST(read_template, stops_at_the_first_directive_or_text_error) {
   expect_read_outcomes({
       {"text outside a member function", "%{\n$class a\nHi\n%}",
        "error at line 3 \"Hi\": Unexpected text outside of member function\n"},
@@ -271,39 +250,39 @@ TEST(read_lines, stops_at_the_first_directive_or_text_error) {
   });
 }
 
-TEST(read_lines, links_neighbouring_text_lines) {
+TEST(read_template, hands_on_each_text_line_finished) {
   expect_read_outcomes({
-      {"each line is linked to the text of its neighbours",
+      {"each line with its own line end or trim",
        "%{\n$class c\n% void f() {\none\ntwo ${x}\nthree$|\n${y}$|\nafter\n% }\n$endclass\n%}",
        R"(cpp@1 [code "{"]
 class_begin@1 class "c"
-cpp@2 [code " void f() {"] next
-text@2 [text "one\n"] next
-text@2 [text "two "][escape@7 "x"][text "\n"] prev next
-text@2 [text "three"] prev
-text@2 [escape@3 "y"] prev next
+cpp@2 [code " void f() {"]
+text@2 [text "one\n"]
+text@2 [text "two "][escape@7 "x"][text "\n"]
+text@2 [text "three"]
+text@2 [escape@3 "y"]
 text@2 [text "after\n"]
-cpp@1 [code " }"] prev
+cpp@1 [code " }"]
 class_end@1
 cpp@0 [code "}"]
 )"},
-      {"a line of only a trimmed trim mark is one empty text segment, linked both ways",
+      {"a line of only a trimmed trim mark is one empty text piece",
        "%{\n$class c\n% void f() {\n$|$|\nafter\n% }\n$endclass\n%}",
        R"(cpp@1 [code "{"]
 class_begin@1 class "c"
-cpp@2 [code " void f() {"] next
-text@2 [text ""] next
-text@2 [text "after\n"] prev
-cpp@1 [code " }"] prev
+cpp@2 [code " void f() {"]
+text@2 [text ""]
+text@2 [text "after\n"]
+cpp@1 [code " }"]
 class_end@1
 cpp@0 [code "}"]
 )"},
-      {"the first two lines are never linked", "%{\nhello\n%}",
-       "cpp@1 [code \"{\"]\ntext@1 [text \"hello\\n\"]\ncpp@0 [code \"}\"] prev\n"},
+      {"text on the second line", "%{\nhello\n%}",
+       "cpp@1 [code \"{\"]\ntext@1 [text \"hello\\n\"]\ncpp@0 [code \"}\"]\n"},
   });
 }
 
-TEST(read_lines, treats_a_class_at_depth_0_as_open) {
+TEST(read_template, treats_a_class_at_depth_0_as_open) {
   expect_read_outcomes({
       {"a member directive is accepted", "$class a\n$member w x\n$endclass",
        "class_begin@0 class \"a\"\nmember@0 member \"w\" \"x\"\nclass_end@0\n"},
@@ -311,9 +290,9 @@ TEST(read_lines, treats_a_class_at_depth_0_as_open) {
        "error at line 2 \"$class b\": Cannot open new class here, did you forget to call $endclass?\n"},
       {"a blank line in its member function body is text", "$class a\n%{\n\n%}\n$endclass",
        R"(class_begin@0 class "a"
-cpp@1 [code "{"] next
+cpp@1 [code "{"]
 text@1 [text "\n"]
-cpp@0 [code "}"] prev
+cpp@0 [code "}"]
 class_end@0
 )"},
       {"a blank line at depth 0 is a none line", "$class a\n\n$endclass",
@@ -327,7 +306,7 @@ class_end@0
   });
 }
 
-TEST(read_lines, applies_the_blank_line_rule_of_open_classes) {
+TEST(read_template, applies_the_blank_line_rule_of_open_classes) {
   expect_read_outcomes({
       {"a blank line at the class's own depth is a none line", "%{\n$class a\n \n$endclass\n%}",
        "cpp@1 [code \"{\"]\nclass_begin@1 class \"a\"\nnone@1\nclass_end@1\ncpp@0 [code \"}\"]\n"},
@@ -335,9 +314,9 @@ TEST(read_lines, applies_the_blank_line_rule_of_open_classes) {
        "%{\n$class a\n%{\n  \t\n%}\n$endclass\n%}",
        R"(cpp@1 [code "{"]
 class_begin@1 class "a"
-cpp@2 [code "{"] next
+cpp@2 [code "{"]
 text@2 [text "  \t\n"]
-cpp@1 [code "}"] prev
+cpp@1 [code "}"]
 class_end@1
 cpp@0 [code "}"]
 )"},
@@ -353,47 +332,16 @@ cpp@0 [code "}"]
   });
 }
 
-// Refuses every allocation from the process's default memory while it lives.
-class default_memory_refused {
-public:
-  default_memory_refused() : previous(std::pmr::set_default_resource(std::pmr::null_memory_resource())) {}
-  ~default_memory_refused() { std::pmr::set_default_resource(previous); }
-  default_memory_refused(const default_memory_refused&) = delete;
-  default_memory_refused& operator=(const default_memory_refused&) = delete;
-
-private:
-  std::pmr::memory_resource* previous;
-};
-
-TEST(read_lines, takes_every_list_and_string_of_the_records_from_the_context_memory) {
-  // Long code, long command bodies and long runs outgrow the strings' own space.
-  const std::string text =
-      "% namespace a_namespace_of_some_length {\n$class page : layout\n$member ns::badge top\n"
-      "% void render_the_page() {\n<p>${data.a_long_expression}$raw{data.another_long_one}\n"
-      "$call{child.render_the_body()} and a long run of literal text $$ $% to the end\n"
-      "\n  ends without a newline, after a long run of text $|\n% }\n$endclass\n% }\n";
-  test::memory_context memory(text);
-  std::pmr::monotonic_buffer_resource arena;
-  memory.context.record_memory = &arena;
-  std::string described;
-  {
-    default_memory_refused refused;
-    const template_lines lines = read_lines(memory.context, memory.source);
-    described = test::describe_lines(lines);
-  }
-  EXPECT_EQ(described, test::read_outcome(text));
-}
-
-TEST(read_lines, reads_the_overview_template) {
+TEST(read_template, reads_the_overview_template) {
   expect_read_outcomes({
       {"the greeting template",
        "% namespace site {\n$class greeting\n% template<typename T> void render() {\nHello ${data.name}!\n"
        "% }\n$endclass\n% }\n",
        R"(cpp@1 [code " namespace site {"]
 class_begin@1 class "greeting"
-cpp@2 [code " template<typename T> void render() {"] next
+cpp@2 [code " template<typename T> void render() {"]
 text@2 [text "Hello "][escape@17 "data.name"][text "!\n"]
-cpp@1 [code " }"] prev
+cpp@1 [code " }"]
 class_end@1
 cpp@0 [code " }"]
 none@0

@@ -2,22 +2,20 @@
 // and the depth test that keeps text inside member function bodies.
 #include <gtest/gtest.h>
 
-#include "reader/reader.h"
+#include "reader/line_parsers.h"
 #include "tests/support/line_description.h"
-#include "tests/support/memory_run.h"
 #include "tests/support/reader_state.h"
 
 namespace tamro {
 namespace {
 
 // The segments of a text parsed in a reader state, or "error: MESSAGE".
-std::string parse_text_in(const test::reader_state& state, const std::string& text) {
-  test::memory_context memory;
-  test::enter_state(memory.context, state);
+std::string parse_text_in(const reader_state& state, const std::string& text) {
+  test::piece_description pieces;
   try {
-    const parsed_line line = parse_text_line(memory.context, text);
-    EXPECT_EQ(line.kind, line_kind::text);
-    return test::describe_parsed_line(line);
+    parse_text_pieces(state, text, pieces);
+    const std::string described = pieces.text();
+    return described.empty() ? "text" : "text " + described;
   } catch (const parse_error& error) {
     return std::string("error: ") + error.message();
   }
@@ -39,7 +37,7 @@ void expect_parses(const std::vector<text_case>& cases) {
   }
 }
 
-TEST(parse_text_line, reads_literal_text) {
+TEST(parse_text_pieces, reads_literal_text) {
   expect_parses({
       {"an empty text gives no segments", "", "text"},
       {"plain bytes are one text segment", "Hello, world", R"(text [text "Hello, world"])"},
@@ -52,7 +50,7 @@ TEST(parse_text_line, reads_literal_text) {
   });
 }
 
-TEST(parse_text_line, reads_commands_with_the_position_of_their_last_byte) {
+TEST(parse_text_pieces, reads_commands_with_the_position_of_their_last_byte) {
   expect_parses({
       {"an escape command", "${name}", R"(text [escape@6 "name"])"},
       {"an escape command with an empty body", "${}", R"(text [escape@2 ""])"},
@@ -76,7 +74,7 @@ TEST(parse_text_line, reads_commands_with_the_position_of_their_last_byte) {
   });
 }
 
-TEST(parse_text_line, refuses_malformed_commands) {
+TEST(parse_text_pieces, refuses_malformed_commands) {
   expect_parses({
       {"a dollar at the end", "a$", "error: Missing command after '$'"},
       {"a dollar alone", "$", "error: Missing command after '$'"},
@@ -104,12 +102,12 @@ TEST(parse_text_line, refuses_malformed_commands) {
   });
 }
 
-TEST(parse_text_line, accepts_text_only_inside_member_function_bodies) {
+TEST(parse_text_pieces, accepts_text_only_inside_member_function_bodies) {
   using test::in_class;
   using test::without_class;
   struct depth_case {
     const char* name;
-    test::reader_state state;
+    reader_state state;
     std::string text;
     std::string expected;
   };
@@ -133,11 +131,11 @@ TEST(parse_text_line, accepts_text_only_inside_member_function_bodies) {
   }
 }
 
-TEST(parse_command, reads_one_command_from_the_byte_after_the_dollar) {
-  EXPECT_EQ(test::describe_segment(parse_command("a$$", 2)), R"([text@2 "$"])");
-  EXPECT_EQ(test::describe_segment(parse_command("$%", 1)), R"([text@1 "%"])");
-  EXPECT_EQ(test::describe_segment(parse_command("x$raw{y}z", 2)), R"([raw@7 "y"])");
-  EXPECT_EQ(test::describe_segment(read_braced_body("${a}", segment_kind::call, 2)), R"([call@3 "a"])");
+TEST(find_command, reads_one_command_from_the_byte_after_the_dollar) {
+  EXPECT_EQ(test::describe_piece(find_command("a$$", 2)), R"([text@2 "$"])");
+  EXPECT_EQ(test::describe_piece(find_command("$%", 1)), R"([text@1 "%"])");
+  EXPECT_EQ(test::describe_piece(find_command("x$raw{y}z", 2)), R"([raw@7 "y"])");
+  EXPECT_EQ(test::describe_piece(find_command("$call{a}", 1)), R"([call@7 "a"])");
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "tests/support/header_text.h"
 
 #include <cstddef>
+#include <sstream>
 
 namespace tamro::test {
 
@@ -31,7 +32,7 @@ std::string header_prologue(const run_options& options) {
   }
   prologue += "#include <tamro/raw_type.h>\n#include <tamro/terminal.h>\n\n";
   if (options.line_directives) {
-    prologue += "#line 1 \"" + options.filename + "\"\n";
+    prologue += "#line 1 \"" + options.source_name + "\"\n";
   }
   return prologue;
 }
@@ -62,17 +63,10 @@ std::string without_line_directives(std::string_view header) {
   return stripped;
 }
 
-std::string write_header_text(const template_lines& lines, const run_options& options) {
-  memory_context memory({}, options);
-  write_header(memory.context, lines);
-  return memory.output.str();
-}
-
-std::string translate(std::string_view text, const run_options& options) {
-  memory_context memory(text, options);
-  const template_lines lines = read_lines(memory.context, memory.source);
-  write_header(memory.context, lines);
-  return memory.output.str();
+std::string translate(std::string_view text, const run_options& options, source_map* map) {
+  std::ostringstream header;
+  tamro::translate(options, template_input::of_text(text), header_output{header, true, map});
+  return header.str();
 }
 
 } // namespace tamro::test

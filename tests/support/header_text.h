@@ -1,4 +1,4 @@
-// Header text for the generator's tests: the header written in memory for records or a template,
+// Header text for the generator's tests: the header written in memory for a template,
 // the prologue that every header begins with, and a header's text without its line directives, so
 // that a test writes each expected header once.
 //
@@ -15,10 +15,9 @@
 
 namespace tamro::test {
 
-// The header that write_header gives for the lines.
-std::string write_header_text(const template_lines& lines, const run_options& options = {});
-// Reads a template held in a string and gives its header; throws parse_error for a template error.
-std::string translate(std::string_view text, const run_options& options = {});
+// Translates a template held in a string as the tool does and gives its header; throws
+// parse_error for a template error. The map, when given, is filled.
+std::string translate(std::string_view text, const run_options& options = {}, source_map* map = nullptr);
 
 // The beginning of every header written with the options: the comment, the includes and, with line
 // directives, the directive of line 1 naming the template. The name is written as it is: for names

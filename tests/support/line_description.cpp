@@ -1,4 +1,4 @@
-// Prints line records in the compact form that the reader and generator tests compare against.
+// Prints what the reader hands on in the compact form that the tests compare against.
 #include "tests/support/line_description.h"
 
 #include <cstdio>
@@ -7,49 +7,18 @@ namespace tamro::test {
 
 namespace {
 
-std::string describe_segment_kind(segment_kind kind) {
+std::string describe_piece_kind(piece_kind kind) {
   switch (kind) {
-  case segment_kind::code: return "code";
-  case segment_kind::text: return "text";
-  case segment_kind::trim_right: return "trim_right";
-  case segment_kind::escape: return "escape";
-  case segment_kind::raw: return "raw";
-  case segment_kind::call: return "call";
+  case piece_kind::text: return "text";
+  case piece_kind::trim_right: return "trim_right";
+  case piece_kind::escape: return "escape";
+  case piece_kind::raw: return "raw";
+  case piece_kind::call: return "call";
   }
-  return "segment_kind(" + std::to_string(static_cast<std::uint32_t>(kind)) + ")";
-}
-
-// Kind, segments and arguments: what a parsed line and a stored line share.
-std::string describe_parsed_parts(const parsed_line& line, const std::string& head) {
-  std::string description = head;
-  if (!line.segments.empty()) {
-    description += " " + describe_segments(line.segments);
-  }
-  if (!line.class_info().name.empty() || !line.class_info().parent_name.empty()) {
-    description += " class " + quote(line.class_info().name);
-    if (!line.class_info().parent_name.empty()) {
-      description += " : " + quote(line.class_info().parent_name);
-    }
-  }
-  if (!line.member_info().class_name.empty() || !line.member_info().name.empty()) {
-    description += " member " + quote(line.member_info().class_name) + " " + quote(line.member_info().name);
-  }
-  return description;
+  return "piece_kind(" + std::to_string(static_cast<std::uint32_t>(kind)) + ")";
 }
 
 } // namespace
-
-std::string describe_kind(line_kind kind) {
-  switch (kind) {
-  case line_kind::none: return "none";
-  case line_kind::cpp: return "cpp";
-  case line_kind::text: return "text";
-  case line_kind::class_begin: return "class_begin";
-  case line_kind::class_end: return "class_end";
-  case line_kind::member: return "member";
-  }
-  return "line_kind(" + std::to_string(static_cast<std::uint32_t>(kind)) + ")";
-}
 
 std::string quote(std::string_view text) {
   std::string quoted = "\"";
@@ -74,47 +43,89 @@ std::string quote(std::string_view text) {
   return quoted + "\"";
 }
 
-std::string describe_segment(const segment& s) {
-  std::string description = "[" + describe_segment_kind(s.kind);
-  if (s.position != 0) {
-    description += "@" + std::to_string(s.position);
+std::string describe_piece(const piece& found) {
+  std::string description = "[" + describe_piece_kind(found.kind);
+  if (found.position != 0) {
+    description += "@" + std::to_string(found.position);
   }
-  if (s.kind != segment_kind::trim_right || !s.text.empty()) {
-    description += " " + quote(s.text);
+  if (found.kind != piece_kind::trim_right || !found.text.empty()) {
+    description += " " + quote(found.text);
   }
   return description + "]";
 }
 
-std::string describe_segments(const segment_list& segments) {
-  std::string description;
-  for (const segment& s : segments) {
-    description += describe_segment(s);
+void piece_description::take_piece(const piece& found) {
+  if (found.kind == piece_kind::text) {
+    // An empty piece of text shows only where it stands alone.
+    if (!in_run && (!found.text.empty() || described.empty())) {
+      in_run = true;
+      run.clear();
+    }
+    run.append(found.text);
+    return;
   }
-  return description;
+  if (in_run) {
+    described += describe_piece(piece{0, piece_kind::text, run});
+    in_run = false;
+  }
+  described += describe_piece(found);
 }
 
-std::string describe_parsed_line(const parsed_line& line) {
-  return describe_parsed_parts(line, describe_kind(line.kind));
+std::string piece_description::text() const {
+  return in_run ? described + describe_piece(piece{0, piece_kind::text, run}) : described;
 }
 
-std::string describe_line(const template_line& line) {
-  std::string description =
-      describe_parsed_parts(line, describe_kind(line.kind) + "@" + std::to_string(line.curly_level));
-  if (line.previous_ends_with_text) {
-    description += " prev";
-  }
-  if (line.next_begins_with_text) {
-    description += " next";
-  }
-  return description;
+void line_description::begin(std::uint64_t n, std::string_view kind, std::uint64_t depth) {
+  number = n;
+  last_begin = described.size();
+  described.append(kind).append("@").append(std::to_string(depth));
 }
 
-std::string describe_lines(const template_lines& lines) {
-  std::string description;
-  for (const template_line& line : lines) {
-    description += describe_line(line) + "\n";
+void line_description::text_line_begins(std::uint64_t n, std::uint64_t depth, std::string_view) {
+  begin(n, "text", depth);
+  pieces = piece_description();
+}
+
+void line_description::take_piece(const piece& found) { pieces.take_piece(found); }
+
+void line_description::text_line_ends() { described += " " + pieces.text() + "\n"; }
+
+void line_description::cpp_line(std::uint64_t n, std::uint64_t depth, std::string_view blanks,
+                                std::string_view rest) {
+  begin(n, "cpp", depth);
+  described += " [code " + quote(std::string(blanks).append(rest)) + "]\n";
+}
+
+void line_description::class_begin_line(std::uint64_t n, std::uint64_t depth, class_info&& info) {
+  begin(n, "class_begin", depth);
+  described += " class " + quote(info.name);
+  if (!info.parent_name.empty()) {
+    described += " : " + quote(info.parent_name);
   }
-  return description;
+  described += "\n";
+}
+
+void line_description::class_end_line(std::uint64_t n, std::uint64_t depth) {
+  begin(n, "class_end", depth);
+  described += "\n";
+}
+
+void line_description::member_line(std::uint64_t n, std::uint64_t depth, member_info&& info, std::size_t) {
+  begin(n, "member", depth);
+  described += " member " + quote(info.class_name) + " " + quote(info.name) + "\n";
+}
+
+void line_description::blank_line(std::uint64_t n, std::uint64_t depth) {
+  begin(n, "none", depth);
+  described += "\n";
+}
+
+std::string line_description::last_line() const {
+  std::string line = described.substr(last_begin);
+  if (!line.empty() && line.back() == '\n') {
+    line.pop_back();
+  }
+  return line;
 }
 
 } // namespace tamro::test

@@ -1,4 +1,4 @@
-// In-memory runs of the reader and the generator for the tests.
+// In-memory runs of the reader for the tests.
 #include "tests/support/memory_run.h"
 
 #include <utility>
@@ -9,7 +9,7 @@ namespace tamro::test {
 
 run_options run_options::source_named(std::string name) const {
   run_options options = *this;
-  options.filename = std::move(name);
+  options.source_name = std::move(name);
   return options;
 }
 
@@ -31,25 +31,15 @@ run_options run_options::with_strict_checks(bool on) const {
   return options;
 }
 
-memory_context::memory_context(std::string_view input_text, const run_options& options)
-    : input(input_text), source(input), context(output, options.filename) {
-  context.report_exceptions = options.report_exceptions;
-  context.line_directives = options.line_directives;
-  context.strict = options.strict;
-}
-
-template_lines read_template(std::string_view text) {
-  memory_context memory(text);
-  return read_lines(memory.context, memory.source);
-}
-
-std::string read_outcome(std::string_view text) {
-  memory_context memory(text);
+std::string read_outcome(std::string_view text, const run_options& options) {
+  line_source source(text);
+  line_description lines;
   try {
-    return describe_lines(read_lines(memory.context, memory.source));
+    read_template(options, source, lines);
+    return lines.text();
   } catch (const parse_error& error) {
-    return "error at line " + std::to_string(memory.context.line_number) + " " + quote(memory.context.line) +
-           ": " + error.message() + "\n";
+    return "error at line " + std::to_string(error.line_number()) + " " + quote(error.line()) + ": " +
+           error.message() + "\n";
   }
 }
 

@@ -1,10 +1,9 @@
-// Runs the reader on strings in memory, without files.
+// Runs the reader and the translation on strings in memory, without files.
 //
 //   read_outcome("% int a;\n")  gives  "cpp@0 [code \" int a;\"]\nnone@0\n"
 //   read_outcome("% }")         gives  "error at line 1 \"% }\": Too many closing curly braces in C++\n"
 #pragma once
 
-#include <sstream>
 #include <string>
 #include <string_view>
 
@@ -15,9 +14,9 @@ namespace tamro::test {
 // The options of a run, as the command line would set them, each set by name:
 //
 //   run_options().source_named("page.tpl").with_report_exceptions().without_line_directives()
-struct run_options {
+struct run_options : translation_options {
   // Not an aggregate: no list of values in which two flags could change places unnoticed.
-  run_options() {}
+  run_options() { source_name = "t.tpl"; }
 
   // The same options for a template of another name.
   run_options source_named(std::string name) const;
@@ -29,29 +28,10 @@ struct run_options {
   run_options without_line_directives() const { return with_line_directives(false); }
   // The same options with the strict checks on or off.
   run_options with_strict_checks(bool on = true) const;
-
-  std::string filename = "t.tpl";
-  bool report_exceptions = false;
-  bool line_directives = true;
-  bool strict = false;
 };
 
-// A parse context whose line source holds a given text and whose output stream collects what is written.
-struct memory_context {
-  explicit memory_context(std::string_view input_text = {}, const run_options& options = {});
-  memory_context(const memory_context&) = delete;
-  memory_context& operator=(const memory_context&) = delete;
-
-  std::string input;
-  line_source source;
-  std::ostringstream output;
-  parse_context context;
-};
-
-// Reads a template held in a string; throws parse_error as read_lines does.
-template_lines read_template(std::string_view text);
-// The lines of a template as describe_lines gives them, or for a template error
-// "error at line N \"LINE\": MESSAGE\n" with the line number and raw line the reader left in the context.
-std::string read_outcome(std::string_view text);
+// The lines of a template as line_description gives them, or for a template error
+// "error at line N \"LINE\": MESSAGE\n" with the line number and raw line of the error.
+std::string read_outcome(std::string_view text, const run_options& options = {});
 
 } // namespace tamro::test

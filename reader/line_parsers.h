@@ -1,0 +1,57 @@
+// The stages inside the reader: the parsers of directive lines and of text lines, and
+// the state of the reading that they depend on. The line reader calls them; the tests
+// call them on single lines.
+//
+//   parse_class_directive(state, "class page : layout")   -> {"page", "layout"}
+//   parse_text_pieces(in_body, "Hi ${name}$|", receiver)   -> [text "Hi "][escape "name"][trim_right]
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "reader/reader.h"
+
+namespace tamro {
+
+// Where the reading stands between two lines.
+struct reader_state {
+  // Whether the strict checks are on.
+  bool strict = false;
+  // Brace depth of the C++ lines read so far.
+  std::uint64_t curly_level = 0;
+  // Depth at which the open class was declared; 0 when no class is open.
+  std::uint64_t class_curly_level = 0;
+  // Whether a class is open; a class declared at depth 0 counts as open too.
+  bool class_open = false;
+};
+
+// --- directive_parser.cpp ---
+
+// Parses "class NAME [: PARENT]" (the text after the "$").
+class_info parse_class_directive(const reader_state& state, std::string_view directive);
+// Parses what follows a class name: blanks, or a colon and the parent's name.
+std::string parse_parent_clause(std::string_view clause);
+
+// The two words of a member directive, viewing its text.
+struct member_words {
+  std::string_view class_name;
+  std::string_view name;
+};
+
+// Finds the words of "member CLASS_NAME NAME" (the text after the "$") where they stand.
+member_words find_member_words(const reader_state& state, std::string_view directive);
+// True when the name is a C++ name that is no keyword: a letter, "_" or a byte from 0x80 on,
+// then any of those or digits. A qualified name is such names joined by "::", with an
+// optional leading "::".
+bool is_cpp_name(std::string_view name, bool qualified);
+
+// --- text_line_parser.cpp ---
+
+// Parses the literal text and inline commands of a text line, handing each piece on as
+// it is found; throws at the first error, after the pieces before it.
+void parse_text_pieces(const reader_state& state, std::string_view text, piece_receiver& receive);
+// Finds the command whose first byte, the one after a "$", is at index j.
+piece find_command(std::string_view text, std::size_t j);
+
+} // namespace tamro
