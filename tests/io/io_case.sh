@@ -35,6 +35,8 @@ snapshot() {
   find . -mindepth 1 | LC_ALL=C sort | while IFS= read -r path; do
     if [ -L "$path" ]; then
       echo "link $path -> $(readlink "$path")"
+    elif [ -p "$path" ]; then
+      echo "fifo $path $(stat -c '%a' "$path")"
     elif [ -d "$path" ]; then
       echo "folder $path"
     else
@@ -184,6 +186,55 @@ output_is_dangling_link)
   changed=(headers/new.h)
   extra_check='[ "$(readlink link.h)" = headers/new.h ] && cmp -s headers/new.h "$work_dir/reference.h"'
   ;;
+relative_link_output_from_another_folder)
+  # The link's target is named relative to the link's own folder, not to where the tool runs.
+  mkdir inc
+  printf 'old header\n' >inc/real.h
+  ln -s real.h inc/link.h
+  make_reference
+  args=(--output inc/link.h x.tpl)
+  expected_status=0
+  changed=(inc/real.h)
+  extra_check='[ "$(readlink inc/link.h)" = real.h ] && cmp -s inc/real.h "$work_dir/reference.h"'
+  ;;
+output_to_standard_output_pipe)
+  # /dev/stdout on a pipe is written in place, after the whole template is checked.
+  make_reference
+  run_function=run_into_pipe
+  args=(--output /dev/stdout x.tpl)
+  expected_status=0
+  extra_check='cmp -s "$work_dir/piped.h" "$work_dir/reference.h"'
+  ;;
+output_is_fifo)
+  # A FIFO is written in place and stays a FIFO.
+  mkfifo out.fifo
+  make_reference
+  run_function=run_into_fifo
+  args=(--output out.fifo x.tpl)
+  expected_status=0
+  extra_check='[ -p out.fifo ] && cmp -s "$work_dir/from_fifo.h" "$work_dir/reference.h"'
+  ;;
+failed_rename_keeps_old_header)
+  # In a sticky folder a file of another owner may be opened but not replaced: the header's
+  # temporary file is written and then cannot be renamed over the old header.
+  mkdir sticky
+  chmod 1777 sticky
+  printf 'old header\n' >sticky/out.h
+  chmod 666 sticky/out.h
+  as_unprivileged_user
+  args=(--output sticky/out.h x.tpl)
+  expected_stderr=$'Could not write output file sticky/out.h\n'
+  ;;
+killed_run_leaves_only_its_hidden_temporary_file)
+  # The template comes through a FIFO that is kept open, so the run is stopped mid-way.
+  mkfifo in.fifo
+  printf 'old header\n' >out.h
+  run_function=run_and_kill
+  args=(--output out.h in.fifo)
+  expected_status=137
+  changed=('.out.h.tamro2cpp-*')
+  extra_check='[ "$(cat out.h)" = "old header" ] && [ "$(find . -name ".out.h.tamro2cpp-??????" | wc -l)" = 1 ]'
+  ;;
 new_output_gets_the_usual_mode)
   args=(--output out.h x.tpl)
   run_setup='umask 027'
@@ -315,6 +366,43 @@ run_tool() {
   )
 }
 
+# Runs the tool with standard output a pipe, which cat empties into piped.h.
+run_into_pipe() {
+  set -o pipefail
+  ${wrapper[@]+"${wrapper[@]}"} "$tool" "${args[@]}" 2>"$work_dir/stderr" | cat >"$work_dir/piped.h"
+}
+
+# Runs the tool onto the FIFO out.fifo while cat empties it into from_fifo.h.
+run_into_fifo() {
+  local reader status
+  cat out.fifo >"$work_dir/from_fifo.h" &
+  reader=$!
+  ${wrapper[@]+"${wrapper[@]}"} "$tool" "${args[@]}" 2>"$work_dir/stderr"
+  status=$?
+  wait $reader
+  return $status
+}
+
+# Starts the tool on the FIFO in.fifo, hands it a line and kills it while it waits for more.
+run_and_kill() {
+  local pid status
+  : >"$work_dir/stderr"
+  "$tool" "${args[@]}" 2>"$work_dir/stderr" &
+  pid=$!
+  exec 3>in.fifo
+  printf '%% int a;\n' >&3
+  # The temporary file is made before the template is read; wait for it, a little.
+  for ((i = 0; i < 100; i++)); do
+    [ -n "$(find . -name '.out.h.tamro2cpp-*')" ] && break
+    sleep 0.05
+  done
+  kill -KILL $pid
+  wait $pid 2>/dev/null
+  status=$?
+  exec 3>&-
+  return $status
+}
+
 # Starts two runs onto out.h together, again and again; gives the first failing status.
 run_concurrently() {
   local round first second first_status second_status
@@ -369,7 +457,7 @@ without_changed() {
     path=${path%% *}
     keep=1
     for allowed in ${changed[@]+"${changed[@]}"}; do
-      [ "$path" = "./$allowed" ] && keep=0
+      [[ $path == ./$allowed ]] && keep=0
     done
     [ $keep = 1 ] && echo "$line"
   done
