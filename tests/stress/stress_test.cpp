@@ -38,20 +38,27 @@ void write_file(const fs::path& path, std::string_view text) {
   out.write(text.data(), static_cast<std::streamsize>(text.size()));
 }
 
+// Where the tool writes the header: a file, written while the template is read, or
+// standard output, written after the whole template is read into memory and checked.
+enum class route { file, standard_output };
+
 // Writes the template into a fresh folder named after the case, runs the tool
 // on it with --no-line-directives and gives the header, standard error and status.
-run_result run_tool(const std::string& case_name, std::string_view source) {
+run_result run_tool(const std::string& case_name, std::string_view source, route by = route::file) {
   const fs::path dir = fs::path(STRESS_WORK_DIR) / case_name;
   fs::remove_all(dir);
   fs::create_directories(dir);
   write_file(dir / "big.tpl", source);
-  const std::string command = "cd '" + dir.string() +
-                              "' && '" TAMRO2CPP_TOOL
-                              "' --no-line-directives --output big.h big.tpl 2>stderr.txt";
-  const int raw_status = std::system(command.c_str());
+  const std::string output =
+      by == route::file ? "--output big.h big.tpl 2>stderr.txt" : "big.tpl 2>stderr.txt | cat > big.h";
+  const std::string command =
+      "set -o pipefail; cd '" + dir.string() + "' && '" TAMRO2CPP_TOOL "' --no-line-directives " + output;
+  const int raw_status = std::system(("bash -c \"" + command + "\"").c_str());
   run_result result;
   result.status = WIFEXITED(raw_status) ? WEXITSTATUS(raw_status) : -1;
-  result.header_written = fs::exists(dir / "big.h");
+  // Standard output is there in any case; whether anything was written to it counts.
+  result.header_written =
+      fs::exists(dir / "big.h") && (by == route::file || fs::file_size(dir / "big.h") > 0);
   result.header = read_file(dir / "big.h");
   result.error_output = read_file(dir / "stderr.txt");
   // The inputs are large; keep the build folder small.
@@ -142,6 +149,9 @@ TEST(stress, a_text_line_of_32_megabytes_is_one_escaped_literal) {
   const std::string line = repeat("a\"b\\c$$", times);
   const std::string expected = "  _serialize.text(\"" + repeat("a\\\"b\\\\c$", times) + "\\n\");\n";
   expect_header_lines(run_tool("long_text_line", in_member_function(line + "\n")), expected);
+  // Read into memory whole, for standard output, the line is no longer than a block there.
+  expect_header_lines(run_tool("long_text_line", in_member_function(line + "\n"), route::standard_output),
+                      expected);
 }
 
 TEST(stress, a_cpp_line_of_32_megabytes_is_copied_whole) {
@@ -196,18 +206,22 @@ TEST(stress, member_class_names_of_a_million_colons_give_their_alias_names) {
 }
 
 TEST(stress, member_lines_of_4_megabytes_name_their_class_whole) {
-  // Lines this long are read from several blocks; their class name is kept without a copy.
+  // Read into a file's header, lines this long come from several blocks and their class name
+  // is kept without a copy; written to standard output, they are read from memory.
   const std::string name = "a" + std::string(4 << 20, 'b');
   const std::string alias = name + "_t_alias";
-  const run_result declared_twice =
-      run_tool("long_member_twice", "$class c\n$member " + name + " m\n$member " + name + " n\n$endclass\n");
-  expect_header_lines(declared_twice, "using " + alias + " = " + name + "_t<c_t, _data_t, _serializer_t>;" +
-                                          alias + " m = " + alias + "{*this, data, _serialize};\n\n" + alias +
-                                          " n = " + alias + "{*this, data, _serialize};\n");
-  // The last line, without a line end, is still quoted whole by a report at the template's end.
-  const std::string member_line = "$member " + name + " m";
-  expect_error(run_tool("long_member_last", "% {\n$class c\n" + member_line),
-               report(3, "not enough closing curly braces", member_line));
+  for (const route by : {route::file, route::standard_output}) {
+    SCOPED_TRACE(by == route::file ? "to a file" : "to standard output");
+    const run_result declared_twice = run_tool(
+        "long_member_twice", "$class c\n$member " + name + " m\n$member " + name + " n\n$endclass\n", by);
+    expect_header_lines(declared_twice, "using " + alias + " = " + name + "_t<c_t, _data_t, _serializer_t>;" +
+                                            alias + " m = " + alias + "{*this, data, _serialize};\n\n" +
+                                            alias + " n = " + alias + "{*this, data, _serialize};\n");
+    // The last line, without a line end, is still quoted whole by a report at the template's end.
+    const std::string member_line = "$member " + name + " m";
+    expect_error(run_tool("long_member_last", "% {\n$class c\n" + member_line, by),
+                 report(3, "not enough closing curly braces", member_line));
+  }
 }
 
 TEST(stress, an_expression_body_of_a_million_nested_braces_is_kept_whole) {
