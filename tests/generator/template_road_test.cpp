@@ -1,6 +1,11 @@
 // Whole templates read and written in memory, each compared whole with the header it must give.
+#include <cstdio>
+#include <memory>
+#include <sstream>
+
 #include <gtest/gtest.h>
 
+#include "generator/generator.h"
 #include "tests/support/header_text.h"
 #include "tests/support/memory_run.h"
 
@@ -189,6 +194,49 @@ constexpr auto page = page_generator{};
 
 
 )");
+}
+
+// What one translation gives: the header, or the error's place and message.
+std::string outcome_of(const translation_options& options, const template_input& input, bool one_pass) {
+  std::ostringstream header;
+  try {
+    translate(options, input, header_output{header, one_pass});
+    return header.str();
+  } catch (const parse_error& error) {
+    // Checking first writes nothing; a header written while reading may be cut short.
+    EXPECT_TRUE(one_pass || header.str().empty());
+    return "error at line " + std::to_string(error.line_number()) + " \"" + error.line() +
+           "\": " + error.message();
+  }
+}
+
+TEST(translate, gives_the_same_on_both_routes_from_memory_and_from_a_file_in_blocks) {
+  const std::vector<std::string> templates = {
+      "$class a\n% void f() {\none\ntwo ${x}\n$|  three$|\n${y}$|\n% }\n$endclass\n",
+      "$class a\n$member " + std::string(100, 'w') + " m\n% void f() {\n" + std::string(50, 'q') +
+          "\n% }\n$endclass",
+      "% {\n$class a\n% void f() {\nHi $oops\n% }\n$endclass\n% }\n",
+      "% {\n$class a\n",
+  };
+  for (const std::string& text : templates) {
+    SCOPED_TRACE(text);
+    const test::run_options options = test::run_options().with_strict_checks();
+    const std::string expected = outcome_of(options, template_input::of_text(text), true);
+    EXPECT_EQ(outcome_of(options, template_input::of_text(text), false), expected);
+    for (const bool one_pass : {true, false}) {
+      for (const std::size_t block_size : {1u, 5u, 16u, 1u << 20}) {
+        SCOPED_TRACE(std::string(one_pass ? "one pass" : "two passes") + ", blocks of " +
+                     std::to_string(block_size));
+        const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::tmpfile(), &std::fclose);
+        ASSERT_TRUE(file);
+        std::fwrite(text.data(), 1, text.size(), file.get());
+        std::rewind(file.get());
+        template_input input = template_input::of_file(file.get(), one_pass ? 0 : text.size());
+        input.block_size = block_size;
+        EXPECT_EQ(outcome_of(options, input, one_pass), expected);
+      }
+    }
+  }
 }
 
 } // namespace
