@@ -6,6 +6,7 @@ Usage: python3 lsp_protocol_test.py SERVER TOOL
 
 import json
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -50,6 +51,7 @@ def tool_verdict(text, strict=True):
 class ServerCase(unittest.TestCase):
     def setUp(self):
         self.folder = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, self.folder, True)
         self.server = Server(SERVER)
         self.addCleanup(self.server.close)
 
@@ -385,6 +387,21 @@ class Features(ServerCase):
         self.server.diagnostics(uri)
         response = self.server.request("textDocument/documentSymbol", {"textDocument": {"uri": uri}})
         self.assertEqual(response["result"][0]["selectionRange"]["end"], {"line": 1, "character": 10})
+
+    def test_diagnostic_range_on_a_line_of_non_ascii_text_in_utf16_units(self):
+        # Two bytes and one unit, four bytes and two units, then six of each.
+        text = "$class a\n% void f() {\n\u00e9\U0001f600 $oops\n% }\n$endclass\n"
+        [diagnostic] = self.server.diagnostics(self.open("d.tpl", text))
+        self.assertEqual(diagnostic["message"], "Unknown command: oops")
+        self.assertEqual(diagnostic["range"], {"start": {"line": 2, "character": 0}, "end": {"line": 2, "character": 9}})
+
+    def test_member_named_like_part_of_its_class_name_selects_its_own_name(self):
+        uri = self.open("m.tpl", "$class a\n$member item_list item\n$endclass\n")
+        self.assertEqual(self.server.diagnostics(uri), [])
+        response = self.server.request("textDocument/documentSymbol", {"textDocument": {"uri": uri}})
+        [member] = response["result"][0]["children"]
+        self.assertEqual(member["name"], "item")
+        self.assertEqual(member["selectionRange"], {"start": {"line": 1, "character": 18}, "end": {"line": 1, "character": 22}})
 
 
 def main():
