@@ -239,5 +239,25 @@ TEST(translate, gives_the_same_on_both_routes_from_memory_and_from_a_file_in_blo
   }
 }
 
+TEST(translate, names_the_class_of_a_member_line_longer_than_a_block_whole) {
+  // A line this long gives its own storage to the class name when it comes from blocks.
+  const std::string name = "n" + std::string((1 << 20) + 5, 'q');
+  const std::string text = "$class a\n  $member " + name + " m\n$endclass\n";
+  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::tmpfile(), &std::fclose);
+  ASSERT_TRUE(file);
+  std::fwrite(text.data(), 1, text.size(), file.get());
+  std::rewind(file.get());
+  template_input input = template_input::of_file(file.get());
+  input.block_size = 1 << 16;
+  const test::run_options options = test::run_options().without_line_directives();
+  std::ostringstream header;
+  translate(options, input, header_output{header});
+  const std::string alias = name + "_t_alias";
+  EXPECT_NE(header.str().find("\nusing " + alias + " = " + name + "_t<a_t, _data_t, _serializer_t>;" + alias +
+                              " m = " + alias + "{*this, data, _serialize};\n"),
+            std::string::npos);
+  EXPECT_EQ(header.str(), test::translate(text, options));
+}
+
 } // namespace
 } // namespace tamro

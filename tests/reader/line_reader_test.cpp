@@ -332,6 +332,27 @@ cpp@0 [code "}"]
   });
 }
 
+TEST(read_template, places_the_strict_errors_at_their_lines) {
+  const test::run_options strict = test::run_options().with_strict_checks();
+  const std::vector<read_case> cases = {
+      {"a class never closed is reported at its class directive", "% {\n  $class a\n% }\n",
+       "error at line 2 \"  $class a\": Class is never closed, did you forget to call $endclass?\n"},
+      {"a class end without a class", "% {\n% }\n$endclass",
+       "error at line 3 \"$endclass\": Cannot close a class here, did you forget to call $class?\n"},
+      {"a class end at another depth", "$class a\n% {\n$endclass\n% }",
+       "error at line 3 \"$endclass\": Cannot close the class here, not all curly braces opened since $class "
+       "are "
+       "closed\n"},
+      {"an invalid name", "$class 2a\n$endclass", "error at line 1 \"$class 2a\": Invalid class name: 2a\n"},
+      {"text outside a class", "% {\nHi\n% }",
+       "error at line 2 \"Hi\": Unexpected text outside of member function\n"},
+  };
+  for (const read_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(test::read_outcome(c.input, strict), c.expected);
+  }
+}
+
 TEST(read_template, reads_the_overview_template) {
   expect_read_outcomes({
       {"the greeting template",
