@@ -2,7 +2,9 @@
 # Checks the layer rule of the translator's sources: the reader includes only its
 # own headers, the generator those of the reader and its own, the driver any of
 # the three; no include climbs out of its folder; and every system header is one
-# of the C++17 standard library's, since the translator uses nothing else.
+# of the C++17 standard library's, since the translator uses nothing else. The
+# language server includes its own headers and, of the translator, only the chief
+# header of each layer it uses.
 #
 #   check_includes.sh SOURCE_DIR
 set -euo pipefail
@@ -43,6 +45,22 @@ check_layer() {
 check_layer reader "reader"
 check_layer generator "reader generator"
 check_layer driver "reader generator driver"
+
+# The language server's own includes: its folder, and the chief headers named.
+check_user() {
+  local layer=$1 chiefs=$2 file line name
+  while IFS= read -r file; do
+    while IFS= read -r line; do
+      if [[ $line =~ ^[[:space:]]*#[[:space:]]*include[[:space:]]*\"([^\"]+)\" ]]; then
+        name=${BASH_REMATCH[1]}
+        [[ $name == *..* ]] && fail "$file: $line climbs out of its folder"
+        [[ $name == "$layer"/* || " $chiefs " == *" $name "* ]] ||
+          fail "$file: $line is neither of $layer nor one of ${chiefs// /, }"
+      fi
+    done <"$file"
+  done < <(find "$root/$layer" -name '*.h' -o -name '*.cpp' | LC_ALL=C sort)
+}
+check_user lsp "reader/reader.h generator/generator.h"
 
 if [ $failures -ne 0 ]; then
   echo "$failures include(s) break the layer rule"
