@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "lsp/cpp_names.h"
 #include "lsp/text_positions.h"
 #include "reader/reader.h"
 
@@ -53,13 +54,6 @@ struct template_problem {
   std::string message;
 };
 
-// A byte range within one line of the document (lines counted from 0).
-struct line_span {
-  std::size_t line = 0;
-  std::size_t begin = 0;
-  std::size_t end = 0;
-};
-
 // An entry of the document's outline.
 struct template_symbol {
   enum class kind { class_, member, function };
@@ -78,23 +72,6 @@ struct template_symbol {
 struct fold {
   std::size_t first_line = 0;
   std::size_t last_line = 0;
-};
-
-// A class directive and the namespace that the C++ lines around it open.
-struct class_definition {
-  std::string name;
-  // Names joined by "::"; empty at file scope.
-  std::string enclosing_namespace;
-  line_span name_span;
-};
-
-// A class name used by a parent clause or a member directive.
-struct class_reference {
-  // As written, possibly qualified.
-  std::string name;
-  // The namespace in effect where it is written.
-  std::string site_namespace;
-  line_span span;
 };
 
 class document_analysis {
@@ -134,15 +111,5 @@ private:
   std::optional<template_problem> problem_;
   std::vector<kept_line> lines_;
 };
-
-// The definitions that a reference most likely means: the class named by its last
-// part, in the namespace that its qualification and its site point to when the
-// candidates say so. Gives the indices of the best candidates.
-std::vector<std::size_t> best_definitions(const class_reference& reference,
-                                          const std::vector<class_definition>& candidates);
-
-// The name of the member function whose head a C++ line holds, as a byte range of
-// the line; nothing when no name can be found.
-std::optional<std::pair<std::size_t, std::size_t>> function_name_in(std::string_view line);
 
 } // namespace tamro::lsp
