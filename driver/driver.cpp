@@ -1,7 +1,6 @@
 // The run of the tool, from the command line to the written header.
 #include "driver/driver.h"
 
-#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <memory>

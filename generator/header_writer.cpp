@@ -35,12 +35,23 @@ void header_writer::write_epilogue() {
 }
 
 void header_writer::cpp_line(std::uint64_t n, std::uint64_t, std::string_view blanks, std::string_view rest) {
-  end_waiting_text_line(false);
-  line_begins(n);
-  write_copied(blanks, 0);
-  write_copied(rest, blanks.size() + 1);
+  if (text_line_waiting) {
+    end_waiting_text_line(false);
+  }
+  // The most common line after text, so the map is looked at once.
+  if (map) {
+    note_line_begin(n);
+    note_copied(blanks, 0);
+    write(blanks);
+    note_copied(rest, blanks.size() + 1);
+    write(rest);
+    write("\n");
+    note_line_end();
+    return;
+  }
+  write(blanks);
+  write(rest);
   write("\n");
-  line_ends();
 }
 
 void header_writer::blank_line(std::uint64_t n, std::uint64_t) {

@@ -89,16 +89,9 @@ private:
   void write(std::string_view piece) { put_bytes(out, buffer, piece.data(), piece.size()); }
   // Writes escaped text into the header.
   void write_escaped(std::string_view text) { tamro::write_escaped(out, buffer, text); }
-  // Writes code copied from the current template line, which begins at the column.
-  void write_copied(std::string_view code, std::size_t column) {
-    if (map) {
-      note_copied(code, column);
-    }
-    write(code);
-  }
 
   // The map's part: the header bytes of line n begin or end here; code copied from
-  // the current line lands here.
+  // the current line, beginning at the column, lands here.
   void line_begins(std::uint64_t n) {
     if (map) {
       note_line_begin(n);
