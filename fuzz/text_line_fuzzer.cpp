@@ -16,16 +16,16 @@
 
 namespace {
 
-using tamro::piece_kind;
+using tamro::segment_kind;
 using tamro::fuzz::require;
 
 // The opening of a command of this kind, as written in a template.
-std::string_view opening_of(piece_kind kind) {
+std::string_view opening_of(segment_kind kind) {
   switch (kind) {
-  case piece_kind::escape: return "${";
-  case piece_kind::raw: return "$raw{";
-  case piece_kind::call: return "$call{";
-  case piece_kind::trim_right: return "$|";
+  case segment_kind::escape: return "${";
+  case segment_kind::raw: return "$raw{";
+  case segment_kind::call: return "$call{";
+  case segment_kind::trim_right: return "$|";
   default: return "";
   }
 }
@@ -33,7 +33,7 @@ std::string_view opening_of(piece_kind kind) {
 // One piece of the line with its text kept; adjacent runs of text joined into one.
 struct segment {
   std::uint64_t position = 0;
-  piece_kind kind = piece_kind::text;
+  segment_kind kind = segment_kind::text;
   std::string text;
 };
 
@@ -46,8 +46,8 @@ class segment_collector : public tamro::piece_receiver {
 public:
   explicit segment_collector(parsed_line& line) : line(line) {}
   void take_piece(const tamro::piece& found) override {
-    if (found.kind == piece_kind::text && !line.segments.empty() &&
-        line.segments.back().kind == piece_kind::text) {
+    if (found.kind == segment_kind::text && !line.segments.empty() &&
+        line.segments.back().kind == segment_kind::text) {
       line.segments.back().text.append(found.text);
     } else {
       line.segments.push_back(segment{found.position, found.kind, std::string(found.text)});
@@ -85,16 +85,16 @@ void check_segments(const parsed_line& line, std::string_view text) {
   bool after_command = false;
   for (std::size_t i = 0; i < line.segments.size(); ++i) {
     const segment& s = line.segments[i];
-    if (s.kind == piece_kind::text) {
+    if (s.kind == segment_kind::text) {
       require(!s.text.empty(), "no empty text segment");
-      require(i == 0 || line.segments[i - 1].kind != piece_kind::text,
+      require(i == 0 || line.segments[i - 1].kind != segment_kind::text,
               "two text segments are never adjacent");
       continue;
     }
     const std::string_view opening = opening_of(s.kind);
     require(s.position < text.size(), "a command's position lies in the text");
     require(!after_command || s.position > previous_end, "commands come in the order of the text");
-    if (s.kind == piece_kind::trim_right) {
+    if (s.kind == segment_kind::trim_right) {
       require(i + 1 == line.segments.size(), "trim_right is only last");
       require(s.position == text.size() - 1 && text.substr(text.size() - 2) == "$|",
               "trim_right is the last two bytes");
@@ -117,13 +117,13 @@ void check_segments(const parsed_line& line, std::string_view text) {
 std::string write_back(const parsed_line& line) {
   std::string text;
   for (const segment& s : line.segments) {
-    if (s.kind == piece_kind::text) {
+    if (s.kind == segment_kind::text) {
       for (char c : s.text) {
         text += c == '$' ? "$$" : std::string(1, c);
       }
     } else {
       text.append(opening_of(s.kind));
-      if (s.kind != piece_kind::trim_right) {
+      if (s.kind != segment_kind::trim_right) {
         text.append(s.text).append("}");
       }
     }

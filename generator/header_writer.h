@@ -3,7 +3,7 @@
 //
 //   header_writer writer(options, out);
 //   writer.write_prologue();
-//   read_template(options, source, writer);   // each line's header as the line is read
+//   read_lines(options, source, writer);   // each line's header as the line is read
 //   writer.write_epilogue();
 #pragma once
 

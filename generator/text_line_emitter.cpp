@@ -27,7 +27,7 @@ void header_writer::text_line_begins(std::uint64_t n, std::uint64_t depth, std::
 void header_writer::take_piece(const piece& found) {
   if (awaiting_first_piece) {
     awaiting_first_piece = false;
-    const bool continues_call = text_line_waiting && found.kind == piece_kind::text;
+    const bool continues_call = text_line_waiting && found.kind == segment_kind::text;
     end_waiting_text_line(continues_call);
     line_begins(text_number);
     open_text_line(text_depth, continues_call);
@@ -70,7 +70,7 @@ void header_writer::open_text_line(std::uint64_t depth, bool continues_call) {
 }
 
 void header_writer::write_piece(const piece& found) {
-  if (found.kind == piece_kind::text) {
+  if (found.kind == segment_kind::text) {
     if (!call_open) {
       write("_serialize.text(");
       call_open = true;
@@ -93,9 +93,9 @@ void header_writer::write_piece(const piece& found) {
     call_open = false;
   }
   switch (found.kind) {
-  case piece_kind::escape: write_escape_command(found.text); break;
-  case piece_kind::raw: write_raw_command(found.text); break;
-  case piece_kind::call: write_call_command(found.text); break;
+  case segment_kind::escape: write_escape_command(found.text); break;
+  case segment_kind::raw: write_raw_command(found.text); break;
+  case segment_kind::call: write_call_command(found.text); break;
   default: break; // finished text lines hold no other kinds
   }
 }

@@ -64,7 +64,7 @@ template_bytes read_whole(const template_input& input) {
 void write_header(const translation_options& options, line_source& source, const header_output& output) {
   header_writer writer(options, output.stream, output.map);
   writer.write_prologue();
-  read_template(options, source, writer);
+  read_lines(options, source, writer);
   writer.write_epilogue();
 }
 
@@ -91,7 +91,7 @@ void translate_text_in_two_passes(const translation_options& options, std::strin
                                   const header_output& output) {
   {
     line_source source(text);
-    check_template(options, source);
+    check_lines(options, source);
   }
   line_source source(text);
   write_header(options, source, output);

@@ -46,7 +46,7 @@ public:
   explicit text_line_finisher(line_handler& handler) : handler(handler) {}
 
   void take_piece(const piece& found) override {
-    if (found.kind == piece_kind::trim_right) {
+    if (found.kind == segment_kind::trim_right) {
       trim_mark = true;
       return;
     }
@@ -56,9 +56,9 @@ public:
   // Hands on what the end of the line adds.
   void finish() {
     if (!trim_mark) {
-      handler.take_piece(piece{0, piece_kind::text, "\n"});
+      handler.take_piece(piece{0, segment_kind::text, "\n"});
     } else if (!any_piece) {
-      handler.take_piece(piece{0, piece_kind::text, {}});
+      handler.take_piece(piece{0, segment_kind::text, {}});
     }
   }
 
@@ -214,13 +214,13 @@ private:
 
 } // namespace
 
-void read_template(const translation_options& options, line_source& source, line_handler& handler) {
+void read_lines(const translation_options& options, line_source& source, line_handler& handler) {
   line_reader(options, source, handler).read();
 }
 
-void check_template(const translation_options& options, line_source& source) {
+void check_lines(const translation_options& options, line_source& source) {
   no_handler nothing;
-  read_template(options, source, nothing);
+  read_lines(options, source, nothing);
 }
 
 } // namespace tamro

@@ -117,14 +117,14 @@ private:
 };
 
 // What a piece of a text line holds: literal text or an inline command.
-enum class piece_kind : std::uint32_t { text, trim_right, escape, raw, call };
+enum class segment_kind : std::uint32_t { text, trim_right, escape, raw, call };
 
 // One piece of a text line as the parser finds it: a run of literal text or one
 // command, viewing the bytes of the line it was found in.
 struct piece {
   // Index of the command's last byte in the scanned text; 0 for a run of literal text.
   std::uint64_t position = 0;
-  piece_kind kind = piece_kind::text;
+  segment_kind kind = segment_kind::text;
   std::string_view text;
 };
 
@@ -185,8 +185,8 @@ protected:
 // Reads and checks the whole template of the source, handing each line and each piece of
 // a text line on as it is parsed; keeps none of them. Throws parse_error, placed at its
 // line, at the first error; some of the lines and pieces before it may have been handed on.
-void read_template(const translation_options& options, line_source& source, line_handler& handler);
+void read_lines(const translation_options& options, line_source& source, line_handler& handler);
 // Reads and checks the whole template of the source, handing on nothing.
-void check_template(const translation_options& options, line_source& source);
+void check_lines(const translation_options& options, line_source& source);
 
 } // namespace tamro

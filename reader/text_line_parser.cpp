@@ -17,15 +17,15 @@ void check_expression(const piece& command) {
     return;
   }
   switch (command.kind) {
-  case piece_kind::escape: throw parse_error(messages::empty_escape);
-  case piece_kind::raw: throw parse_error(messages::empty_raw);
-  case piece_kind::call: throw parse_error(messages::empty_call);
+  case segment_kind::escape: throw parse_error(messages::empty_escape);
+  case segment_kind::raw: throw parse_error(messages::empty_raw);
+  case segment_kind::call: throw parse_error(messages::empty_call);
   default: break;
   }
 }
 
 // Finds a command body from index s up to its matching closing brace.
-piece find_braced_body(std::string_view text, piece_kind kind, std::size_t s) {
+piece find_braced_body(std::string_view text, segment_kind kind, std::size_t s) {
   if (s >= text.size()) {
     throw parse_error(messages::missing_closing_brace);
   }
@@ -61,7 +61,7 @@ void parse_text_pieces(const reader_state& state, std::string_view text, piece_r
     const void* dollar = std::memchr(text.data() + i, '$', text.size() - i);
     const std::size_t run_end =
         dollar ? static_cast<std::size_t>(static_cast<const char*>(dollar) - text.data()) : text.size();
-    receive.take_piece(piece{0, piece_kind::text, text.substr(i, run_end - i)});
+    receive.take_piece(piece{0, segment_kind::text, text.substr(i, run_end - i)});
     i = run_end;
   }
 }
@@ -73,20 +73,20 @@ piece find_command(std::string_view text, std::size_t j) {
   switch (text[j]) {
   // "$$" and "$%" stand for the byte after the "$", which the piece views.
   case '$':
-  case '%': return piece{j, piece_kind::text, text.substr(j, 1)};
+  case '%': return piece{j, segment_kind::text, text.substr(j, 1)};
   case '|':
     if (j != text.size() - 1) {
       throw parse_error(messages::trailing_after_trim);
     }
-    return piece{j, piece_kind::trim_right, {}};
-  case '{': return find_braced_body(text, piece_kind::escape, j + 1);
+    return piece{j, segment_kind::trim_right, {}};
+  case '{': return find_braced_body(text, segment_kind::escape, j + 1);
   default: break;
   }
   if (text.substr(j, 4) == "raw{") {
-    return find_braced_body(text, piece_kind::raw, j + 4);
+    return find_braced_body(text, segment_kind::raw, j + 4);
   }
   if (text.substr(j, 5) == "call{") {
-    return find_braced_body(text, piece_kind::call, j + 5);
+    return find_braced_body(text, segment_kind::call, j + 5);
   }
   throw parse_error(std::string(messages::unknown_command_prefix).append(text.substr(j)));
 }

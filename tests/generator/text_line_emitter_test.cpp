@@ -12,10 +12,10 @@ namespace tamro {
 namespace {
 
 // The pieces of a text line as the reader hands them on.
-piece text_segment(std::string_view text) { return piece{0, piece_kind::text, text}; }
-piece escape_segment(std::string_view expression) { return piece{0, piece_kind::escape, expression}; }
-piece raw_segment(std::string_view expression) { return piece{0, piece_kind::raw, expression}; }
-piece call_segment(std::string_view expression) { return piece{0, piece_kind::call, expression}; }
+piece text_segment(std::string_view text) { return piece{0, segment_kind::text, text}; }
+piece escape_segment(std::string_view expression) { return piece{0, segment_kind::escape, expression}; }
+piece raw_segment(std::string_view expression) { return piece{0, segment_kind::raw, expression}; }
+piece call_segment(std::string_view expression) { return piece{0, segment_kind::call, expression}; }
 
 // Which neighbours of a text line begin or end with literal text.
 enum class links { none, previous, next, both };

@@ -32,7 +32,7 @@ std::string classify(const reader_state& state, const std::string& line) {
   test::line_description described;
   const auto number = static_cast<std::uint64_t>(std::count(lines.begin(), lines.end(), '\n')) + 1;
   try {
-    read_template(translation_options(), source, described);
+    read_lines(translation_options(), source, described);
   } catch (const parse_error& error) {
     if (error.message() != messages::not_enough_closing_braces || described.last_number() != number) {
       EXPECT_EQ(error.line_number(), number);
@@ -50,7 +50,7 @@ struct classify_case {
   std::string expected;
 };
 
-TEST(read_template, classifies_each_kind_of_line) {
+TEST(read_lines, classifies_each_kind_of_line) {
   const std::vector<classify_case> cases = {
       {"an empty line outside a class is a none line", outside_class, "", "none@0"},
       {"blanks outside a class are a none line", outside_class, " \t ", "none@0"},
@@ -126,7 +126,7 @@ struct finish_case {
   std::string expected;
 };
 
-TEST(read_template, ends_text_lines_with_a_newline_unless_trimmed) {
+TEST(read_lines, ends_text_lines_with_a_newline_unless_trimmed) {
   const std::vector<finish_case> cases = {
       {"literal text gets a newline", "Hello", R"(text@2 [text "Hello\n"])"},
       {"a line ending with a command gets a new text segment for the newline", "Hi ${n}",
@@ -164,7 +164,7 @@ void expect_read_outcomes(const std::vector<read_case>& cases) {
   }
 }
 
-TEST(read_template, counts_the_empty_read_after_a_final_newline) {
+TEST(read_lines, counts_the_empty_read_after_a_final_newline) {
   expect_read_outcomes({
       {"an empty input is one none line", "", "none@0\n"},
       {"a line without a line end is one line", "% int a;", "cpp@0 [code \" int a;\"]\n"},
@@ -178,7 +178,7 @@ TEST(read_template, counts_the_empty_read_after_a_final_newline) {
   });
 }
 
-TEST(read_template, tracks_the_brace_depth_of_cpp_lines) {
+TEST(read_lines, tracks_the_brace_depth_of_cpp_lines) {
   expect_read_outcomes({
       {"an opening and a closing brace leave the depth at 0", "%{}", "cpp@0 [code \"{}\"]\n"},
       {"braces in a character literal and a comment count", "% char c = '{';\n% // }",
@@ -219,7 +219,7 @@ cpp@0 [code "}"]
   });
 }
 
-TEST(read_template, refuses_unbalanced_braces) {
+TEST(read_lines, refuses_unbalanced_braces) {
   expect_read_outcomes({
       {"a closing brace at depth 0", "%}", "error at line 1 \"%}\": Too many closing curly braces in C++\n"},
       {"a closing brace before an opening one at depth 0", "%}{",
@@ -235,7 +235,7 @@ TEST(read_template, refuses_unbalanced_braces) {
   });
 }
 
-TEST(read_template, stops_at_the_first_directive_or_text_error) {
+TEST(read_lines, stops_at_the_first_directive_or_text_error) {
   expect_read_outcomes({
       {"text outside a member function", "%{\n$class a\nHi\n%}",
        "error at line 3 \"Hi\": Unexpected text outside of member function\n"},
@@ -250,7 +250,7 @@ TEST(read_template, stops_at_the_first_directive_or_text_error) {
   });
 }
 
-TEST(read_template, hands_on_each_text_line_finished) {
+TEST(read_lines, hands_on_each_text_line_finished) {
   expect_read_outcomes({
       {"each line with its own line end or trim",
        "%{\n$class c\n% void f() {\none\ntwo ${x}\nthree$|\n${y}$|\nafter\n% }\n$endclass\n%}",
@@ -282,7 +282,7 @@ cpp@0 [code "}"]
   });
 }
 
-TEST(read_template, treats_a_class_at_depth_0_as_open) {
+TEST(read_lines, treats_a_class_at_depth_0_as_open) {
   expect_read_outcomes({
       {"a member directive is accepted", "$class a\n$member w x\n$endclass",
        "class_begin@0 class \"a\"\nmember@0 member \"w\" \"x\"\nclass_end@0\n"},
@@ -306,7 +306,7 @@ class_end@0
   });
 }
 
-TEST(read_template, applies_the_blank_line_rule_of_open_classes) {
+TEST(read_lines, applies_the_blank_line_rule_of_open_classes) {
   expect_read_outcomes({
       {"a blank line at the class's own depth is a none line", "%{\n$class a\n \n$endclass\n%}",
        "cpp@1 [code \"{\"]\nclass_begin@1 class \"a\"\nnone@1\nclass_end@1\ncpp@0 [code \"}\"]\n"},
@@ -332,7 +332,7 @@ cpp@0 [code "}"]
   });
 }
 
-TEST(read_template, places_the_strict_errors_at_their_lines) {
+TEST(read_lines, places_the_strict_errors_at_their_lines) {
   const test::run_options strict = test::run_options().with_strict_checks();
   const std::vector<read_case> cases = {
       {"a class never closed is reported at its class directive", "% {\n  $class a\n% }\n",
@@ -353,7 +353,7 @@ TEST(read_template, places_the_strict_errors_at_their_lines) {
   }
 }
 
-TEST(read_template, reads_the_overview_template) {
+TEST(read_lines, reads_the_overview_template) {
   expect_read_outcomes({
       {"the greeting template",
        "% namespace site {\n$class greeting\n% template<typename T> void render() {\nHello ${data.name}!\n"

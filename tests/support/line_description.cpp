@@ -7,15 +7,15 @@ namespace tamro::test {
 
 namespace {
 
-std::string describe_piece_kind(piece_kind kind) {
+std::string describe_piece_kind(segment_kind kind) {
   switch (kind) {
-  case piece_kind::text: return "text";
-  case piece_kind::trim_right: return "trim_right";
-  case piece_kind::escape: return "escape";
-  case piece_kind::raw: return "raw";
-  case piece_kind::call: return "call";
+  case segment_kind::text: return "text";
+  case segment_kind::trim_right: return "trim_right";
+  case segment_kind::escape: return "escape";
+  case segment_kind::raw: return "raw";
+  case segment_kind::call: return "call";
   }
-  return "piece_kind(" + std::to_string(static_cast<std::uint32_t>(kind)) + ")";
+  return "segment_kind(" + std::to_string(static_cast<std::uint32_t>(kind)) + ")";
 }
 
 } // namespace
@@ -48,14 +48,14 @@ std::string describe_piece(const piece& found) {
   if (found.position != 0) {
     description += "@" + std::to_string(found.position);
   }
-  if (found.kind != piece_kind::trim_right || !found.text.empty()) {
+  if (found.kind != segment_kind::trim_right || !found.text.empty()) {
     description += " " + quote(found.text);
   }
   return description + "]";
 }
 
 void piece_description::take_piece(const piece& found) {
-  if (found.kind == piece_kind::text) {
+  if (found.kind == segment_kind::text) {
     // An empty piece of text shows only where it stands alone.
     if (!in_run && (!found.text.empty() || described.empty())) {
       in_run = true;
@@ -65,14 +65,14 @@ void piece_description::take_piece(const piece& found) {
     return;
   }
   if (in_run) {
-    described += describe_piece(piece{0, piece_kind::text, run});
+    described += describe_piece(piece{0, segment_kind::text, run});
     in_run = false;
   }
   described += describe_piece(found);
 }
 
 std::string piece_description::text() const {
-  return in_run ? described + describe_piece(piece{0, piece_kind::text, run}) : described;
+  return in_run ? described + describe_piece(piece{0, segment_kind::text, run}) : described;
 }
 
 void line_description::begin(std::uint64_t n, std::string_view kind, std::uint64_t depth) {

@@ -35,7 +35,7 @@ std::string read_outcome(std::string_view text, const run_options& options) {
   line_source source(text);
   line_description lines;
   try {
-    read_template(options, source, lines);
+    read_lines(options, source, lines);
     return lines.text();
   } catch (const parse_error& error) {
     return "error at line " + std::to_string(error.line_number()) + " " + quote(error.line()) + ": " +
