@@ -8,7 +8,6 @@
 // the source map says was copied must stand in the header as in the template, the
 // strict checks must only add errors, and the header without line directives must be
 // the header with them, less the directives.
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>

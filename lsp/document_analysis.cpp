@@ -2,9 +2,7 @@
 #include "lsp/document_analysis.h"
 
 #include <algorithm>
-#include <array>
 #include <sstream>
-#include <streambuf>
 
 #include "generator/generator.h"
 
