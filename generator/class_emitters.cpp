@@ -35,31 +35,68 @@ std::string make_alias_name(std::string_view class_name) {
   return alias;
 }
 
+void header_writer::write_arguments(std::string_view name, std::string_view derived,
+                                    std::string_view derived_arguments) {
+  write("<");
+  write_escaped(derived);
+  write("_t");
+  write(derived_arguments);
+  if (bound_data_type.empty()) {
+    write(", DATA_T, SERIALIZER_T>");
+  } else if (bound_classes.count(std::string(name)) == 0) {
+    write(", ");
+    write(bound_data_type);
+    write(", ");
+    write(projection->serializer_type);
+    write(">");
+  } else {
+    write(">");
+  }
+}
+
 void header_writer::write_class_begin(std::uint64_t n, const class_info& info) {
   declared_aliases.clear();
+  bound_data_type.clear();
+  if (projection && !projection->serializer_type.empty()) {
+    const auto named = projection->data_types.find(info.name);
+    bound_data_type = named != projection->data_types.end() ? named->second : projection->data_type;
+  }
+  const bool bound = !bound_data_type.empty();
   const bool has_parent = !info.parent_name.empty();
-  write("template<typename DERIVED_T, typename DATA_T, typename SERIALIZER_T>\nstruct ");
+  write(bound ? "template<typename DERIVED_T>\nstruct "
+              : "template<typename DERIVED_T, typename DATA_T, typename SERIALIZER_T>\nstruct ");
   write_escaped(info.name);
   write("_t\n");
   if (has_parent) {
     write("  : public ");
     write_escaped(info.parent_name);
-    write("_t<");
-    write_escaped(info.name);
-    write("_t<DERIVED_T, DATA_T, SERIALIZER_T>, DATA_T, SERIALIZER_T>\n");
+    write("_t");
+    write_arguments(info.parent_name, info.name, bound ? "<DERIVED_T>" : "<DERIVED_T, DATA_T, SERIALIZER_T>");
+    write("\n");
   }
   write("{\n");
   if (has_parent) {
     write("  using _parent_t = ");
     write_escaped(info.parent_name);
-    write("_t<");
-    write_escaped(info.name);
-    write("_t, DATA_T, SERIALIZER_T>;\n  _parent_t& parent;\n");
+    write("_t");
+    write_arguments(info.parent_name, info.name, {});
+    write(";\n  _parent_t& parent;\n");
   }
-  write("  DERIVED_T& child;\n  using _data_t = DATA_T;\n  const _data_t& data;\n"
-        "  using _serializer_t = SERIALIZER_T;\n  _serializer_t& _serialize;\n\n  ");
-  write_escaped(info.name);
-  write("_t(DERIVED_T& derived, const DATA_T& data_, SERIALIZER_T& serialize):\n");
+  if (bound) {
+    write("  DERIVED_T& child;\n  using _data_t = ");
+    write(bound_data_type);
+    write(";\n  const _data_t& data;\n  using _serializer_t = ");
+    write(projection->serializer_type);
+    write(";\n  _serializer_t& _serialize;\n\n  ");
+    write_escaped(info.name);
+    write("_t(DERIVED_T& derived, const _data_t& data_, _serializer_t& serialize):\n");
+    bound_classes.insert(info.name);
+  } else {
+    write("  DERIVED_T& child;\n  using _data_t = DATA_T;\n  const _data_t& data;\n"
+          "  using _serializer_t = SERIALIZER_T;\n  _serializer_t& _serialize;\n\n  ");
+    write_escaped(info.name);
+    write("_t(DERIVED_T& derived, const DATA_T& data_, SERIALIZER_T& serialize):\n");
+  }
   if (has_parent) {
     write("    _parent_t{*this, data_, serialize},\n    parent(*this),\n");
   }
@@ -83,7 +120,8 @@ void header_writer::write_member(std::uint64_t n, member_info info, std::size_t 
     write_escaped(class_name);
     write("_t<");
     write_escaped(current_class);
-    write("_t, _data_t, _serializer_t>;");
+    // A class bound in the projection takes its derived class alone; any other the types of the one it is in.
+    write(projection && bound_classes.count(class_name) > 0 ? "_t>;" : "_t, _data_t, _serializer_t>;");
   }
   write_escaped(alias);
   write(" ");
@@ -102,11 +140,21 @@ void header_writer::write_class_end(std::uint64_t n) {
   write_escaped(name);
   write("_generator\n{\n  ");
   write_line_directive(n);
-  write("\n  template<typename DATA_T, typename SERIALIZER_T>\n"
-        "  auto operator()(const DATA_T& data, SERIALIZER_T& serialize) const\n    -> ");
-  write_escaped(name);
-  write("_t<tamro::terminal_t, DATA_T, SERIALIZER_T>\n  {\n"
-        "    return {tamro::terminal, data, serialize};\n  }\n};\nconstexpr auto ");
+  if (bound_data_type.empty()) {
+    write("\n  template<typename DATA_T, typename SERIALIZER_T>\n"
+          "  auto operator()(const DATA_T& data, SERIALIZER_T& serialize) const\n    -> ");
+    write_escaped(name);
+    write("_t<tamro::terminal_t, DATA_T, SERIALIZER_T>\n  {\n");
+  } else {
+    write("\n  auto operator()(const ");
+    write(bound_data_type);
+    write("& data, ");
+    write(projection->serializer_type);
+    write("& serialize) const\n    -> ");
+    write_escaped(name);
+    write("_t<tamro::terminal_t>\n  {\n");
+  }
+  write("    return {tamro::terminal, data, serialize};\n  }\n};\nconstexpr auto ");
   write_escaped(name);
   write(" = ");
   write_escaped(name);

@@ -15,7 +15,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <iosfwd>
+#include <map>
 #include <optional>
+#include <set>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -76,6 +79,20 @@ struct template_input {
   }
 };
 
+// The editor's projection of a template: its header with the data and serializer types of
+// its classes bound, so that an editor's C++ tools check and complete the code that uses
+// them. Each class with a data type is a template over its derived class alone, with
+// _data_t and _serializer_t fixed; a class without one is written as in the header.
+struct editor_projection {
+  // The data type of each class by name; the classes not named take data_type, when set.
+  std::map<std::string, std::string> data_types;
+  std::string data_type;
+  std::string serializer_type;
+  // Classes of other templates whose projection is in use: named by their derived class
+  // alone, as this template's bound classes are.
+  std::set<std::string> bound_classes;
+};
+
 // Where the header goes.
 struct header_output {
   std::ostream& stream;
@@ -86,6 +103,8 @@ struct header_output {
   bool hidden_until_complete = true;
   // Filled with where the header's pieces came from, when given.
   source_map* map = nullptr;
+  // Writes the editor's projection instead of the header, when given.
+  const editor_projection* projection = nullptr;
 };
 
 // Reads the template and writes its header. Throws parse_error for a template error,

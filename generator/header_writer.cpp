@@ -9,10 +9,14 @@
 
 namespace tamro {
 
-header_writer::header_writer(const translation_options& options, std::ostream& out, source_map* map)
-    : options(options), out(out), buffer(*out.rdbuf()), map(map) {
+header_writer::header_writer(const translation_options& options, std::ostream& out, source_map* map,
+                             const editor_projection* projection)
+    : options(options), out(out), buffer(*out.rdbuf()), map(map), projection(projection) {
   if (map) {
     origin = static_cast<std::uint64_t>(out.tellp());
+  }
+  if (projection) {
+    bound_classes = projection->bound_classes;
   }
 }
 

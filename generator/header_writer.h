@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -25,8 +26,10 @@ namespace tamro {
 // call the next line may continue is ended when that line begins.
 class header_writer : public line_handler {
 public:
-  // Fills the map, when given, measured from the stream's position now.
-  header_writer(const translation_options& options, std::ostream& out, source_map* map = nullptr);
+  // Fills the map, when given, measured from the stream's position now; writes the
+  // editor's projection, when given, instead of the header.
+  header_writer(const translation_options& options, std::ostream& out, source_map* map = nullptr,
+                const editor_projection* projection = nullptr);
 
   // Writes the comment, the includes and the first line directive.
   void write_prologue();
@@ -54,6 +57,10 @@ private:
   void write_member(std::uint64_t n, member_info info, std::size_t class_name_column);
   // Closes the class template and writes its generator struct and object.
   void write_class_end(std::uint64_t n);
+  // Writes the template arguments that a derived class gives the class of the name:
+  // "<DERIVED_t..., DATA_T, SERIALIZER_T>", or in a projection "<DERIVED_t...>" for a
+  // bound class and the current class's types for another.
+  void write_arguments(std::string_view name, std::string_view derived, std::string_view derived_arguments);
 
   // --- text_line_emitter.cpp ---
 
@@ -122,6 +129,11 @@ private:
   std::unordered_set<std::string> declared_aliases;
   // The name of the last class directive.
   std::string current_class;
+  // The projection being written, if any: the classes written with their types bound, and the
+  // data type of the current class, empty when it is not bound.
+  const editor_projection* projection;
+  std::set<std::string> bound_classes;
+  std::string bound_data_type;
 
   // The text line being written: its number, depth and raw text, until its first piece is written.
   std::uint64_t text_number = 0;

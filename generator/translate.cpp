@@ -62,7 +62,7 @@ template_bytes read_whole(const template_input& input) {
 
 // Reads the template of the source and writes its header as the lines come.
 void write_header(const translation_options& options, line_source& source, const header_output& output) {
-  header_writer writer(options, output.stream, output.map);
+  header_writer writer(options, output.stream, output.map, output.projection);
   writer.write_prologue();
   read_lines(options, source, writer);
   writer.write_epilogue();
