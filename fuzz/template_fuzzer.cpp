@@ -5,7 +5,8 @@
 // error must name the line it stopped on, a second run of the same input must give the
 // same bytes, the tool's two ways of writing (while reading, and after checking) must
 // give the same header and error from a file and from memory, every piece of C++ that
-// the source map says was copied must stand in the header as in the template, the
+// the source map says was copied must stand in the header (and in the editor's
+// projection) as in the template, the
 // strict checks must only add errors, and the header without line directives must be
 // the header with them, less the directives.
 #include <cstddef>
@@ -198,6 +199,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } else if (!messages::is_strict_message(strict.message) &&
              strict.message != messages::text_outside_function) {
     require(strict == first, "the strict checks change no other error");
+  }
+  // The editor's projection is mapped as exactly as the header.
+  if (!first.failed) {
+    tamro::editor_projection projection;
+    projection.data_type = "model";
+    projection.serializer_type = "out";
+    std::ostringstream projected;
+    tamro::source_map map;
+    tamro::translate(options, tamro::template_input::of_text(source),
+                     tamro::header_output{projected, true, &map, &projection});
+    check_map(map, source, projected.str());
   }
   // Line directives change nothing but themselves. A "#" of the template's own
   // could look like a directive, so those templates are left out.
