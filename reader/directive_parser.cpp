@@ -11,17 +11,29 @@ namespace tamro {
 
 namespace {
 
-constexpr std::string_view blanks = " \t";
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
-// Index of the first blank at or after `from`, or the text's size.
+// Index of the first blank at or after `from`, or the text's size. Loops rather than
+// find_first_of and find_first_not_of, which search the set of blanks once per byte: a
+// member's class name may be millions of bytes long.
 std::size_t end_of_word(std::string_view text, std::size_t from) {
-  const std::size_t end = text.find_first_of(blanks, from);
-  return end == std::string_view::npos ? text.size() : end;
+  while (from < text.size() && !is_blank(text[from])) {
+    ++from;
+  }
+  return std::min(from, text.size());
+}
+
+// Index of the first byte that is no blank at or after `from`, or npos.
+std::size_t next_non_blank(std::string_view text, std::size_t from) {
+  while (from < text.size() && is_blank(text[from])) {
+    ++from;
+  }
+  return from < text.size() ? from : std::string_view::npos;
 }
 
 // True when only blanks, or nothing, stand at or after `from`.
 bool only_blanks_from(std::string_view text, std::size_t from) {
-  return from >= text.size() || text.find_first_not_of(blanks, from) == std::string_view::npos;
+  return next_non_blank(text, from) == std::string_view::npos;
 }
 
 // The keywords of C++ up to C++20, alternative tokens included, in sorted order.
@@ -96,7 +108,7 @@ class_info parse_class_directive(const reader_state& state, std::string_view dir
   if (only_blanks_from(directive, after_keyword)) {
     throw parse_error(messages::no_class_name);
   }
-  const std::size_t begin = directive.find_first_not_of(blanks, after_keyword);
+  const std::size_t begin = next_non_blank(directive, after_keyword);
   const std::size_t end = end_of_word(directive, begin);
   class_info info;
   info.name = std::string(directive.substr(begin, end - begin));
@@ -111,7 +123,7 @@ class_info parse_class_directive(const reader_state& state, std::string_view dir
 }
 
 std::string parse_parent_clause(std::string_view clause) {
-  const std::size_t colon = clause.find_first_not_of(blanks);
+  const std::size_t colon = next_non_blank(clause, 0);
   if (colon == std::string_view::npos) {
     return {};
   }
@@ -121,7 +133,7 @@ std::string parse_parent_clause(std::string_view clause) {
   if (only_blanks_from(clause, colon + 1)) {
     throw parse_error(messages::no_parent_class_name);
   }
-  const std::size_t begin = clause.find_first_not_of(blanks, colon + 1);
+  const std::size_t begin = next_non_blank(clause, colon + 1);
   const std::size_t end = end_of_word(clause, begin);
   if (!only_blanks_from(clause, end)) {
     throw parse_error(messages::trailing_after_parent_name);
@@ -137,12 +149,12 @@ member_words find_member_words(const reader_state& state, std::string_view direc
   if (only_blanks_from(directive, after_keyword)) {
     throw parse_error(messages::no_member_class_name);
   }
-  const std::size_t class_begin = directive.find_first_not_of(blanks, after_keyword);
+  const std::size_t class_begin = next_non_blank(directive, after_keyword);
   const std::size_t class_end = end_of_word(directive, class_begin);
   if (only_blanks_from(directive, class_end)) {
     throw parse_error(messages::no_member_name);
   }
-  const std::size_t name_begin = directive.find_first_not_of(blanks, class_end);
+  const std::size_t name_begin = next_non_blank(directive, class_end);
   const std::size_t name_end = end_of_word(directive, name_begin);
   if (!only_blanks_from(directive, name_end)) {
     throw parse_error(messages::trailing_after_member);
