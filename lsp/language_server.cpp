@@ -127,9 +127,10 @@ void language_server::framing_fault(std::string_view reason) {
 void language_server::take_frame(const frame_event& event) {
   if (event.what == frame_event::kind::message) {
     handle(event.text);
-  } else {
+  } else if (event.what == frame_event::kind::fault) {
     framing_fault(event.text);
   }
+  // A message over the limit ends the stream; the loop reports it.
 }
 
 void language_server::handle(std::string_view body) {
@@ -190,6 +191,10 @@ void language_server::request(const json& id, const std::string& method, const j
   }
   if (shutdown_) {
     reply_error(id, error_code::invalid_request, "The server has been shut down");
+    return;
+  }
+  if (!client_reading && method != "shutdown") {
+    reply_error(id, error_code::request_failed, "client not reading");
     return;
   }
   try {
@@ -331,41 +336,26 @@ void language_server::change(const json& params) {
   if (!changes.is_array()) {
     throw invalid_params("Missing contentChanges");
   }
-  // A whole new text replaces the document without copying the old one first.
-  std::optional<std::string> text;
+  // The server asks for whole documents: a change of a range, which would cost a
+  // pass over the document for each edit, is refused and changes nothing.
   for (const json& change : changes) {
-    const std::string& replacement = string_member(change, "text");
-    const json& range = member(change, "range");
-    if (!range.is_object()) {
-      text = replacement;
-      continue;
+    string_member(change, "text");
+    if (member(change, "range").is_object()) {
+      send(json{{"method", "window/showMessage"},
+                {"params",
+                 {{"type", 1},
+                  {"message", "tamro2cpp-lsp takes whole documents: a change of a range was refused, and " +
+                                  doc.uri + " is kept as it was"}}}});
+      return;
     }
-    // Incremental changes too, although the server asks for whole documents.
-    if (!text) {
-      text = doc.analysis->text();
-    }
-    const line_index lines(*text);
-    const auto offset = [&](const json& position) {
-      const std::uint64_t line = index_member(position, "line");
-      if (line >= lines.size()) {
-        return text->size();
-      }
-      const std::string_view line_text = lines.line(line);
-      return static_cast<std::size_t>(line_text.data() - text->data()) +
-             byte_offset_of(line_text, index_member(position, "character"), encoding);
-    };
-    const std::size_t begin = offset(member(range, "start"));
-    const std::size_t end = std::max(begin, offset(member(range, "end")));
-    text->replace(begin, end - begin, replacement);
   }
-  if (!text) {
-    text = doc.analysis->text();
-  }
+  // The last whole text is the document; earlier ones are not copied.
+  std::string text = changes.empty() ? doc.analysis->text() : changes.back()["text"].get<std::string>();
   const json& version = member(member(params, "textDocument"), "version");
   if (version.is_number_integer()) {
     doc.version = version.get<std::int64_t>();
   }
-  analyze(doc, std::move(*text));
+  analyze(doc, std::move(text));
 }
 
 void language_server::save(const json& params) {

@@ -43,6 +43,7 @@ inline constexpr int method_not_found = -32601;
 inline constexpr int invalid_params = -32602;
 inline constexpr int internal_error = -32603;
 inline constexpr int server_not_initialized = -32002;
+inline constexpr int request_failed = -32803;
 } // namespace error_code
 
 class language_server {
@@ -56,6 +57,10 @@ public:
   void framing_fault(std::string_view reason);
   // Takes one event of the message stream: a message is handled, a framing fault answered.
   void take_frame(const frame_event& event);
+  // While the client is not reading what it was sent, requests other than
+  // shutdown are answered at once with RequestFailed, whose small answer is all
+  // that is added to what waits; notifications are still handled.
+  void set_client_reading(bool reading) { client_reading = reading; }
 
   // The messages queued since the last call, in order.
   std::vector<outgoing_message> take_output();
@@ -116,6 +121,7 @@ private:
   bool initialized_ = false;
   bool shutdown_ = false;
   bool exit_requested_ = false;
+  bool client_reading = true;
   position_encoding encoding = position_encoding::utf16;
   bool markdown_hover = true;
   analysis_options options_;

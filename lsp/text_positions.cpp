@@ -1,6 +1,9 @@
 // Line starts, column conversions and file URIs.
 #include "lsp/text_positions.h"
 
+#include <algorithm>
+#include <cctype>
+
 namespace tamro::lsp {
 
 namespace {
@@ -31,6 +34,8 @@ std::uint32_t units_of(std::size_t length, position_encoding encoding) {
   }
   return length == 4 ? 2 : 1;
 }
+
+bool is_drive_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 int hex_value(char c) {
   if (c >= '0' && c <= '9') {
@@ -88,7 +93,7 @@ std::size_t byte_offset_of(std::string_view line, std::uint64_t column, position
   return i;
 }
 
-std::string file_path_of(std::string_view uri) {
+std::string file_path_of(std::string_view uri, path_style style) {
   constexpr std::string_view scheme = "file://";
   if (uri.substr(0, scheme.size()) != scheme) {
     return std::string(uri);
@@ -111,13 +116,44 @@ std::string file_path_of(std::string_view uri) {
     }
     path.push_back(rest[i]);
   }
+  if (style == path_style::posix) {
+    return path;
+  }
+  // "/C:/x" is the drive C:; a path without a leading "/" names a server's share.
+  if (path.size() >= 3 && path[0] == '/' && is_drive_letter(path[1]) && path[2] == ':' &&
+      (path.size() == 3 || path[3] == '/')) {
+    path.erase(0, 1);
+    path[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(path[0])));
+    if (path.size() == 2) {
+      path.push_back('/');
+    }
+  } else if (!path.empty() && path[0] != '/') {
+    path.insert(0, "//");
+  }
+  std::replace(path.begin(), path.end(), '/', '\\');
   return path;
 }
 
-std::string file_uri_of(std::string_view path) {
+std::string file_uri_of(std::string_view path, path_style style) {
   static constexpr char digits[] = "0123456789ABCDEF";
   std::string uri = "file://";
-  for (char c : path) {
+  std::string normal(path);
+  if (style == path_style::windows) {
+    std::replace(normal.begin(), normal.end(), '\\', '/');
+    if (normal.substr(0, 2) == "//") {
+      // A share: the server's name is the URI's authority.
+      normal.erase(0, 2);
+      const std::size_t end = normal.find('/');
+      uri.append(normal, 0, end);
+      normal.erase(0, end == std::string::npos ? normal.size() : end);
+    } else if (normal.size() >= 2 && is_drive_letter(normal[0]) && normal[1] == ':') {
+      uri += '/';
+      uri += normal[0];
+      uri += ':';
+      normal.erase(0, 2);
+    }
+  }
+  for (char c : normal) {
     const auto byte = static_cast<unsigned char>(c);
     const bool plain = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
                        (byte >= '0' && byte <= '9') || c == '/' || c == '-' || c == '.' || c == '_' ||

@@ -6,6 +6,7 @@ Usage: python3 lsp_protocol_test.py SERVER TOOL
 
 import json
 import os
+import shlex
 import subprocess
 import sys
 import tempfile
@@ -18,6 +19,12 @@ SERVER = TOOL = None
 
 BROKEN = "% namespace site {\n$class page\n% void render() {\nHello ${name\n% }\n$endclass\n% }\n"
 FIXED = "% namespace site {\n$class page\n% void render() {\nHello ${name}!\n% }\n$endclass\n% }\n"
+
+
+def run_server(*args):
+    """Runs the server to its end with the arguments, behind TAMRO2CPP_TEST_WRAPPER when set."""
+    wrapper = shlex.split(os.environ.get("TAMRO2CPP_TEST_WRAPPER", ""))
+    return subprocess.run([*wrapper, SERVER, *args], capture_output=True, timeout=60, stdin=subprocess.DEVNULL)
 
 
 def uri_of(path):
@@ -100,13 +107,22 @@ class Lifecycle(ServerCase):
         self.server.process.stdin.close()
         self.assertEqual(self.server.wait_exit(), 1)
 
+    def test_invalid_option_values_are_usage_errors(self):
+        for args in (["--max-message-size"], ["--max-message-size", "0"], ["--max-message-size", "1k"],
+                     ["--client-read-timeout", "-1"], ["--client-read-timeout="]):
+            with self.subTest(args=args):
+                run = run_server(*args)
+                self.assertEqual(run.returncode, 1)
+                self.assertIn(b"ERROR: ", run.stderr)
+                self.assertIn(b"Usage: tamro2cpp-lsp", run.stderr)
+
     def test_help_and_version(self):
-        run = subprocess.run([SERVER, "--help"], capture_output=True, timeout=30)
+        run = run_server("--help")
         self.assertEqual(run.returncode, 0)
         self.assertIn(b"tamro.strict", run.stdout)
-        run = subprocess.run([SERVER, "--version"], capture_output=True, timeout=30)
+        run = run_server("--version")
         self.assertTrue(run.stdout.startswith(b"tamro2cpp-lsp "))
-        run = subprocess.run([SERVER, "--bogus"], capture_output=True, timeout=30)
+        run = run_server("--bogus")
         self.assertEqual(run.returncode, 1)
         self.assertIn(b"Usage: tamro2cpp-lsp", run.stderr)
 
@@ -163,9 +179,33 @@ class Malformed(ServerCase):
         self.server.process.stdin.close()
         self.assertEqual(self.server.wait_exit(), 1)
 
-    def test_oversized_content_length_is_skipped(self):
-        self.server.initialize()
-        self.expect_error(b"Content-Length: 99999999999999\r\n\r\n", -32700)
+    def test_content_length_over_the_limit_ends_the_server_unread(self):
+        # The body never comes: a server that waited for it, or skipped it, would not exit.
+        cases = [
+            ([], b"9999999999999999999", b"67108864"),
+            (["--max-message-size", "1000"], b"1001", b"1000"),
+            (["--max-message-size=1000"], b"99999999999999999999999", b"1000"),
+        ]
+        for args, length, limit in cases:
+            with self.subTest(args=args, length=length):
+                server = Server(SERVER, args)
+                try:
+                    server.initialize()
+                    server.send_bytes(b"Content-Length: " + length + b"\r\n\r\n{")
+                    self.assertEqual(server.wait_exit(), 1)
+                    self.assertIn(b"ERROR: Message of " + length + b" bytes is larger than --max-message-size "
+                                  + limit, server.process.stderr.read())
+                finally:
+                    server.close()
+
+    def test_message_at_the_limit_is_read(self):
+        server = Server(SERVER, ["--max-message-size", "1000"])
+        self.addCleanup(server.close)
+        server.initialize()
+        body = json.dumps({"jsonrpc": "2.0", "id": 99, "method": "shutdown"}).encode()
+        body += b" " * (1000 - len(body))
+        server.send_bytes(frame(body))
+        self.assertIsNone(server.wait_for(lambda m: m.get("id") == 99)["result"])
 
 
 class Diagnostics(ServerCase):
@@ -279,6 +319,69 @@ class Diagnostics(ServerCase):
         self.server.reading.set()
         last = self.server.next_id - 1
         self.server.wait_for(lambda m: m.get("id") == last, timeout=60)
+
+
+class UnreadOutput(ServerCase):
+    """A client that stops reading while it goes on sending: what waits for it stays bounded."""
+    LONG = "% namespace n {\n$class big\n% void f() {\n" + "x" * (1 << 20) + "\n% }\n$endclass\n% }\n"
+
+    def send_hovers(self, server, uri, count):
+        done = threading.Event()
+
+        def write_all():
+            try:
+                for _ in range(count):
+                    server.send_request("textDocument/hover",
+                                        {"textDocument": {"uri": uri}, "position": {"line": 3, "character": 0}})
+            except OSError:
+                pass
+            done.set()
+
+        threading.Thread(target=write_all, daemon=True).start()
+        return done
+
+    def peak_memory(self, server):
+        with open("/proc/%d/status" % server.process.pid) as status:
+            for line in status:
+                if line.startswith("VmHWM:"):
+                    return int(line.split()[1]) * 1024
+        return 0
+
+    def test_requests_are_refused_past_the_bound_and_answered_again_once_read(self):
+        self.server.initialize()
+        uri = self.open("long.tpl", self.LONG)
+        self.server.diagnostics(uri, timeout=60)
+        self.server.reading.clear()
+        count = 200  # about 200 MB of answers, were they all kept
+        self.assertTrue(self.send_hovers(self.server, uri, count).wait(60), "the server stopped reading")
+        # Every request got to the server before the client reads again.
+        self.server.notify("textDocument/didChange", {"textDocument": {"uri": uri, "version": 2},
+                                                      "contentChanges": [{"text": self.LONG}]})
+        if not os.environ.get("TAMRO2CPP_TEST_WRAPPER") and os.path.exists("/proc/self/status"):
+            self.assertLess(self.peak_memory(self.server), 120 << 20)
+        self.server.reading.set()
+        last = self.server.next_id - 1
+        answers = [self.server.wait_for(lambda m, i=i: m.get("id") == i, timeout=60) for i in range(2, last + 1)]
+        refused = [a for a in answers if "error" in a]
+        self.assertEqual(refused[0]["error"], {"code": -32803, "message": "client not reading"})
+        self.assertTrue(all("result" in a for a in answers[:10]))
+        self.assertGreater(len(refused), count // 2)
+        # Read again, the server answers as before.
+        response = self.server.request("textDocument/hover",
+                                       {"textDocument": {"uri": uri}, "position": {"line": 3, "character": 0}})
+        self.assertIn("result", response)
+
+    def test_a_client_that_reads_nothing_ends_the_server(self):
+        server = Server(SERVER, ["--client-read-timeout", "1"])
+        self.addCleanup(server.close)
+        server.initialize()
+        uri = uri_of(os.path.join(self.folder, "long.tpl"))
+        server.notify("textDocument/didOpen", open_params(uri, self.LONG))
+        server.diagnostics(uri, timeout=60)
+        server.reading.clear()
+        self.send_hovers(server, uri, 100)
+        self.assertEqual(server.wait_exit(timeout=60), 1)
+        self.assertIn(b"ERROR: The client has read nothing for 1 s", server.process.stderr.read())
 
 
 class Features(ServerCase):
