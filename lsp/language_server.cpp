@@ -3,11 +3,10 @@
 #include "lsp/language_server.h"
 
 #include <algorithm>
-#include <fstream>
 #include <new>
 #include <set>
-#include <sstream>
-#include <system_error>
+
+#include "lsp/workspace_files.h"
 
 #ifndef TAMRO2CPP_VERSION
 #define TAMRO2CPP_VERSION "unknown"
@@ -20,7 +19,7 @@ using nlohmann::json;
 namespace {
 
 // Files larger than this under the workspace folders are not read for definitions.
-constexpr std::uintmax_t largest_scanned_file = 64u << 20;
+constexpr std::uintmax_t largest_scanned_file = 16u << 20;
 // How many files one scan of the workspace folders looks at, at most.
 constexpr std::size_t most_scanned_entries = 20000;
 
@@ -478,59 +477,34 @@ void language_server::scan_workspace() {
   if (!read_workspace) {
     return;
   }
-  std::size_t entries = 0;
   std::map<std::string, scanned_file> kept;
   // Open documents are taken as the editor holds them, not as saved.
   std::set<std::string> open_paths;
   for (const auto& entry : documents) {
     open_paths.insert(file_path_of(entry.first));
   }
-  for (const std::string& folder : folders) {
-    std::error_code error;
-    std::filesystem::recursive_directory_iterator it(
-        folder, std::filesystem::directory_options::skip_permission_denied, error);
-    for (; !error && it != std::filesystem::recursive_directory_iterator() && entries < most_scanned_entries;
-         it.increment(error)) {
-      ++entries;
-      const std::filesystem::path& path = it->path();
-      const std::string name = path.filename().string();
-      if (it->is_directory(error)) {
-        // Hidden folders hold tools' state (.git, .cache), not templates.
-        if (!name.empty() && name[0] == '.') {
-          it.disable_recursion_pending();
-        }
-        continue;
-      }
-      if (path.extension() != ".tpl" || !it->is_regular_file(error)) {
-        continue;
-      }
-      const std::string file = path.string();
-      if (open_paths.count(file) > 0 || kept.count(file) > 0) {
-        continue;
-      }
-      const auto size = it->file_size(error);
-      const auto modified = it->last_write_time(error);
-      if (error || size > largest_scanned_file) {
-        error.clear();
-        continue;
-      }
-      const auto known = scanned.find(file);
-      if (known != scanned.end() && known->second.modified == modified && known->second.size == size) {
-        kept.emplace(file, std::move(known->second));
-        continue;
-      }
-      std::ifstream input(path, std::ios::binary);
-      std::ostringstream content;
-      content << input.rdbuf();
-      const document_analysis analysis(content.str(), file, options_);
-      scanned_file entry{modified, size, {}, analysis.classes()};
-      const std::string uri = file_uri_of(file);
-      for (const class_definition& definition : entry.classes) {
-        entry.locations.push_back(
-            {{"uri", uri}, {"range", range_of(analysis.lines_of_text(), definition.name_span)}});
-      }
-      kept.emplace(file, std::move(entry));
+  for (const workspace_file& file : list_template_files(folders, most_scanned_entries)) {
+    if (open_paths.count(file.path) > 0 || kept.count(file.path) > 0 || file.size > largest_scanned_file) {
+      continue;
     }
+    const auto known = scanned.find(file.path);
+    if (known != scanned.end() && known->second.modified == file.modified &&
+        known->second.size == file.size) {
+      kept.emplace(file.path, std::move(known->second));
+      continue;
+    }
+    std::optional<std::string> content = read_workspace_file(file, largest_scanned_file);
+    if (!content) {
+      continue;
+    }
+    const document_analysis analysis(std::move(*content), file.path, options_);
+    scanned_file entry{file.modified, file.size, {}, analysis.classes()};
+    const std::string uri = file_uri_of(file.path);
+    for (const class_definition& definition : entry.classes) {
+      entry.locations.push_back(
+          {{"uri", uri}, {"range", range_of(analysis.lines_of_text(), definition.name_span)}});
+    }
+    kept.emplace(file.path, std::move(entry));
   }
   scanned = std::move(kept);
 }

@@ -7,6 +7,7 @@ Usage: python3 lsp_protocol_test.py SERVER TOOL
 import json
 import os
 import shlex
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -57,6 +58,7 @@ def tool_verdict(text, strict=True):
 class ServerCase(unittest.TestCase):
     def setUp(self):
         self.folder = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, self.folder, ignore_errors=True)
         self.server = Server(SERVER)
         self.addCleanup(self.server.close)
 
@@ -481,6 +483,30 @@ class Features(ServerCase):
         [location] = self.call("textDocument/definition", position={"line": 7, "character": 20})
         self.assertEqual(location["uri"], other)
         self.assertEqual(location["range"]["start"], {"line": 1, "character": 8})
+
+    def test_definition_reads_nothing_outside_the_workspace_and_never_blocks(self):
+        outside = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, outside, ignore_errors=True)
+        with open(os.path.join(outside, "far.tpl"), "w") as out:
+            out.write("$class far\n$endclass\n")
+        with open(os.path.join(self.folder, "near.tpl"), "w") as out:
+            out.write("$class near\n$endclass\n")
+        os.symlink(os.path.join(outside, "far.tpl"), os.path.join(self.folder, "far.tpl"))
+        os.symlink(os.path.join(self.folder, "near.tpl"), os.path.join(self.folder, "more", "near_link.tpl"))
+        os.mkfifo(os.path.join(self.folder, "fifo.tpl"))
+        # A device that blocks a reader for good, were the link followed.
+        os.symlink("/proc/kmsg", os.path.join(self.folder, "kmsg.tpl"))
+        uri = self.open("refs.tpl", "$class refs\n$member far a\n$member near b\n$endclass\n")
+        self.server.diagnostics(uri)
+
+        def definition(line):
+            response = self.server.request("textDocument/definition", {
+                "textDocument": {"uri": uri}, "position": {"line": line, "character": 9}})
+            return sorted(location["uri"] for location in response["result"])
+
+        self.assertEqual(definition(1), [])
+        self.assertEqual(definition(2), sorted([uri_of(os.path.join(self.folder, "near.tpl")),
+                                                uri_of(os.path.join(self.folder, "more", "near_link.tpl"))]))
 
     def test_positions_in_utf16_units(self):
         text = "% namespace n {\n$class \u00e9t\u00e9\n$class x : \U0001f600base\n"
