@@ -87,8 +87,17 @@ std::optional<frame_event> message_reader::next() {
   if (buffer.size() - start < *body_size) {
     return std::nullopt;
   }
-  frame_event message{frame_event::kind::message, buffer.substr(start, *body_size)};
-  start += *body_size;
+  frame_event message{frame_event::kind::message, {}};
+  if (start + *body_size == buffer.size()) {
+    // The body ends the bytes read so far, as a large one does: it takes the buffer's
+    // memory instead of a copy of itself.
+    buffer.erase(0, start);
+    message.text.swap(buffer);
+    start = 0;
+  } else {
+    message.text = buffer.substr(start, *body_size);
+    start += *body_size;
+  }
   body_size.reset();
   return message;
 }
@@ -155,6 +164,12 @@ std::optional<frame_event> message_reader::read_header() {
     return too_large;
   }
   body_size = length;
+  // Room for the whole body at once: growing by doubling could take twice its size.
+  if (*length > buffer.capacity() - start) {
+    buffer.erase(0, start);
+    start = 0;
+    buffer.reserve(*length);
+  }
   return next();
 }
 

@@ -45,6 +45,14 @@ const std::string& string_member(const json& object, const char* name) {
   return value.get_ref<const std::string&>();
 }
 
+// A string member moved out of a message. Messages are parsed into values of the
+// server's own that nothing reads once they are handled, so that a document's text
+// is taken over rather than copied.
+std::string take_string(const json& object, const char* name) {
+  string_member(object, name);
+  return std::move(const_cast<json&>(object)[name].get_ref<std::string&>());
+}
+
 std::uint64_t index_member(const json& object, const char* name) {
   const json& value = member(object, name);
   if (!value.is_number_integer() || value.get<std::int64_t>() < 0) {
@@ -123,9 +131,11 @@ void language_server::framing_fault(std::string_view reason) {
   reply_error(nullptr, error_code::parse_error, std::string(reason));
 }
 
-void language_server::take_frame(const frame_event& event) {
+void language_server::take_frame(frame_event event) {
   if (event.what == frame_event::kind::message) {
-    handle(event.text);
+    json message = json::parse(event.text.begin(), event.text.end(), nullptr, false);
+    std::string().swap(event.text);
+    handle_parsed(message);
   } else if (event.what == frame_event::kind::fault) {
     framing_fault(event.text);
   }
@@ -134,6 +144,10 @@ void language_server::take_frame(const frame_event& event) {
 
 void language_server::handle(std::string_view body) {
   json message = json::parse(body.begin(), body.end(), nullptr, false);
+  handle_parsed(message);
+}
+
+void language_server::handle_parsed(json& message) {
   if (message.is_discarded()) {
     reply_error(nullptr, error_code::parse_error, "Invalid JSON");
     return;
@@ -313,11 +327,11 @@ void language_server::publish(const document& doc) {
 void language_server::open(const json& params) {
   const json& item = member(params, "textDocument");
   const std::string& uri = string_member(item, "uri");
-  const std::string& text = string_member(item, "text");
+  std::string text = take_string(item, "text");
   document& doc = documents[uri];
   doc.uri = uri;
   doc.version = member(item, "version").is_number_integer() ? member(item, "version").get<std::int64_t>() : 0;
-  analyze(doc, text);
+  analyze(doc, std::move(text));
 }
 
 language_server::document& language_server::find_document(const json& params) {
@@ -349,7 +363,7 @@ void language_server::change(const json& params) {
     }
   }
   // The last whole text is the document; earlier ones are not copied.
-  std::string text = changes.empty() ? doc.analysis->text() : changes.back()["text"].get<std::string>();
+  std::string text = changes.empty() ? doc.analysis->text() : take_string(changes.back(), "text");
   const json& version = member(member(params, "textDocument"), "version");
   if (version.is_number_integer()) {
     doc.version = version.get<std::int64_t>();

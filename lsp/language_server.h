@@ -56,7 +56,8 @@ public:
   // Answers a fault in the framing of the stream with a parse error.
   void framing_fault(std::string_view reason);
   // Takes one event of the message stream: a message is handled, a framing fault answered.
-  void take_frame(const frame_event& event);
+  // The body is let go of once parsed, so that a large document is not held twice.
+  void take_frame(frame_event event);
   // While the client is not reading what it was sent, requests other than
   // shutdown are answered at once with RequestFailed, whose small answer is all
   // that is added to what waits; notifications are still handled.
@@ -87,6 +88,7 @@ private:
     std::vector<class_definition> classes;
   };
 
+  void handle_parsed(nlohmann::json& message);
   void dispatch(const nlohmann::json& message);
   void request(const nlohmann::json& id, const std::string& method, const nlohmann::json& params);
   void notification(const std::string& method, const nlohmann::json& params);

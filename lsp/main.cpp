@@ -114,7 +114,7 @@ int serve(const server_options& options) {
       }
       const bool was_empty = queue.empty();
       update_reading(queue.unsent_bytes());
-      server.take_frame(*event);
+      server.take_frame(std::move(*event));
       if (output_open) {
         queue_output(server, queue);
       } else {

@@ -55,16 +55,23 @@ int hex_value(char c) {
 line_index::line_index(std::string_view text) : text(text) {
   starts.push_back(0);
   for (std::size_t i = text.find('\n'); i != std::string_view::npos; i = text.find('\n', i + 1)) {
-    starts.push_back(i + 1);
+    if (count % stride == 0) {
+      starts.push_back(i + 1);
+    }
+    ++count;
   }
+  starts.shrink_to_fit();
 }
 
 std::string_view line_index::line(std::size_t index) const {
-  if (index >= starts.size()) {
+  if (index >= count) {
     return {};
   }
-  const std::size_t begin = starts[index];
-  const std::size_t end = index + 1 < starts.size() ? starts[index + 1] - 1 : text.size();
+  std::size_t begin = starts[index / stride];
+  for (std::size_t skip = index % stride; skip > 0; --skip) {
+    begin = text.find('\n', begin) + 1;
+  }
+  const std::size_t end = std::min(text.find('\n', begin), text.size());
   return text.substr(begin, end - begin);
 }
 

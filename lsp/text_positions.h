@@ -18,18 +18,24 @@ namespace tamro::lsp {
 
 enum class position_encoding { utf16, utf8 };
 
-// Where each line of a text starts. Lines end at "\n" only, as the reader's do,
-// so a final "\n" is followed by one more, empty, line.
+// Where the lines of a text start. Lines end at "\n" only, as the reader's do,
+// so a final "\n" is followed by one more, empty, line. The start of every
+// sixteenth line is kept, so that the index of a text of empty lines stays
+// smaller than the text; a line is found from the kept start before it.
 class line_index {
 public:
   explicit line_index(std::string_view text);
 
-  std::size_t size() const { return starts.size(); }
+  std::size_t size() const { return count; }
   // The line without its "\n"; empty past the end.
   std::string_view line(std::size_t index) const;
 
 private:
+  static constexpr std::size_t stride = 16;
+
   std::string_view text;
+  std::size_t count = 1;
+  // The starts of lines 0, 16, 32 and so on.
   std::vector<std::size_t> starts;
 };
 

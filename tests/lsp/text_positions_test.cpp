@@ -20,6 +20,31 @@ TEST(TextPositions, LinesEndAtNewlineOnly) {
   EXPECT_EQ(line_index("x\n").size(), 2u);
 }
 
+TEST(TextPositions, EveryLineOfALongTextIsFound) {
+  // Lines of every length from 0 on, around and across the kept starts; the last one
+  // ends the text with or without a "\n".
+  for (const bool final_newline : {false, true}) {
+    std::string text;
+    std::vector<std::string> lines;
+    for (std::size_t i = 0; i < 70; ++i) {
+      lines.push_back(std::string(i % 5, static_cast<char>('a' + i % 26)));
+      text += lines.back();
+      if (i + 1 < 70 || final_newline) {
+        text += '\n';
+      }
+    }
+    if (final_newline) {
+      lines.emplace_back();
+    }
+    const line_index index(text);
+    ASSERT_EQ(index.size(), lines.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(index.line(i), lines[i]);
+    }
+  }
+}
+
 TEST(TextPositions, ColumnsAndOffsets) {
   struct column_case {
     std::string line;
