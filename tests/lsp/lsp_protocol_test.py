@@ -350,6 +350,10 @@ class UnreadOutput(ServerCase):
         return 0
 
     def test_requests_are_refused_past_the_bound_and_answered_again_once_read(self):
+        # However slow the server runs (under a memory checker), it waits for this client.
+        self.server.close()
+        self.server = Server(SERVER, ["--client-read-timeout", "3600"])
+        self.addCleanup(self.server.close)
         self.server.initialize()
         uri = self.open("long.tpl", self.LONG)
         self.server.diagnostics(uri, timeout=60)
@@ -359,7 +363,8 @@ class UnreadOutput(ServerCase):
         # Every request got to the server before the client reads again.
         self.server.notify("textDocument/didChange", {"textDocument": {"uri": uri, "version": 2},
                                                       "contentChanges": [{"text": self.LONG}]})
-        if not os.environ.get("TAMRO2CPP_TEST_WRAPPER") and os.path.exists("/proc/self/status"):
+        measurable = not os.environ.get("TAMRO2CPP_TEST_WRAPPER") and not os.environ.get("TAMRO2CPP_TEST_SANITIZED")
+        if measurable and os.path.exists("/proc/self/status"):
             self.assertLess(self.peak_memory(self.server), 120 << 20)
         self.server.reading.set()
         last = self.server.next_id - 1
