@@ -358,7 +358,9 @@ void language_server::change(const json& params) {
                 {"params",
                  {{"type", 1},
                   {"message", "tamro2cpp-lsp takes whole documents: a change of a range was refused, and " +
-                                  doc.uri + " is kept as it was"}}}});
+                                  doc.uri + " is kept as it was"}}}},
+           // One unsent refusal for a document says all that a second would.
+           "refused " + doc.uri);
       return;
     }
   }
