@@ -1,6 +1,7 @@
 // The channel on POSIX systems: both descriptors non-blocking, one poll for both.
 #include "lsp/stdio_channel.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -55,7 +56,9 @@ void stdio_channel::wait(bool output_waiting, std::optional<std::chrono::millise
   pollfd descriptors[2] = {{0, POLLIN, 0}, {1, POLLOUT, 0}};
   pollfd* first = self->input_closed ? descriptors + 1 : descriptors;
   const nfds_t count = (self->input_closed ? 0 : 1) + (output_waiting ? 1 : 0);
-  const int wait_for = timeout ? static_cast<int>(timeout->count()) : -1;
+  // A long wait is cut into hours; the loop waits again.
+  const int wait_for =
+      timeout ? static_cast<int>(std::min<std::chrono::milliseconds::rep>(timeout->count(), 3600000)) : -1;
   self->input_ready = self->output_ready = false;
   if (count == 0) {
     return;

@@ -111,8 +111,11 @@ void stdio_channel::wait(bool output_waiting, std::optional<std::chrono::millise
     return input || self->output_broken || (output_waiting && self->piece.empty());
   };
   if (!ready()) {
-    SleepConditionVariableCS(&self->changed, &self->lock,
-                             timeout ? static_cast<DWORD>(timeout->count()) : INFINITE);
+    // A long wait is cut into hours; the loop waits again.
+    SleepConditionVariableCS(
+        &self->changed, &self->lock,
+        timeout ? static_cast<DWORD>(std::min<std::chrono::milliseconds::rep>(timeout->count(), 3600000))
+                : INFINITE);
   }
   LeaveCriticalSection(&self->lock);
 }
