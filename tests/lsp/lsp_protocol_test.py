@@ -6,7 +6,6 @@ Usage: python3 lsp_protocol_test.py SERVER TOOL
 
 import json
 import os
-import shlex
 import shutil
 import subprocess
 import sys
@@ -14,7 +13,7 @@ import tempfile
 import threading
 import unittest
 
-from lsp_client import Server, encode, frame
+from lsp_client import Server, command, encode, frame
 
 SERVER = TOOL = None
 
@@ -24,8 +23,7 @@ FIXED = "% namespace site {\n$class page\n% void render() {\nHello ${name}!\n% }
 
 def run_server(*args):
     """Runs the server to its end with the arguments, behind TAMRO2CPP_TEST_WRAPPER when set."""
-    wrapper = shlex.split(os.environ.get("TAMRO2CPP_TEST_WRAPPER", ""))
-    return subprocess.run([*wrapper, SERVER, *args], capture_output=True, timeout=60, stdin=subprocess.DEVNULL)
+    return subprocess.run(command(SERVER, args), capture_output=True, timeout=60, stdin=subprocess.DEVNULL)
 
 
 def uri_of(path):
@@ -58,7 +56,7 @@ def tool_verdict(text, strict=True):
 class ServerCase(unittest.TestCase):
     def setUp(self):
         self.folder = tempfile.mkdtemp()
-        self.addCleanup(shutil.rmtree, self.folder, ignore_errors=True)
+        self.addCleanup(shutil.rmtree, self.folder, True)
         self.server = Server(SERVER)
         self.addCleanup(self.server.close)
 
