@@ -153,22 +153,21 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string argument = argv[i];
     if (argument == "--help") {
-      std::cout
-          << usage_line << "\n"
-          << "Language server for tamro2cpp templates: the protocol over standard input and output.\n"
-          << "  --stdio                        talk over standard input and output (the default and only "
-             "way)\n"
-          << "  --max-message-size BYTES       a message whose Content-Length is larger ends the server "
-             "(default 67108864, 64 MiB)\n"
-          << "  --client-read-timeout SECONDS  end the server when the client has read nothing for this "
-             "long while 16 MiB wait unsent (default 30)\n"
-          << "  --help                         show this help and exit\n"
-          << "  --version                      show the version and exit\n"
-          << "Settings (initialization options or workspace configuration, section tamro):\n"
-          << "  tamro.strict            read with the strict checks (default true)\n"
-          << "  tamro.reportExceptions  hover shows the code of --report-exceptions (default false)\n"
-          << "  tamro.lineDirectives    hover shows the line directives (default true)\n"
-          << std::flush;
+      std::cout << usage_line << "\n"
+                << "Language server for tamro2cpp templates: the protocol over standard input and output.\n"
+                << "  --stdio    talk over standard input and output (the default and only way)\n"
+                << "  --max-message-size BYTES\n"
+                << "             end with status 1 at a message larger than this (default 67108864, 64 MiB)\n"
+                << "  --client-read-timeout SECONDS\n"
+                << "             end with status 1 when the client reads nothing for this long while\n"
+                << "             16 MiB wait unsent (default 30)\n"
+                << "  --help     show this help and exit\n"
+                << "  --version  show the version and exit\n"
+                << "Settings (initialization options or workspace configuration, section tamro):\n"
+                << "  tamro.strict            read with the strict checks (default true)\n"
+                << "  tamro.reportExceptions  hover shows the code of --report-exceptions (default false)\n"
+                << "  tamro.lineDirectives    hover shows the line directives (default true)\n"
+                << std::flush;
       return 0;
     }
     if (argument == "--version") {
