@@ -88,15 +88,19 @@ std::optional<frame_event> message_reader::next() {
     return std::nullopt;
   }
   frame_event message{frame_event::kind::message, {}};
-  if (start + *body_size == buffer.size()) {
-    // The body ends the bytes read so far, as a large one does: it takes the buffer's
-    // memory instead of a copy of itself.
+  const std::size_t after = start + *body_size;
+  if (buffer.size() - after <= *body_size) {
+    // A body at least as large as what follows it, as a large one is, takes the
+    // buffer's memory instead of a copy of itself; what follows is copied instead.
+    std::string rest = buffer.substr(after);
+    buffer.resize(after);
     buffer.erase(0, start);
     message.text.swap(buffer);
+    buffer.swap(rest);
     start = 0;
   } else {
     message.text = buffer.substr(start, *body_size);
-    start += *body_size;
+    start = after;
   }
   body_size.reset();
   return message;
@@ -164,11 +168,13 @@ std::optional<frame_event> message_reader::read_header() {
     return too_large;
   }
   body_size = length;
-  // Room for the whole body at once: growing by doubling could take twice its size.
-  if (*length > buffer.capacity() - start) {
+  // Room for the whole body and the reads that may end past it: growing by doubling
+  // could take twice its size.
+  const std::size_t room = *length + 2 * read_size;
+  if (room > buffer.capacity() - start) {
     buffer.erase(0, start);
     start = 0;
-    buffer.reserve(*length);
+    buffer.reserve(room);
   }
   return next();
 }

@@ -32,6 +32,8 @@ public:
   static constexpr std::size_t default_body_limit = std::size_t(64) << 20;
   // A header block that grows past this without its empty line is dropped.
   static constexpr std::size_t header_limit = 64 * 1024;
+  // The most bytes one feed is expected to bring: room is kept for them past a body.
+  static constexpr std::size_t read_size = 64 * 1024;
 
   explicit message_reader(std::size_t body_limit = default_body_limit) : body_limit(body_limit) {}
 

@@ -72,7 +72,7 @@ int serve(const server_options& options) {
       server.set_client_reading(client_reading);
     }
   };
-  static char buffer[1 << 16];
+  static char buffer[message_reader::read_size];
   while (!server.exit_requested()) {
     std::optional<std::chrono::milliseconds> timeout;
     update_reading(queue.unsent_bytes());
