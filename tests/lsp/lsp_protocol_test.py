@@ -297,6 +297,21 @@ class Diagnostics(ServerCase):
         symbols = self.server.request("textDocument/documentSymbol", {"textDocument": {"uri": uri}})
         self.assertEqual(symbols["result"][0]["name"], "big")
 
+    def test_peak_memory_of_a_document_of_long_lines(self):
+        # The copies that the framing, the parse and the document store make of a document's text:
+        # long lines leave out what the analysis keeps per line.
+        if os.environ.get("TAMRO2CPP_TEST_WRAPPER") or os.environ.get("TAMRO2CPP_TEST_SANITIZED") \
+                or not os.path.exists("/proc/self/status"):
+            self.skipTest("no memory figure of the server to read here")
+        self.server.initialize()
+        text = "% namespace n {\n$class big\n% void f() {\n" + ("<p>" + "x" * 100000 + "${a}</p>\n") * 200 \
+            + "% }\n$endclass\n% }\n"
+        uri = self.open("long.tpl", text)
+        self.assertEqual(self.server.diagnostics(uri, timeout=120), [])
+        with open("/proc/%d/status" % self.server.process.pid) as status:
+            peak = next(int(line.split()[1]) * 1024 for line in status if line.startswith("VmHWM:"))
+        self.assertLess(peak, 10 * len(text) + (32 << 20))
+
     def test_slow_client_does_not_block_the_server(self):
         self.server.initialize()
         uri = self.open("page.tpl", FIXED)
