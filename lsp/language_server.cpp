@@ -1,12 +1,13 @@
-// Requests and notifications of the language server protocol, answered from the
-// analysis of each open template.
+// The protocol's dispatch: the lifecycle of the session, the requests and notifications
+// routed to their answers, the open documents kept in step with the editor, and the
+// settings. The answers about one document are in document_features.cpp, those that
+// look across the workspace in workspace_index.cpp.
 #include "lsp/language_server.h"
 
 #include <algorithm>
 #include <new>
-#include <set>
 
-#include "lsp/workspace_files.h"
+#include "lsp/json_fields.h"
 
 #ifndef TAMRO2CPP_VERSION
 #define TAMRO2CPP_VERSION "unknown"
@@ -15,96 +16,6 @@
 namespace tamro::lsp {
 
 using nlohmann::json;
-
-namespace {
-
-// Files larger than this under the workspace folders are not read for definitions.
-constexpr std::uintmax_t largest_scanned_file = 16u << 20;
-// How many files one scan of the workspace folders looks at, at most.
-constexpr std::size_t most_scanned_entries = 20000;
-
-// A request's parameters that are not what the method takes.
-struct invalid_params : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
-
-const json& member(const json& object, const char* name) {
-  static const json missing;
-  if (!object.is_object()) {
-    return missing;
-  }
-  const auto found = object.find(name);
-  return found == object.end() ? missing : *found;
-}
-
-const std::string& string_member(const json& object, const char* name) {
-  const json& value = member(object, name);
-  if (!value.is_string()) {
-    throw invalid_params(std::string("Missing string: ") + name);
-  }
-  return value.get_ref<const std::string&>();
-}
-
-// A string member moved out of a message. Messages are parsed into values of the
-// server's own that nothing reads once they are handled, so that a document's text
-// is taken over rather than copied.
-std::string take_string(const json& object, const char* name) {
-  string_member(object, name);
-  return std::move(const_cast<json&>(object)[name].get_ref<std::string&>());
-}
-
-std::uint64_t index_member(const json& object, const char* name) {
-  const json& value = member(object, name);
-  if (!value.is_number_integer() || value.get<std::int64_t>() < 0) {
-    throw invalid_params(std::string("Missing position: ") + name);
-  }
-  return value.get<std::uint64_t>();
-}
-
-// A setting from a settings object, given as {"tamro": {"strict": false}},
-// {"tamro.strict": false} or, in the initialization options, {"strict": false}.
-std::optional<bool> flag_setting(const json& settings, const char* name) {
-  const json& nested = member(member(settings, "tamro"), name);
-  if (nested.is_boolean()) {
-    return nested.get<bool>();
-  }
-  const json& dotted = member(settings, (std::string("tamro.") + name).c_str());
-  if (dotted.is_boolean()) {
-    return dotted.get<bool>();
-  }
-  const json& plain = member(settings, name);
-  if (plain.is_boolean()) {
-    return plain.get<bool>();
-  }
-  return std::nullopt;
-}
-
-// A Markdown code block whose fence no run of backticks in the code can close.
-std::string code_block(const std::string& code) {
-  std::size_t longest = 0;
-  std::size_t run = 0;
-  for (char c : code) {
-    run = c == '`' ? run + 1 : 0;
-    longest = std::max(longest, run);
-  }
-  const std::string fence(std::max<std::size_t>(3, longest + 1), '`');
-  std::string block = fence + "cpp\n" + code;
-  if (block.back() != '\n') {
-    block.push_back('\n');
-  }
-  return block + fence;
-}
-
-int symbol_kind_of(template_symbol::kind kind) {
-  switch (kind) {
-  case template_symbol::kind::class_: return 5;
-  case template_symbol::kind::member: return 8;
-  case template_symbol::kind::function: return 6;
-  }
-  return 5;
-}
-
-} // namespace
 
 std::vector<outgoing_message> language_server::take_output() {
   std::vector<outgoing_message> taken;
@@ -406,151 +317,6 @@ void language_server::configure(const json& settings) {
   for (auto& [uri, doc] : documents) {
     analyze(doc, doc.analysis->text());
   }
-}
-
-void language_server::change_folders(const json& params) {
-  const json& event = member(params, "event");
-  for (const json& folder : member(event, "removed")) {
-    const std::string path = file_path_of(string_member(folder, "uri"));
-    folders.erase(std::remove(folders.begin(), folders.end(), path), folders.end());
-  }
-  for (const json& folder : member(event, "added")) {
-    folders.push_back(file_path_of(string_member(folder, "uri")));
-  }
-}
-
-json language_server::range_of(const line_index& lines, const line_span& span) const {
-  const std::string_view text = lines.line(span.line);
-  return json{{"start", {{"line", span.line}, {"character", column_of(text, span.begin, encoding)}}},
-              {"end", {{"line", span.line}, {"character", column_of(text, span.end, encoding)}}}};
-}
-
-json language_server::line_range(const line_index& lines, std::size_t line) const {
-  const std::string_view text = lines.line(line);
-  return json{{"start", {{"line", line}, {"character", 0}}},
-              {"end", {{"line", line}, {"character", column_of(text, text.size(), encoding)}}}};
-}
-
-std::size_t language_server::byte_column(const document& doc, const json& position) const {
-  const std::uint64_t line = index_member(position, "line");
-  return byte_offset_of(doc.analysis->lines_of_text().line(line), index_member(position, "character"),
-                        encoding);
-}
-
-json language_server::document_symbols(const json& params) {
-  const document& doc = find_document(params);
-  const line_index& lines = doc.analysis->lines_of_text();
-  const auto convert = [&](const auto& self, const template_symbol& symbol) -> json {
-    const std::string_view last = lines.line(symbol.last_line);
-    json converted{
-        {"name", symbol.name},
-        {"kind", symbol_kind_of(symbol.what)},
-        {"range",
-         {{"start", {{"line", symbol.first_line}, {"character", 0}}},
-          {"end", {{"line", symbol.last_line}, {"character", column_of(last, last.size(), encoding)}}}}},
-        {"selectionRange", range_of(lines, symbol.name_span)}};
-    if (!symbol.detail.empty()) {
-      converted["detail"] = symbol.detail;
-    }
-    if (!symbol.children.empty()) {
-      json children = json::array();
-      for (const template_symbol& child : symbol.children) {
-        children.push_back(self(self, child));
-      }
-      converted["children"] = std::move(children);
-    }
-    return converted;
-  };
-  json result = json::array();
-  for (const template_symbol& symbol : doc.analysis->symbols()) {
-    result.push_back(convert(convert, symbol));
-  }
-  return result;
-}
-
-json language_server::folding_ranges(const json& params) {
-  const document& doc = find_document(params);
-  json result = json::array();
-  for (const fold& range : doc.analysis->folds()) {
-    result.push_back({{"startLine", range.first_line}, {"endLine", range.last_line}});
-  }
-  return result;
-}
-
-json language_server::hover(const json& params) {
-  const document& doc = find_document(params);
-  const std::uint64_t line = index_member(member(params, "position"), "line");
-  const std::optional<std::string> code = doc.analysis->generated_code(line);
-  if (!code) {
-    return nullptr;
-  }
-  json contents = markdown_hover ? json{{"kind", "markdown"}, {"value", code_block(*code)}}
-                                 : json{{"kind", "plaintext"}, {"value", *code}};
-  return json{{"contents", std::move(contents)}, {"range", line_range(doc.analysis->lines_of_text(), line)}};
-}
-
-void language_server::scan_workspace() {
-  if (!read_workspace) {
-    return;
-  }
-  std::map<std::string, scanned_file> kept;
-  // Open documents are taken as the editor holds them, not as saved.
-  std::set<std::string> open_paths;
-  for (const auto& entry : documents) {
-    open_paths.insert(file_path_of(entry.first));
-  }
-  for (const workspace_file& file : list_template_files(folders, most_scanned_entries)) {
-    if (open_paths.count(file.path) > 0 || kept.count(file.path) > 0 || file.size > largest_scanned_file) {
-      continue;
-    }
-    const auto known = scanned.find(file.path);
-    if (known != scanned.end() && known->second.modified == file.modified &&
-        known->second.size == file.size) {
-      kept.emplace(file.path, std::move(known->second));
-      continue;
-    }
-    std::optional<std::string> content = read_workspace_file(file, largest_scanned_file);
-    if (!content) {
-      continue;
-    }
-    const document_analysis analysis(std::move(*content), file.path, options_);
-    scanned_file entry{file.modified, file.size, {}, analysis.classes()};
-    const std::string uri = file_uri_of(file.path);
-    for (const class_definition& definition : entry.classes) {
-      entry.locations.push_back(
-          {{"uri", uri}, {"range", range_of(analysis.lines_of_text(), definition.name_span)}});
-    }
-    kept.emplace(file.path, std::move(entry));
-  }
-  scanned = std::move(kept);
-}
-
-json language_server::definition(const json& params) {
-  const document& doc = find_document(params);
-  const std::uint64_t line = index_member(member(params, "position"), "line");
-  const auto reference = doc.analysis->reference_at(line, byte_column(doc, member(params, "position")));
-  if (!reference) {
-    return nullptr;
-  }
-  std::vector<class_definition> candidates;
-  std::vector<json> locations;
-  for (const auto& [uri, other] : documents) {
-    for (class_definition& definition : other.analysis->classes()) {
-      locations.push_back(
-          {{"uri", uri}, {"range", range_of(other.analysis->lines_of_text(), definition.name_span)}});
-      candidates.push_back(std::move(definition));
-    }
-  }
-  scan_workspace();
-  for (const auto& [file, entry] : scanned) {
-    candidates.insert(candidates.end(), entry.classes.begin(), entry.classes.end());
-    locations.insert(locations.end(), entry.locations.begin(), entry.locations.end());
-  }
-  json result = json::array();
-  for (std::size_t i : best_definitions(*reference, candidates)) {
-    result.push_back(locations[i]);
-  }
-  return result;
 }
 
 } // namespace tamro::lsp
