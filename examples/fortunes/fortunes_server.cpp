@@ -13,6 +13,7 @@
 #include <boost/beast/http/verb.hpp>
 
 #include <pthread.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/resource.h>
 
@@ -79,8 +80,12 @@ bool read_options(int argc, char** argv, options& read) {
   return true;
 }
 
-// Threads that serve the connections between them, one a processor.
-unsigned server_threads() { return std::max(2u, std::thread::hardware_concurrency()); }
+// Threads that serve the connections between them: one for each processor the server may run on.
+unsigned server_threads() {
+  cpu_set_t usable;
+  const int count = sched_getaffinity(0, sizeof usable, &usable) == 0 ? CPU_COUNT(&usable) : 0;
+  return std::max(2, count);
+}
 
 // Each connection takes a file descriptor: the server may open as many as the hard limit allows.
 void raise_file_limit() {

@@ -176,9 +176,9 @@ struct http_server::listener : std::enable_shared_from_this<listener> {
     port = acceptor.local_endpoint().port();
   }
 
-  // The connections go to the threads' io_contexts in turn.
+  // The connections go to the serving io_contexts in turn; the first accepts and serves none.
   asio::io_context& next_context() {
-    turn = (turn + 1) % contexts.size();
+    turn = turn % (contexts.size() - 1) + 1;
     return *contexts[turn];
   }
 
@@ -234,7 +234,9 @@ struct http_server::listener : std::enable_shared_from_this<listener> {
 
 http_server::http_server(const tcp::endpoint& endpoint, http_handler handler, unsigned threads,
                          http_limits limits) {
-  for (unsigned made = 0; made < std::max(1u, threads); ++made) {
+  // The first accepts: alone on its thread, it takes a new client at once however busy the others
+  // are with the connections they serve.
+  for (unsigned made = 0; made <= std::max(1u, threads); ++made) {
     contexts.push_back(std::make_unique<asio::io_context>(1));
   }
   listening = std::make_shared<listener>(contexts, endpoint, std::move(handler), limits);

@@ -2,7 +2,8 @@
 # Starts fortunes_server on 127.0.0.1, on a port the kernel picks, over a temporary database, and
 # checks what it serves with curl: the status, each header and the whole page; a row inserted while
 # it runs; the errors (404, 405, a query that fails, malformed requests); the databases it refuses at
-# start; the database it makes when given none; and that SIGINT and SIGTERM stop it cleanly. Every
+# start; the database it makes when given none or a missing one, which a full disk leaves unmade; and
+# that SIGINT and SIGTERM stop it cleanly. Every
 # server it starts is stopped when the script ends, whatever the checks found.
 #
 # Usage: server_test.sh SERVER SOURCE_DIR WORK_DIR
@@ -146,6 +147,34 @@ start_server "$work_dir/default"
 grep -q 'No such file or directory' <(curl -s "$url") && fail "the default database was filled again"
 stop_server "$pid" TERM
 
+# --- A database named that does not exist is made as the default one is, with the mode of a new file
+mkdir -p "$work_dir/named"
+start_server "$work_dir/named/run" --database "$work_dir/named/new.db"
+curl -s -o "$work_dir/named_page.html" "$url"
+cmp -s "$here/expected_page.html" "$work_dir/named_page.html" || fail "the database made for --database gives another page"
+stop_server "$pid" TERM
+expect_equal "files beside the database made" "$(ls -A "$work_dir/named")" "$(printf 'new.db\nrun')"
+expect_equal "mode of the database made" "$(stat -c %a "$work_dir/named/new.db")" "$(printf '%o' $((0666 & ~$(umask))))"
+
+# --- A database that cannot be written whole, as on a full disk (here a file size limit below its
+# size): no file is left, and the next start makes it.
+for made in default named; do
+  folder=$work_dir/full-$made
+  mkdir -p "$folder"
+  arguments=(--port 0)
+  [ $made = named ] && arguments+=(--database "$folder/named.db")
+  status=0
+  message=$(cd "$folder" && ulimit -f 4 && timeout 10 "$server" "${arguments[@]}" 2>&1 >/dev/null) || status=$?
+  expect_equal "$made database on a full disk: exit status" "$status" "1"
+  grep -q "^fortunes_server: cannot create the database .*$([ $made = named ] && echo named.db || echo fortunes.db)" <<<"$message" ||
+    fail "$made database on a full disk: the message [$message] does not name it"
+  expect_equal "$made database on a full disk: files left" "$(ls -A "$folder")" ""
+  start_server "$folder" "${arguments[@]:2}"
+  curl -s -o "$folder/page.html" "$url"
+  cmp -s "$here/expected_page.html" "$folder/page.html" || fail "$made database made after a full disk gives another page"
+  stop_server "$pid" TERM
+done
+
 # --- Databases refused at start, and usage errors: a message and status 1
 sqlite3 "$work_dir/other.db" 'CREATE TABLE other (id INTEGER);'
 printf 'not a database at all, not even close to one, but long enough to be looked at.......' >"$work_dir/text.db"
@@ -156,13 +185,17 @@ check_refused() {
   expect_equal "$what: exit status" "$status" "1"
   grep -q -- "$expected" <<<"$message" || fail "$what: the message [$message] does not say [$expected]"
 }
-check_refused "a missing database" "cannot open the database $work_dir/missing.db" --database "$work_dir/missing.db"
+check_refused "a database in a missing folder" "cannot create the database $work_dir/missing/x.db: No such file" \
+  --database "$work_dir/missing/x.db"
 check_refused "no Fortune table" "cannot read the Fortune table of $work_dir/other.db" --database "$work_dir/other.db"
+: >"$work_dir/empty.db"
+check_refused "an empty file" "cannot read the Fortune table of $work_dir/empty.db" --database "$work_dir/empty.db"
 check_refused "not a database" "$work_dir/text.db" --database "$work_dir/text.db"
 check_refused "an unknown option" "usage: fortunes_server" --verbose
 check_refused "a port out of range" "not a port number: 70000" --port 70000
 check_refused "an option without its value" "--database needs a value" --database
-[ -e "$work_dir/missing.db" ] && fail "a missing database was created"
+[ -e "$work_dir/missing" ] && fail "a missing folder was created"
+expect_equal "an existing database is left as it was" "$(sqlite3 "$work_dir/other.db" .tables)" "other"
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures check(s) failed; the files are in $work_dir" >&2
