@@ -19,7 +19,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <ctime>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -29,7 +28,6 @@
 
 #include "fortune_store.h"
 #include "fortunes_page.h"
-#include "http_date.h"
 #include "http_server.h"
 
 namespace {
@@ -96,20 +94,14 @@ void raise_file_limit() {
   }
 }
 
-fortunes::http_response text_answer(http::status status, unsigned version, const char* text) {
-  fortunes::http_response answer{status, version};
-  answer.set(http::field::content_type, "text/plain; charset=utf-8");
-  answer.body() = text;
-  return answer;
-}
-
 fortunes::http_response serve_fortunes(fortunes::fortune_store& store, unsigned version) {
   std::vector<fortunes::fortune> rows;
   try {
     rows = store.read_all();
   } catch (const fortunes::store_error& error) {
     std::cerr << "fortunes_server: " << error.what() << std::endl;
-    return text_answer(http::status::internal_server_error, version, "The fortunes could not be read.\n");
+    return fortunes::text_answer(http::status::internal_server_error, version,
+                                 "The fortunes could not be read.\n");
   }
   fortunes::http_response answer{http::status::ok, version};
   answer.set(http::field::content_type, "text/html; charset=utf-8");
@@ -121,20 +113,16 @@ fortunes::http_response serve_fortunes(fortunes::fortune_store& store, unsigned 
 // found, and every other method not allowed.
 fortunes::http_response answer_request(const fortunes::http_request& request,
                                        fortunes::fortune_store& store) {
-  fortunes::http_response answer;
   if (request.method() != http::verb::get && request.method() != http::verb::head) {
-    answer =
-        text_answer(http::status::method_not_allowed, request.version(), "Only GET and HEAD are served.\n");
+    fortunes::http_response answer = fortunes::text_answer(
+        http::status::method_not_allowed, request.version(), "Only GET and HEAD are served.\n");
     answer.set(http::field::allow, "GET, HEAD");
-  } else if (const auto target = request.target(); target.substr(0, target.find('?')) == "/fortunes") {
-    answer = serve_fortunes(store, request.version());
-  } else {
-    answer = text_answer(http::status::not_found, request.version(), "Not found.\n");
+    return answer;
   }
-  // Every answer, the errors too, says who sent it and when.
-  answer.set(http::field::server, "tamro2cpp-fortunes");
-  answer.set(http::field::date, fortunes::http_date(std::time(nullptr)));
-  return answer;
+  if (const auto target = request.target(); target.substr(0, target.find('?')) == "/fortunes") {
+    return serve_fortunes(store, request.version());
+  }
+  return fortunes::text_answer(http::status::not_found, request.version(), "Not found.\n");
 }
 
 std::string url_of(const std::string& host, unsigned short port) {
@@ -181,7 +169,7 @@ int main(int argc, char** argv) {
     server = std::make_unique<fortunes::http_server>(
         found.begin()->endpoint(),
         [&store](const fortunes::http_request& request) { return answer_request(request, *store); },
-        server_threads());
+        server_threads(), fortunes::http_settings{"tamro2cpp-fortunes"});
   } catch (const boost::system::system_error& error) {
     std::cerr << "fortunes_server: cannot listen on " << chosen.host << " port " << chosen.port << ": "
               << error.code().message() << '\n';

@@ -13,11 +13,14 @@
 #include <boost/beast/http/write.hpp>
 
 #include <algorithm>
+#include <ctime>
 #include <exception>
 #include <iostream>
 #include <optional>
 #include <string>
 #include <utility>
+
+#include "http_date.h"
 
 namespace fortunes {
 
@@ -37,29 +40,22 @@ constexpr auto accept_pause = std::chrono::milliseconds(50);
 // connection, and the client could lose the answer.
 constexpr auto closing_time = std::chrono::seconds(2);
 
-http_response plain_answer(http::status status, unsigned version, const char* text) {
-  http_response answer{status, version};
-  answer.set(http::field::content_type, "text/plain; charset=utf-8");
-  answer.body() = text;
-  return answer;
-}
-
 // The answer to a request that could not be read; the connection closes after it.
 http_response refusal(beast::error_code error) {
   if (error == http::error::header_limit) {
-    return plain_answer(http::status::request_header_fields_too_large, 11,
-                        "The request's header is too large.\n");
+    return text_answer(http::status::request_header_fields_too_large, 11,
+                       "The request's header is too large.\n");
   }
   if (error == http::error::body_limit) {
-    return plain_answer(http::status::payload_too_large, 11, "The request's body is too large.\n");
+    return text_answer(http::status::payload_too_large, 11, "The request's body is too large.\n");
   }
-  return plain_answer(http::status::bad_request, 11, "The request could not be read.\n");
+  return text_answer(http::status::bad_request, 11, "The request could not be read.\n");
 }
 
 // The handler and the limits, shared by the listener and every connection it made.
 struct service {
   http_handler handler;
-  http_limits limits;
+  http_settings settings;
 };
 
 class connection : public std::enable_shared_from_this<connection> {
@@ -72,9 +68,9 @@ public:
 private:
   void read_request() {
     parser.emplace();
-    parser->header_limit(served->limits.header_bytes);
-    parser->body_limit(served->limits.body_bytes);
-    stream.expires_after(served->limits.request_time);
+    parser->header_limit(served->settings.header_bytes);
+    parser->body_limit(served->settings.body_bytes);
+    stream.expires_after(served->settings.request_time);
     http::async_read(
         stream, buffer, *parser,
         [self = shared_from_this()](beast::error_code error, std::size_t) { self->on_request(error); });
@@ -100,7 +96,7 @@ private:
     } catch (const std::exception& caught) {
       std::cerr << "fortunes_server: " << caught.what() << std::endl;
       answer =
-          plain_answer(http::status::internal_server_error, request.version(), "Internal server error.\n");
+          text_answer(http::status::internal_server_error, request.version(), "Internal server error.\n");
     }
     const bool head = request.method() == http::verb::head;
     answer.version(request.version());
@@ -109,10 +105,14 @@ private:
 
   void send(http_response answer, bool keep_alive, bool head = false) {
     sent = std::move(answer);
+    if (!served->settings.server_name.empty()) {
+      sent.set(http::field::server, served->settings.server_name);
+    }
+    sent.set(http::field::date, http_date(std::time(nullptr)));
     sent.keep_alive(keep_alive);
     if (keep_alive) {
       // Tells the client how long the connection waits for its next request.
-      const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(served->limits.request_time);
+      const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(served->settings.request_time);
       sent.set(http::field::keep_alive, "timeout=" + std::to_string(seconds.count()));
     }
     sent.prepare_payload();
@@ -120,7 +120,7 @@ private:
       // Content-Length stays that of the body a GET would have had.
       sent.body().clear();
     }
-    stream.expires_after(served->limits.answer_time);
+    stream.expires_after(served->settings.answer_time);
     http::async_write(stream, sent, [self = shared_from_this()](beast::error_code error, std::size_t) {
       self->on_sent(error);
     });
@@ -163,11 +163,18 @@ private:
 
 } // namespace
 
+http_response text_answer(http::status status, unsigned version, const char* text) {
+  http_response answer{status, version};
+  answer.set(http::field::content_type, "text/plain; charset=utf-8");
+  answer.body() = text;
+  return answer;
+}
+
 struct http_server::listener : std::enable_shared_from_this<listener> {
   listener(std::vector<std::unique_ptr<asio::io_context>>& contexts, const tcp::endpoint& endpoint,
-           http_handler handler, http_limits limits)
+           http_handler handler, http_settings settings)
       : contexts(contexts), acceptor(*contexts.front()), pause(*contexts.front()),
-        served(std::make_shared<service>(service{std::move(handler), limits})) {
+        served(std::make_shared<service>(service{std::move(handler), settings})) {
     acceptor.open(endpoint.protocol());
     acceptor.set_option(asio::socket_base::reuse_address(true));
     acceptor.bind(endpoint);
@@ -233,13 +240,13 @@ struct http_server::listener : std::enable_shared_from_this<listener> {
 };
 
 http_server::http_server(const tcp::endpoint& endpoint, http_handler handler, unsigned threads,
-                         http_limits limits) {
+                         http_settings settings) {
   // The first accepts: alone on its thread, it takes a new client at once however busy the others
   // are with the connections they serve.
   for (unsigned made = 0; made <= std::max(1u, threads); ++made) {
     contexts.push_back(std::make_unique<asio::io_context>(1));
   }
-  listening = std::make_shared<listener>(contexts, endpoint, std::move(handler), limits);
+  listening = std::make_shared<listener>(contexts, endpoint, std::move(handler), settings);
 }
 
 http_server::~http_server() { stop(); }

@@ -41,11 +41,13 @@ stop_server() {
   stop_fortunes_server "$1" "$2" || fail "the server did not stop on SIG$2"
 }
 
-# A request of raw bytes: sends $1 and prints the status line of the answer, if any.
+# A request of raw bytes: sends $1 and prints the status line of the answer, if any, or with a second
+# argument all that the server sends until it closes the connection.
 raw_request() {
-  local port=${url#http://127.0.0.1:}
+  local port=${url#http://127.0.0.1:} show='head -n 1 | tr -d "\r"'
   port=${port%%/*}
-  timeout 10 bash -c 'exec 3<>/dev/tcp/127.0.0.1/'"$port"'; printf "%b" "$1" >&3; head -n 1 <&3 | tr -d "\r"' _ "$1" || true
+  [ $# -gt 1 ] && show=cat
+  timeout 10 bash -c 'exec 3<>/dev/tcp/127.0.0.1/'"$port"'; printf "%b" "$1" >&3; exec <&3; '"$show" _ "$1" || true
 }
 
 rm -rf "$work_dir"
@@ -98,15 +100,29 @@ for method in POST PUT DELETE PATCH OPTIONS; do
 done
 expect_equal "Allow of a 405" "$(curl -s -D - -o /dev/null -X POST "$url" | tr -d '\r' | sed -n 's/^Allow: //Ip')" "GET, HEAD"
 
-# Malformed requests are refused, and the server goes on.
-for request in 'NONSENSE\r\n\r\n' 'GET\r\n\r\n' 'GET /fortunes HTTP/9.9\r\n\r\n' 'FOO /fortunes HTTP/1.1\r\n\r\n' \
-  'GET /fortunes HTTP/1.1\r\nHost\r\n\r\n' 'GET /fortunes HTTP/1.1\r\nContent-Length: -1\r\n\r\n' \
-  'GET /fortunes HTTP/1.1\r\nContent-Length: 99999999999999999999\r\n\r\n' \
-  'GET /fortunes HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n' '\x00\x01\x02\xff\xfe\r\n\r\n' \
-  "GET /$(printf 'a%.0s' $(seq 20000)) HTTP/1.1\\r\\n\\r\\n" 'GET /fortunes HTTP/1.1\r\nRange: bytes=99999-1\r\n\r\n' \
-  'GET /fortunes HTTP/1.1\r\n'; do
-  raw_request "$request" >/dev/null
-done
+# Malformed requests are refused with the status that says why, and the server goes on. A request
+# that never ends gets no answer.
+while IFS='|' read -r expected request; do
+  expect_equal "answer to [${request:0:60}]" "$(raw_request "$request" | cut -d ' ' -f 2-)" "$expected"
+done <<EOF
+400 Bad Request|NONSENSE\r\n\r\n
+400 Bad Request|GET\r\n\r\n
+400 Bad Request|GET /fortunes HTTP/9.9\r\n\r\n
+405 Method Not Allowed|FOO /fortunes HTTP/1.1\r\nConnection: close\r\n\r\n
+400 Bad Request|GET /fortunes HTTP/1.1\r\nHost\r\n\r\n
+400 Bad Request|GET /fortunes HTTP/1.1\r\nContent-Length: -1\r\n\r\n
+400 Bad Request|GET /fortunes HTTP/1.1\r\nContent-Length: 99999999999999999999\r\n\r\n
+400 Bad Request|GET /fortunes HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n
+400 Bad Request|\x00\x01\x02\xff\xfe\r\n\r\n
+431 Request Header Fields Too Large|GET /$(printf 'a%.0s' $(seq 20000)) HTTP/1.1\r\n\r\n
+413 Payload Too Large|POST /fortunes HTTP/1.1\r\nContent-Length: 100000\r\n\r\n
+200 OK|GET /fortunes HTTP/1.1\r\nRange: bytes=99999-1\r\nConnection: close\r\n\r\n
+200 OK|GET /fortunes HTTP/1.0\r\n\r\n
+|GET /fortunes HTTP/1.1\r\n
+EOF
+refusal=$(raw_request 'NONSENSE\r\n\r\n' all | tr -d '\r')
+expect_equal "Server of a refusal" "$(sed -n 's/^Server: //p' <<<"$refusal")" "tamro2cpp-fortunes"
+expect_equal "Connection of a refusal" "$(sed -n 's/^Connection: //p' <<<"$refusal")" "close"
 # And requests of random bytes, half of them after a good request line.
 for round in $(seq 40); do
   junk=$(head -c $((round * 97)) /dev/urandom | od -An -tx1 | tr -d ' \n' | sed 's/../\\x&/g')
