@@ -3,9 +3,10 @@
   http_clients.py pipeline URL COUNT EXPECTED_PAGE
       Sends COUNT requests in one send (GET, HEAD and a missing path in turn) and checks that the
       answers come back complete and in order on the one connection, which stays open.
-  http_clients.py hold URL --slow N --idle M [--probes K] [--limit S]
+  http_clients.py hold URL --slow N --idle M [--deaf D] [--probes K] [--limit S]
       Connects N slow clients, which send one header line every 2 s and never end their headers,
-      and M idle ones: half send nothing, half have had one answer and keep the connection. Then
+      M idle ones (half send nothing, half have had one answer and keep the connection) and D
+      that send 10,000 requests in one go and read none of the answers. Then
       K new clients ask for the page one after another, each answer timed; every one must come
       back while all the held connections are still open. Last, the server must close every held
       connection within S seconds.
@@ -17,6 +18,7 @@ Each prints what it measured and exits with status 1 when a check fails. Every w
 import argparse
 import asyncio
 import resource
+import socket
 import sys
 import time
 import urllib.parse
@@ -111,41 +113,58 @@ class held_connection:
         self.closed_after = None
 
     async def run(self, host, port, path, ready):
-        reader, writer = await asyncio.open_connection(host, port)
+        if self.kind == "deaf":
+            # A small receive buffer and a reader that holds little, so that the answers back up
+            # into the server at once.
+            sock = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+            sock.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
+            sock.setblocking(False)
+            await asyncio.get_running_loop().sock_connect(sock, (host, port))
+            reader, writer = await asyncio.open_connection(sock=sock, limit=4096)
+        else:
+            reader, writer = await asyncio.open_connection(host, port)
         self.opened = time.monotonic()
         try:
             if self.kind == "slow":
                 writer.write(f"GET {path} HTTP/1.1\r\n".encode())
             elif self.kind == "answered":
                 writer.write(request("GET", path))
+            elif self.kind == "deaf":
+                writer.write(request("GET", path) * 10000)
             ready.release()
-            closed = False
             if self.kind == "answered":
+                await read_response(reader, "GET")
+                self.opened = time.monotonic()
+            await self.wait_for_close(reader, writer, path)
+        except (asyncio.IncompleteReadError, ConnectionError):
+            pass
+        self.closed_after = time.monotonic() - self.opened
+        writer.close()
+
+    async def wait_for_close(self, reader, writer, path):
+        """Returns once the server has closed the connection, or raises ConnectionError."""
+        line = 0
+        while True:
+            if self.kind == "deaf":
+                # It reads nothing, so only a write finds that the server has closed.
+                writer.write(request("GET", path))
                 try:
-                    await read_response(reader, "GET")
-                    self.opened = time.monotonic()
-                except (asyncio.IncompleteReadError, ConnectionError):
-                    closed = True
-            line = 0
-            while not closed:
-                if self.kind == "slow":
-                    try:
-                        writer.write(f"X-Slow-{line}: a header line every two seconds\r\n".encode())
-                        await writer.drain()
-                    except ConnectionError:
-                        break
-                    line += 1
-                # Whatever the server sends, a refusal or its end of the connection, ends the hold.
-                try:
-                    await asyncio.wait_for(reader.read(4096), 2.0)
-                    break
+                    await asyncio.wait_for(writer.drain(), 2.0)
                 except asyncio.TimeoutError:
                     pass
-                except ConnectionError:
-                    break
-            self.closed_after = time.monotonic() - self.opened
-        finally:
-            writer.close()
+                if writer.is_closing():
+                    return
+                continue
+            if self.kind == "slow":
+                writer.write(f"X-Slow-{line}: a header line every two seconds\r\n".encode())
+                await writer.drain()
+                line += 1
+            # Whatever the server sends, a refusal or its end of the connection, ends the hold.
+            try:
+                await asyncio.wait_for(reader.read(4096), 2.0)
+                return
+            except asyncio.TimeoutError:
+                pass
 
 
 def raise_file_limit():
@@ -172,10 +191,10 @@ def describe_times(what, times):
         print(f"{what}: {len(times)} answers, ms: {shown}; slowest {max(times) * 1000:.1f} ms")
 
 
-async def hold(url, slow, idle, probes, limit):
+async def hold(url, slow, idle, deaf, probes, limit):
     raise_file_limit()
     host, port, path = address(url)
-    kinds = ["slow"] * slow + [("silent", "answered")[at % 2] for at in range(idle)]
+    kinds = ["slow"] * slow + [("silent", "answered")[at % 2] for at in range(idle)] + ["deaf"] * deaf
     held = [held_connection(kind) for kind in kinds]
     ready = asyncio.Semaphore(0)
     tasks = [asyncio.ensure_future(connection.run(host, port, path, ready)) for connection in held]
@@ -184,7 +203,7 @@ async def hold(url, slow, idle, probes, limit):
         await asyncio.wait_for(asyncio.gather(*(ready.acquire() for _ in held)), answer_limit)
     except asyncio.TimeoutError:
         failures.append("the held connections could not all be made")
-    print(f"held: {slow} slow clients and {idle} idle connections")
+    print(f"held: {slow} slow clients, {idle} idle connections and {deaf} that do not read")
     times = await probe_times(host, port, path, probes, 0.0, failures)
     early = [connection for connection in held if connection.closed_after is not None]
     if early:
@@ -228,6 +247,7 @@ def main():
     holding.add_argument("url")
     holding.add_argument("--slow", type=int, default=0)
     holding.add_argument("--idle", type=int, default=0)
+    holding.add_argument("--deaf", type=int, default=0)
     holding.add_argument("--probes", type=int, default=5)
     holding.add_argument("--limit", type=float, default=30.0)
     probing = commands.add_parser("probe")
@@ -238,7 +258,7 @@ def main():
     if chosen.command == "pipeline":
         passed = asyncio.run(pipeline(chosen.url, chosen.count, chosen.expected_page))
     elif chosen.command == "hold":
-        passed = asyncio.run(hold(chosen.url, chosen.slow, chosen.idle, chosen.probes, chosen.limit))
+        passed = asyncio.run(hold(chosen.url, chosen.slow, chosen.idle, chosen.deaf, chosen.probes, chosen.limit))
     else:
         passed = asyncio.run(probe(chosen.url, chosen.probes, chosen.interval))
     sys.exit(0 if passed else 1)
