@@ -52,7 +52,7 @@ http_response refusal(beast::error_code error) {
   return text_answer(http::status::bad_request, 11, "The request could not be read.\n");
 }
 
-// The handler and the limits, shared by the listener and every connection it made.
+// The handler and the settings, shared by the listener and every connection it made.
 struct service {
   http_handler handler;
   http_settings settings;
