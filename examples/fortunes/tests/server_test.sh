@@ -3,8 +3,8 @@
 # checks what it serves with curl: the status, each header and the whole page; a row inserted while
 # it runs; the errors (404, 405, a query that fails, malformed requests); the databases it refuses at
 # start; the database it makes when given none or a missing one, which a full disk leaves unmade; and
-# that SIGINT and SIGTERM stop it cleanly. Every
-# server it starts is stopped when the script ends, whatever the checks found.
+# that SIGINT and SIGTERM stop it cleanly. Every server it starts is stopped, and WORK_DIR removed,
+# when the script ends, whatever the checks found.
 #
 # Usage: server_test.sh SERVER SOURCE_DIR WORK_DIR
 set -euo pipefail
@@ -27,7 +27,7 @@ expect_equal() {
 
 # shellcheck source=server_control.sh
 . "$here/server_control.sh"
-trap stop_all_fortunes_servers EXIT
+trap 'stop_all_fortunes_servers; rm -rf "$work_dir"' EXIT
 
 # Starts the server in the folder $1 with the further arguments given and sets pid and url.
 start_server() {
@@ -214,7 +214,7 @@ check_refused "an option without its value" "--database needs a value" --databas
 expect_equal "an existing database is left as it was" "$(sqlite3 "$work_dir/other.db" .tables)" "other"
 
 if [ "$failures" -ne 0 ]; then
-  echo "$failures check(s) failed; the files are in $work_dir" >&2
+  echo "$failures check(s) failed" >&2
   exit 1
 fi
 echo "All server checks passed"
