@@ -6,10 +6,10 @@
   http_clients.py hold URL --slow N --idle M [--deaf D] [--probes K] [--limit S]
       Connects N slow clients, which send one header line every 2 s and never end their headers,
       M idle ones (half send nothing, half have had one answer and keep the connection) and D
-      that send 10,000 requests in one go and read none of the answers. Then
-      K new clients ask for the page one after another, each answer timed; every one must come
-      back while all the held connections are still open. Last, the server must close every held
-      connection within S seconds.
+      that send 10,000 requests in one go and read none of the answers. Then K new clients ask
+      for the page one after another, each answer timed; every one must come back while all the
+      held connections are still open. Last, the server must close every held connection within
+      S seconds.
   http_clients.py probe URL [--probes K] [--interval S]
       K new clients ask for the page, S seconds apart, each answer timed (for use under a load).
 
@@ -209,7 +209,8 @@ async def hold(url, slow, idle, deaf, probes, limit):
     if early:
         failures.append(f"{len(early)} held connections were closed before the new clients had their pages")
     describe_times("new clients while they are held", times)
-    done, _ = await asyncio.wait(tasks, timeout=limit)
+    if tasks:
+        await asyncio.wait(tasks, timeout=limit)
     for kind in sorted(set(kinds)):
         of_kind = [connection for connection in held if connection.kind == kind]
         closed = [connection.closed_after for connection in of_kind if connection.closed_after is not None]
