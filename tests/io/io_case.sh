@@ -375,10 +375,13 @@ run_into_pipe() {
 # Runs the tool onto the FIFO out.fifo while cat empties it into from_fifo.h.
 run_into_fifo() {
   local reader status
-  cat out.fifo >"$work_dir/from_fifo.h" &
+  timeout 60 cat out.fifo >"$work_dir/from_fifo.h" &
   reader=$!
   ${wrapper[@]+"${wrapper[@]}"} "$tool" "${args[@]}" 2>"$work_dir/stderr"
   status=$?
+  # A writer that comes and goes lets the reader end even if the tool never opened the FIFO.
+  exec 4<>out.fifo
+  exec 4>&-
   wait $reader
   return $status
 }
@@ -389,7 +392,8 @@ run_and_kill() {
   : >"$work_dir/stderr"
   "$tool" "${args[@]}" 2>"$work_dir/stderr" &
   pid=$!
-  exec 3>in.fifo
+  # Opened for reading and writing, so that opening it waits for nobody.
+  exec 3<>in.fifo
   printf '%% int a;\n' >&3
   # The temporary file is made before the template is read; wait for it, a little.
   for ((i = 0; i < 100; i++)); do
