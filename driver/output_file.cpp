@@ -137,11 +137,9 @@ output_file output_file::open(const std::string& name) {
   const std::string target_name = name_of(target);
   if (!missing) {
     // Renaming would replace a file that the user may not write; refuse it as writing would.
-    std::FILE* probe = open_file(target_name, "ab");
-    if (!probe) {
+    if (!may_write(target_name)) {
       fail_to_open(name);
     }
-    std::fclose(probe);
   }
   auto [file, temporary_name] = create_temporary_beside(target);
   if (!file) {

@@ -66,6 +66,9 @@ void copy_owner_and_mode(std::FILE* file, const std::string& existing_name);
 // Renames a file over another in one step, replacing it when it exists; false when that fails.
 bool replace_file(const std::string& from, const std::string& to);
 
+// True when the existing file could be opened for writing, which is looked at without changing it.
+bool may_write(const std::string& name);
+
 // Removes a file; false when that fails.
 bool remove_file(const std::string& name);
 

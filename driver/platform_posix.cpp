@@ -118,6 +118,16 @@ bool replace_file(const std::string& from, const std::string& to) {
   return std::rename(from.c_str(), to.c_str()) == 0;
 }
 
+bool may_write(const std::string& name) {
+  // Without blocking, should the file have turned into a pipe since it was looked at.
+  const int descriptor = open(name.c_str(), O_WRONLY | O_APPEND | O_NONBLOCK | O_CLOEXEC);
+  if (descriptor < 0) {
+    return false;
+  }
+  close(descriptor);
+  return true;
+}
+
 bool remove_file(const std::string& name) { return unlink(name.c_str()) == 0; }
 
 bool is_same_file(const std::string& first, const std::string& second) {

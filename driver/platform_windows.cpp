@@ -158,7 +158,33 @@ new_file create_new_file(const std::string& name) {
 void copy_owner_and_mode(std::FILE*, const std::string&) {}
 
 bool replace_file(const std::string& from, const std::string& to) {
-  return MoveFileExW(widen(from).c_str(), widen(to).c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+  const std::wstring wide_from = widen(from);
+  const std::wstring wide_to = widen(to);
+  // A file that another program has open for a moment (a second run checking it, a virus scanner,
+  // an indexer) cannot be replaced until it lets go: a few more tries over about a second. One held
+  // open for longer makes the run fail.
+  for (int attempt = 0;; ++attempt) {
+    if (MoveFileExW(wide_from.c_str(), wide_to.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+      return true;
+    }
+    const DWORD error = GetLastError();
+    if (attempt == 20 || (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION)) {
+      return false;
+    }
+    Sleep(50);
+  }
+}
+
+bool may_write(const std::string& name) {
+  // Shared with every kind of access, so that the look does not stop another run's rename.
+  const HANDLE handle = CreateFileW(widen(name).c_str(), FILE_APPEND_DATA,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    return false;
+  }
+  CloseHandle(handle);
+  return true;
 }
 
 bool remove_file(const std::string& name) { return DeleteFileW(widen(name).c_str()) != 0; }
