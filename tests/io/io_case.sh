@@ -256,6 +256,7 @@ standard_output_appended_to_source)
   expected_stderr=$'Standard output is the same file as the source file: x.tpl\n'
   ;;
 out_of_memory)
+  posix_only "Wine needs more address space than the limit of ulimit -v leaves"
   # A line larger than the whole address space the run may take.
   if [ -n "${TAMRO2CPP_TEST_SANITIZED:-}" ] || [ ${#wrapper[@]} -ne 0 ]; then
     echo "skipped: sanitizers and memory checkers need more address space than the limit leaves"
