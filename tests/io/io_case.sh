@@ -368,6 +368,61 @@ output_held_open_by_another_program)
   run_function=run_while_held_open
   expected_stderr=$'Could not write output file out.h\n'
   ;;
+stopping_signals_leave_no_temporary_file)
+  # Each signal that stops a build, sent while the temporary file is being written, onto an
+  # existing header and onto a new one: the run ends by that signal, and the output is as before.
+  posix_only "POSIX signals (Ctrl-C is console_interrupt_leaves_no_temporary_file)"
+  if [ ${#wrapper[@]} -ne 0 ]; then
+    echo "skipped: the signals would go to the wrapper"
+    exit 77
+  fi
+  write_big_template big.tpl big
+  printf 'old header\n' >out.h
+  run_function=run_each_stopping_signal
+  expected_status=0
+  ;;
+console_interrupt_leaves_no_temporary_file)
+  # Wine turns SIGINT into the console's Ctrl-C event.
+  windows_only "the console's Ctrl-C event is Windows' own"
+  write_big_template big.tpl big
+  printf 'old header\n' >out.h
+  run_function=run_console_interrupts
+  expected_status=0
+  ;;
+file_size_limit_leaves_no_temporary_file)
+  # A plain ulimit -f: SIGXFSZ ends the run partway through the header, and the old header stays.
+  posix_only "POSIX file-size limits"
+  write_big_template big.tpl big
+  printf 'old header\n' >out.h
+  args=(--output out.h big.tpl)
+  run_setup='ulimit -f 64; ulimit -c 0'
+  expected_status=$((128 + $(kill -l XFSZ)))
+  ;;
+long_output_name_takes_a_short_temporary_name)
+  # 250 bytes are a valid name, and the usual temporary name beside it would not be.
+  long_name=$(printf 'h%.0s' {1..248}).h
+  make_reference
+  args=(--output "$long_name" x.tpl)
+  expected_status=0
+  changed=("$long_name")
+  extra_check='cmp -s "$long_name" "$work_dir/reference.h"'
+  ;;
+replaced_output_keeps_owner_and_group)
+  # Root replaces another user's header: the new one is that user's, without the set-ID bits.
+  posix_only "POSIX owners"
+  [ "$(id -u)" = 0 ] || {
+    echo "skipped: only root may give a file to another user"
+    exit 77
+  }
+  id nobody >/dev/null 2>&1 || exit 77
+  printf 'old header\n' >out.h
+  chown nobody:"$(id -gn nobody)" out.h
+  chmod 6754 out.h
+  args=(--output out.h x.tpl)
+  expected_status=0
+  changed=(out.h)
+  extra_check='[ "$(stat -c "%U:%G %a" out.h)" = "nobody:$(id -gn nobody) 754" ] && [ "$(head -c 10 out.h)" != "old header" ]'
+  ;;
 *)
   echo "FAIL: no io case named $case_name"
   exit 1
@@ -465,6 +520,77 @@ run_while_held_open() {
   eval "exec ${holder[1]}>&-"
   wait "$holder_PID"
   return $status
+}
+
+# Starts the tool on big.tpl fed through a pipe that stays open, so that the run is still going,
+# its temporary file made beside OUTPUT and partly written, when the signal comes; gives the run's
+# status.
+interrupt_mid_run() {
+  local signal=$1 output=$2 fifo=$work_dir/in.fifo feed feeder pid status attempt
+  rm -f "$fifo"
+  mkfifo "$fifo" || return 2
+  # Opened for reading and writing, the pipe needs no reader to open, and the tool never sees its end.
+  exec {feed}<>"$fifo"
+  (
+    ulimit -c 0
+    exec ${wrapper[@]+"${wrapper[@]}"} "$tool" --output "$output" "$fifo" 2>>"$work_dir/stderr"
+  ) &
+  pid=$!
+  cat big.tpl >&$feed &
+  feeder=$!
+  for ((attempt = 0; attempt < 600; attempt++)); do
+    compgen -G ".$output.tamro2cpp-*" >/dev/null && break
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.05
+  done
+  if ! compgen -G ".$output.tamro2cpp-*" >/dev/null; then
+    echo "no temporary file appeared for $output"
+  fi
+  kill -s "$signal" "$pid" 2>/dev/null
+  wait "$pid"
+  status=$?
+  kill "$feeder" 2>/dev/null
+  wait "$feeder" 2>/dev/null
+  exec {feed}>&-
+  rm -f "$fifo"
+  return $status
+}
+
+# Every stopping signal onto out.h, which exists, and new.h, which does not.
+run_each_stopping_signal() {
+  local signal output status failed=0
+  : >"$work_dir/stderr"
+  for signal in INT TERM HUP QUIT PIPE XFSZ; do
+    for output in out.h new.h; do
+      interrupt_mid_run "$signal" "$output"
+      status=$?
+      if [ $status != $((128 + $(kill -l "$signal"))) ]; then
+        echo "SIG$signal onto $output: exit status $status, not that of the signal"
+        failed=1
+      fi
+      if compgen -G ".$output.tamro2cpp-*" >/dev/null || [ -e new.h ]; then
+        echo "SIG$signal onto $output left: $(ls -A | tr '\n' ' ')"
+        rm -f .*.tamro2cpp-* new.h
+        failed=1
+      fi
+    done
+  done
+  return $failed
+}
+
+# Ctrl-C onto out.h, which exists, and new.h, which does not.
+run_console_interrupts() {
+  local output failed=0
+  : >"$work_dir/stderr"
+  for output in out.h new.h; do
+    interrupt_mid_run INT "$output"
+    if compgen -G ".$output.tamro2cpp-*" >/dev/null || [ -e new.h ]; then
+      echo "Ctrl-C onto $output left: $(ls -A | tr '\n' ' ')"
+      rm -f .*.tamro2cpp-* new.h
+      failed=1
+    fi
+  done
+  return $failed
 }
 
 before=$(snapshot)
