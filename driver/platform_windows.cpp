@@ -130,6 +130,12 @@ std::FILE* open_file(const std::string& name, const char* mode) {
 }
 
 new_file create_new_file(const std::string& name) {
+  // Windows allows 255 UTF-16 units a name, and Wine 255 bytes of its UTF-8 form: a name that
+  // passes the lower limit gets the short temporary name, which every folder takes.
+  const std::size_t slash = name.find_last_of("/\\");
+  if (name.size() - (slash == std::string::npos ? 0 : slash + 1) > 255) {
+    return {nullptr, creation::name_too_long};
+  }
   const std::wstring wide = widen(name);
   const HANDLE handle = CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
                                     CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
