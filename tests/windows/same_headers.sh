@@ -25,8 +25,19 @@ export work_dir
 
 # One template under the options: both tools, and the differences when they disagree, into the
 # run's own report.
+# A disagreement is looked at once more: under load, Wine has been seen to end a run with its
+# status but without what it wrote to standard error, about once in a thousand runs. The second
+# look is reported, so that such a run stays visible; one that disagrees twice fails.
 compare_one() {
-  compare_runs "$@" >"$work_dir/$1.report"
+  if ! compare_runs "$@" >"$work_dir/$1.report"; then
+    mv "$work_dir/$1.report" "$work_dir/$1.first_report"
+    if compare_runs "$@" >"$work_dir/$1.report"; then
+      echo "note: $2 (${3}) disagreed once and agreed when run again:" >"$work_dir/$1.report"
+      head -n 8 "$work_dir/$1.first_report" >>"$work_dir/$1.report"
+    else
+      return 1
+    fi
+  fi
 }
 compare_runs() {
   local index=$1 file=$2 options=$3 tool side failed=0
