@@ -2,7 +2,6 @@
 // a temporary file that replaces the output file once it is complete.
 #include "driver/output_file.h"
 
-#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -80,12 +79,12 @@ std::string random_letters() {
 // pass the folder's limit on names. Gives its name, or an empty name when none could be made.
 // The name is recorded for removal by a signal in the same step as the file is made.
 std::pair<std::FILE*, std::string> create_temporary_beside(const fs::path& target) {
-  const std::string folder = name_of(target.parent_path());
-  const std::string prefix = (folder.empty() ? "" : folder + "/") + ".";
+  const fs::path folder = target.parent_path();
+  const std::string usual_prefix = "." + name_of(target.filename()) + ".tamro2cpp-";
   bool short_name = false;
   for (int attempt = 0; attempt < most_temporary_names; ++attempt) {
     const std::string temporary =
-        prefix + (short_name ? "" : name_of(target.filename()) + ".") + "tamro2cpp-" + random_letters();
+        name_of(folder / path_of((short_name ? ".tamro2cpp-" : usual_prefix) + random_letters()));
     const interruptions_deferred deferred;
     const new_file created = create_new_file(temporary);
     if (created.outcome == creation::created) {
