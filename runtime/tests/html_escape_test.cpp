@@ -140,11 +140,11 @@ TYPED_TEST(html_escape, random_texts_agree_with_one_byte_at_a_time) {
   }
 }
 
-TEST(html_escape_blocks, default_blocks_are_the_widest_the_processor_has) {
+TEST(escape_blocks, default_blocks_are_the_widest_the_processor_has) {
 #if defined(TAMRO_HAS_SSE2)
-  EXPECT_EQ(16u, tamro::html_escape_blocks::size);
+  EXPECT_EQ(16u, tamro::escape_blocks::size);
 #else
-  EXPECT_EQ(8u, tamro::html_escape_blocks::size);
+  EXPECT_EQ(8u, tamro::escape_blocks::size);
 #endif
   char room[tamro::html_escape_room(9)];
   char* const end = tamro::escape_html("<a href=", 8, room);

@@ -1,0 +1,376 @@
+// Escaping a run of bytes by a table of escapes, a block of bytes at a time: 16 in an SSE2 register
+// on x86, else 8 in a 64-bit word. A set of escapes (for example html_escapes in html_escape.h) says
+// which bytes of a block need an escape and what each byte is written as; escape_bytes does the rest:
+//
+//   struct my_escapes {
+//     static constexpr std::size_t longest = 3;   // the longest replacement of one byte
+//     static constexpr std::array<tamro::escaped_byte, 256> bytes = ...;   // what each byte becomes
+//     static std::uint64_t special_bytes(std::uint64_t word);   // 0x80 in each byte to escape
+//     static __m128i special_bytes(__m128i block);              // 0xff in each byte to escape (SSE2)
+//   };
+//   char* end = tamro::escape_bytes<my_escapes>(text, size, to);   // to has escape_room<my_escapes>(size)
+//
+// No byte outside the text is read: blocks that would reach past its end are loaded so that they
+// end at its last byte and overlap bytes already escaped, whose places are masked off, and a text
+// shorter than a block is put together in a register from loads inside it. Nothing is copied into a
+// buffer and read back wider, which would stall the load until the small stores retire.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+#if !defined(TAMRO_NO_SSE2) &&                                                                               \
+    (defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2))
+#include <emmintrin.h>
+#define TAMRO_HAS_SSE2 1
+#endif
+
+// The block steps are small and run in tight loops; a call for each would cost as much as the step.
+#if defined(__GNUC__)
+#define TAMRO_ALWAYS_INLINE inline __attribute__((always_inline))
+#define TAMRO_NOINLINE __attribute__((noinline))
+#else
+#define TAMRO_ALWAYS_INLINE inline
+#define TAMRO_NOINLINE
+#endif
+
+namespace tamro {
+
+// What escaping writes for one byte: the byte itself or its replacement, in the first size bytes. An
+// entry is stored whole, as one 8-byte copy, and the output moves on by size.
+struct alignas(8) escaped_byte {
+  char bytes[7];
+  unsigned char size;
+};
+
+// The table of what each byte value is written as, from a function that gives a byte's replacement
+// (at most 7 bytes), or nothing for a byte written as itself.
+template <typename REPLACEMENT_F>
+constexpr std::array<escaped_byte, 256> make_escaped_bytes(REPLACEMENT_F replacement) {
+  std::array<escaped_byte, 256> table{};
+  for (std::size_t byte = 0; byte < table.size(); ++byte) {
+    const std::string_view replaced = replacement(static_cast<char>(byte));
+    escaped_byte& escaped = table[byte];
+    if (replaced.empty()) {
+      escaped.bytes[0] = static_cast<char>(byte);
+      escaped.size = 1;
+    } else {
+      for (std::size_t at = 0; at < replaced.size(); ++at) {
+        escaped.bytes[at] = replaced[at];
+      }
+      escaped.size = static_cast<unsigned char>(replaced.size());
+    }
+  }
+  return table;
+}
+
+// The room that escaping size bytes needs: the longest replacement for each byte, and one block's
+// worth more, which the escaping may write past its end as scratch.
+template <typename ESCAPES_T> constexpr std::size_t escape_room(std::size_t size) {
+  return size * ESCAPES_T::longest + 16;
+}
+
+// The index of the lowest set bit of a value that is not zero.
+inline unsigned lowest_set_bit(std::uint64_t value) {
+#if defined(__GNUC__)
+  return static_cast<unsigned>(__builtin_ctzll(value));
+#else
+  unsigned bit = 0;
+  while ((value & 1) == 0) {
+    value >>= 1;
+    ++bit;
+  }
+  return bit;
+#endif
+}
+
+// Blocks of 8 bytes in a 64-bit word, on any processor. The first byte is the word's lowest,
+// whatever the processor's byte order, so that the lowest set bit of a mask is the first byte to
+// escape; a byte's bit in a mask is the high bit of its place in the word.
+struct word_blocks {
+  static constexpr std::size_t size = 8;
+  using held_t = std::uint64_t;
+  using mask_t = std::uint64_t;
+
+  // The byte repeated in every place of a word.
+  static constexpr std::uint64_t repeated(unsigned char byte) { return 0x0101010101010101u * byte; }
+
+  // The high bit of every byte of the word that is zero, and no other bit: unlike the usual
+  // subtraction, the sum cannot carry from one byte into the next.
+  static constexpr std::uint64_t zero_bytes(std::uint64_t word) {
+    const std::uint64_t low_bits = repeated(0x7f);
+    return ~(((word & low_bits) + low_bits) | word | low_bits);
+  }
+
+  // The block that begins at from.
+  static held_t load(const char* from) {
+    held_t word = 0;
+    for (std::size_t at = 0; at < size; ++at) {
+      word |= static_cast<held_t>(static_cast<unsigned char>(from[at])) << (8 * at);
+    }
+    return word;
+  }
+
+  // The count bytes at from (1 to 7) and zero bytes after them, read by loads inside the bytes.
+  static held_t load_short(const char* from, std::size_t count) {
+    if (count >= 4) {
+      // Two loads of four that overlap in the middle; the bytes they share are the same in both.
+      return load_four(from) | (load_four(from + count - 4) << (8 * (count - 4)));
+    }
+    // The first, middle and last byte, which are all there are of one to three.
+    return byte_at(from, 0) | (byte_at(from, count / 2) << (8 * (count / 2))) |
+           (byte_at(from, count - 1) << (8 * (count - 1)));
+  }
+
+  static void store(char* to, held_t word) {
+    for (std::size_t at = 0; at < size; ++at) {
+      to[at] = static_cast<char>(static_cast<unsigned char>(word >> (8 * at)));
+    }
+  }
+
+  // The block without its first count bytes (0 to 8), moved to its beginning.
+  static held_t shifted_down(held_t word, std::size_t count) {
+    // Two shifts, since one of 64 bits is not defined.
+    return (word >> (4 * count)) >> (4 * count);
+  }
+
+  template <typename ESCAPES_T> static mask_t special_bytes(held_t word) {
+    return ESCAPES_T::special_bytes(word);
+  }
+
+  // The mask of the places from first up to (not including) end, 0 <= first < end <= 8.
+  static mask_t places(std::size_t first, std::size_t end) {
+    return (repeated(0x80) << (8 * first)) & (repeated(0x80) >> (8 * (size - end)));
+  }
+
+  // The index of the first byte in a mask that is not empty.
+  static std::size_t first(mask_t mask) { return lowest_set_bit(mask) / 8; }
+
+  // The mask without its first byte.
+  static mask_t without_first(mask_t mask) { return mask & (mask - 1); }
+
+  // Copies the four blocks that begin at from unless one of them holds a byte to escape, and says
+  // whether it did.
+  template <typename ESCAPES_T> static bool copy_four_if_plain(char* to, const char* from) {
+    if ((ESCAPES_T::special_bytes(load(from)) | ESCAPES_T::special_bytes(load(from + size)) |
+         ESCAPES_T::special_bytes(load(from + 2 * size)) | ESCAPES_T::special_bytes(load(from + 3 * size))) !=
+        0) {
+      return false;
+    }
+    std::memcpy(to, from, 4 * size);
+    return true;
+  }
+
+private:
+  static std::uint64_t byte_at(const char* from, std::size_t at) {
+    return static_cast<unsigned char>(from[at]);
+  }
+
+  static std::uint64_t load_four(const char* from) {
+    return byte_at(from, 0) | (byte_at(from, 1) << 8) | (byte_at(from, 2) << 16) | (byte_at(from, 3) << 24);
+  }
+};
+
+#if defined(TAMRO_HAS_SSE2)
+// Blocks of 16 bytes in an SSE2 register, on x86 processors. A byte's bit in a mask is its index.
+struct sse2_blocks {
+  static constexpr std::size_t size = 16;
+  using held_t = __m128i;
+  using mask_t = unsigned;
+
+  static held_t load(const char* from) {
+    held_t block;
+    std::memcpy(&block, from, size);
+    return block;
+  }
+
+  // The count bytes at from (1 to 15) and zero bytes after them, read by loads inside the bytes.
+  static held_t load_short(const char* from, std::size_t count) {
+    if (count < 8) {
+      return _mm_set_epi64x(0, static_cast<long long>(word_blocks::load_short(from, count)));
+    }
+    // The first eight, and the last eight moved down by the bytes they share with the first.
+    std::uint64_t low;
+    std::uint64_t high;
+    std::memcpy(&low, from, 8);
+    std::memcpy(&high, from + count - 8, 8);
+    const __m128i high_rest = _mm_srl_epi64(_mm_set_epi64x(0, static_cast<long long>(high)),
+                                            _mm_set_epi64x(0, static_cast<long long>(8 * (16 - count))));
+    return _mm_unpacklo_epi64(_mm_set_epi64x(0, static_cast<long long>(low)), high_rest);
+  }
+
+  static void store(char* to, held_t block) { std::memcpy(to, &block, size); }
+
+  // The block without its first count bytes (0 to 16), moved to its beginning. SSE2 shifts whole
+  // registers by constant counts only; each half shifts by a variable count, and a count of 64 bits
+  // or more gives zero, which covers every case without a branch.
+  static held_t shifted_down(held_t block, std::size_t count) {
+    const long long bits = static_cast<long long>(8 * count);
+    const __m128i high_half = _mm_srli_si128(block, 8);
+    const __m128i both_halves = _mm_srl_epi64(block, _mm_set_epi64x(0, bits));
+    const __m128i high_into_low = _mm_sll_epi64(high_half, _mm_set_epi64x(0, 64 - bits));
+    const __m128i high_shifted = _mm_srl_epi64(high_half, _mm_set_epi64x(0, bits - 64));
+    return _mm_or_si128(_mm_or_si128(both_halves, high_into_low), high_shifted);
+  }
+
+  template <typename ESCAPES_T> static mask_t special_bytes(held_t block) {
+    return static_cast<mask_t>(_mm_movemask_epi8(ESCAPES_T::special_bytes(block)));
+  }
+
+  // The mask of the places from first up to (not including) end, 0 <= first < end <= 16.
+  static mask_t places(std::size_t first, std::size_t end) {
+    return (0xffffu << first) & (0xffffu >> (size - end));
+  }
+
+  static std::size_t first(mask_t mask) { return lowest_set_bit(mask); }
+
+  static mask_t without_first(mask_t mask) { return mask & (mask - 1); }
+
+  template <typename ESCAPES_T> static bool copy_four_if_plain(char* to, const char* from) {
+    const __m128i first_block = load(from);
+    const __m128i second = load(from + size);
+    const __m128i third = load(from + 2 * size);
+    const __m128i fourth = load(from + 3 * size);
+    const __m128i found =
+        _mm_or_si128(_mm_or_si128(ESCAPES_T::special_bytes(first_block), ESCAPES_T::special_bytes(second)),
+                     _mm_or_si128(ESCAPES_T::special_bytes(third), ESCAPES_T::special_bytes(fourth)));
+    if (_mm_movemask_epi8(found) != 0) {
+      return false;
+    }
+    store(to, first_block);
+    store(to + size, second);
+    store(to + 2 * size, third);
+    store(to + 3 * size, fourth);
+    return true;
+  }
+};
+
+// The blocks that escaping uses unless told otherwise: the widest the processor has.
+using escape_blocks = sse2_blocks;
+#else
+using escape_blocks = word_blocks;
+#endif
+
+namespace escaping_steps {
+
+// Writes the replacement of a byte and returns the end of it; writes up to 8 bytes.
+template <typename ESCAPES_T> TAMRO_ALWAYS_INLINE char* write_escaped(char byte, char* to) {
+  const escaped_byte& escaped = ESCAPES_T::bytes[static_cast<unsigned char>(byte)];
+  std::memcpy(to, &escaped, sizeof escaped);
+  return to + escaped.size;
+}
+
+// Escapes the block at block, reading it again from memory for each run between escaped bytes, and
+// returns the end of what it wrote. Reads one block past its own and writes up to one block past the
+// returned end.
+template <typename ESCAPES_T, typename BLOCKS_T>
+TAMRO_ALWAYS_INLINE char* escape_block(const char* block, char* to) {
+  typename BLOCKS_T::mask_t special = BLOCKS_T::template special_bytes<ESCAPES_T>(BLOCKS_T::load(block));
+  // The first byte of the block not written yet.
+  std::size_t run = 0;
+  while (special != 0) {
+    const std::size_t at = BLOCKS_T::first(special);
+    // A whole block from the run's first byte, of which the run's bytes are kept.
+    BLOCKS_T::store(to, BLOCKS_T::load(block + run));
+    to += at - run;
+    to = write_escaped<ESCAPES_T>(block[at], to);
+    run = at + 1;
+    special = BLOCKS_T::without_first(special);
+  }
+  BLOCKS_T::store(to, BLOCKS_T::load(block + run));
+  return to + (BLOCKS_T::size - run);
+}
+
+// Escapes four blocks as escape_block does one; kept out of the loop over plain blocks, whose
+// registers it would otherwise take.
+template <typename ESCAPES_T, typename BLOCKS_T>
+TAMRO_NOINLINE char* escape_four_blocks(const char* blocks, char* to) {
+  for (std::size_t block = 0; block < 4; ++block) {
+    to = escape_block<ESCAPES_T, BLOCKS_T>(blocks + block * BLOCKS_T::size, to);
+  }
+  return to;
+}
+
+// Escapes the bytes from first up to end of a block already held in a register, whose bytes are
+// those at block (the bytes before first are escaped already), and returns the end of what it
+// wrote. The runs between escaped bytes come from the register, so nothing past end is read; writes
+// up to one block past the returned end.
+template <typename ESCAPES_T, typename BLOCKS_T>
+TAMRO_ALWAYS_INLINE char* escape_held_block(typename BLOCKS_T::held_t held, const char* block,
+                                            std::size_t first, std::size_t end, char* to) {
+  typename BLOCKS_T::mask_t special =
+      BLOCKS_T::template special_bytes<ESCAPES_T>(held) & BLOCKS_T::places(first, end);
+  if (special == 0) {
+    BLOCKS_T::store(to, first == 0 ? held : BLOCKS_T::shifted_down(held, first));
+    return to + (end - first);
+  }
+  std::size_t run = first;
+  do {
+    const std::size_t at = BLOCKS_T::first(special);
+    BLOCKS_T::store(to, BLOCKS_T::shifted_down(held, run));
+    to += at - run;
+    to = write_escaped<ESCAPES_T>(block[at], to);
+    run = at + 1;
+    special = BLOCKS_T::without_first(special);
+  } while (special != 0);
+  BLOCKS_T::store(to, BLOCKS_T::shifted_down(held, run));
+  return to + (end - run);
+}
+
+} // namespace escaping_steps
+
+// Writes size bytes from text, escaped by ESCAPES_T, to to, which has room for
+// escape_room<ESCAPES_T>(size) bytes, and returns the end of the escaped text. The room past the end
+// holds unspecified bytes. Reads no byte outside the text.
+template <typename ESCAPES_T, typename BLOCKS_T = escape_blocks>
+char* escape_bytes(const char* text, std::size_t size, char* to) {
+  using namespace escaping_steps;
+  constexpr std::size_t block_size = BLOCKS_T::size;
+  if (size < block_size) {
+    if (size == 0) {
+      return to;
+    }
+    return escape_held_block<ESCAPES_T, BLOCKS_T>(BLOCKS_T::load_short(text, size), text, 0, size, to);
+  }
+  const char* const end = text + size;
+  // Long plain runs go four blocks at a time; where the four hold a byte to escape, they go one block
+  // at a time. A block's runs are copied a block at a time, which reads into the next block: from
+  // memory while one follows.
+  while (static_cast<std::size_t>(end - text) >= 4 * block_size) {
+    if (BLOCKS_T::template copy_four_if_plain<ESCAPES_T>(to, text)) {
+      text += 4 * block_size;
+      to += 4 * block_size;
+      continue;
+    }
+    if (static_cast<std::size_t>(end - text) < 5 * block_size) {
+      break;
+    }
+    to = escape_four_blocks<ESCAPES_T, BLOCKS_T>(text, to);
+    text += 4 * block_size;
+  }
+  while (static_cast<std::size_t>(end - text) >= 2 * block_size) {
+    to = escape_block<ESCAPES_T, BLOCKS_T>(text, to);
+    text += block_size;
+  }
+  // Less than two blocks remain: a whole block from its register, then the rest as the block that
+  // ends at the text's end, whose bytes that were escaped already are masked off.
+  if (static_cast<std::size_t>(end - text) >= block_size) {
+    to = escape_held_block<ESCAPES_T, BLOCKS_T>(BLOCKS_T::load(text), text, 0, block_size, to);
+    text += block_size;
+  }
+  const std::size_t rest = static_cast<std::size_t>(end - text);
+  if (rest != 0) {
+    const char* const last = end - block_size;
+    to =
+        escape_held_block<ESCAPES_T, BLOCKS_T>(BLOCKS_T::load(last), last, block_size - rest, block_size, to);
+  }
+  return to;
+}
+
+} // namespace tamro
+
+#undef TAMRO_ALWAYS_INLINE
+#undef TAMRO_NOINLINE
