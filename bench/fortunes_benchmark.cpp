@@ -1,8 +1,9 @@
 // The fortunes page (13 rows from memory) rendered into a reused string by the generated templates
-// of examples/fortunes, by the same serializer calls written by hand, and by ctemplate.
+// of examples/fortunes, by the same serializer calls written by hand, by the page written by hand
+// for speed on the serializer's output, and by ctemplate.
 //
 //   fortunes_benchmark [--fortunes_sql=PATH] [Google Benchmark options]
-//   fortunes_benchmark [--fortunes_sql=PATH] --print=generated|by_hand|ctemplate   prints one page
+//   fortunes_benchmark [--fortunes_sql=PATH] --print=generated|by_hand|by_hand_tuned|ctemplate   prints one page
 #include <benchmark/benchmark.h>
 
 #include <functional>
@@ -55,6 +56,7 @@ int main(int argc, char** argv) {
   const std::vector<std::pair<std::string, renderer>> renderers = {
       {"generated", fortunes::render_fortunes_page},
       {"by_hand", fortunes_bench::render_by_hand},
+      {"by_hand_tuned", fortunes_bench::render_by_hand_tuned},
       {"ctemplate", [&](const auto& page_rows, std::string& page) { ctemplate.render(page_rows, page); }},
   };
   if (!print.empty()) {
