@@ -107,11 +107,9 @@ struct word_blocks {
 
   // The block that begins at from.
   static held_t load(const char* from) {
-    held_t word = 0;
-    for (std::size_t at = 0; at < size; ++at) {
-      word |= static_cast<held_t>(static_cast<unsigned char>(from[at])) << (8 * at);
-    }
-    return word;
+    held_t word;
+    std::memcpy(&word, from, size);
+    return in_text_order(word);
   }
 
   // The count bytes at from (1 to 7) and zero bytes after them, read by loads inside the bytes.
@@ -126,9 +124,8 @@ struct word_blocks {
   }
 
   static void store(char* to, held_t word) {
-    for (std::size_t at = 0; at < size; ++at) {
-      to[at] = static_cast<char>(static_cast<unsigned char>(word >> (8 * at)));
-    }
+    const held_t in_memory_order = in_text_order(word);
+    std::memcpy(to, &in_memory_order, size);
   }
 
   // The block without its first count bytes (0 to 8), moved to its beginning.
@@ -170,7 +167,22 @@ private:
   }
 
   static std::uint64_t load_four(const char* from) {
-    return byte_at(from, 0) | (byte_at(from, 1) << 8) | (byte_at(from, 2) << 16) | (byte_at(from, 3) << 24);
+    std::uint32_t four;
+    std::memcpy(&four, from, 4);
+#if defined(__BYTE_ORDER__) && defined(__ORDER_BIG_ENDIAN__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    four = __builtin_bswap32(four);
+#endif
+    return four;
+  }
+
+  // A word read from memory with its first byte lowest, or back: on a big-endian processor the first
+  // byte in memory is the word's highest.
+  static std::uint64_t in_text_order(std::uint64_t word) {
+#if defined(__BYTE_ORDER__) && defined(__ORDER_BIG_ENDIAN__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    return __builtin_bswap64(word);
+#else
+    return word;
+#endif
   }
 };
 
