@@ -16,7 +16,8 @@ namespace fortunes_bench {
 namespace {
 
 constexpr std::string_view page_head =
-    "<!DOCTYPE html><html><head><title>Fortunes</title></head><body><table><tr><th>id</th><th>message</th></tr>";
+    "<!DOCTYPE "
+    "html><html><head><title>Fortunes</title></head><body><table><tr><th>id</th><th>message</th></tr>";
 constexpr std::string_view page_tail = "</table></body></html>";
 
 // Copies a piece into room and returns the end of it.
