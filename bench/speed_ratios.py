@@ -4,7 +4,7 @@
 In such a run every repetition is a round in which each benchmark runs once, in a shuffled order, so
 the two benchmarks of a pair are compared round by round: a slow spell of the machine falls on both.
 
-  speed_ratios.py RESULTS.json PREFIX BASE:OTHER[:TARGET] ...
+  speed_ratios.py RESULTS.json PREFIX BASE,OTHER[,TARGET] ...
 
 prints, for each pair, the median time of both and the speed of BASE against OTHER (OTHER's time over
 BASE's), as the median of the rounds with the lowest and highest round beside it, and the target when
@@ -38,7 +38,7 @@ def main(arguments):
         print(f"  {name:{width}}  median {statistics.median(each):10.1f} ns, "
               f"{min(each):.1f} to {max(each):.1f} over {len(each)} rounds")
     for pair in pairs:
-        base, other, *target = pair.split(":")
+        base, other, *target = pair.split(",")
         if base not in times or other not in times:
             print(f"no benchmark {base if base not in times else other}", file=sys.stderr)
             return 1

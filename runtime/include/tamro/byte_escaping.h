@@ -92,6 +92,8 @@ inline unsigned lowest_set_bit(std::uint64_t value) {
 // escape; a byte's bit in a mask is the high bit of its place in the word.
 struct word_blocks {
   static constexpr std::size_t size = 8;
+  // A block read from memory, and a block held in registers apart from memory: the same word.
+  using block_t = std::uint64_t;
   using held_t = std::uint64_t;
   using mask_t = std::uint64_t;
 
@@ -106,14 +108,23 @@ struct word_blocks {
   }
 
   // The block that begins at from.
-  static held_t load(const char* from) {
-    held_t word;
+  static block_t load(const char* from) {
+    block_t word;
     std::memcpy(&word, from, size);
     return in_text_order(word);
   }
 
+  static void store(char* to, block_t word) {
+    const block_t in_memory_order = in_text_order(word);
+    std::memcpy(to, &in_memory_order, size);
+  }
+
+  static held_t hold(const char* from) { return load(from); }
+
+  static void store_held(char* to, held_t word) { store(to, word); }
+
   // The count bytes at from (1 to 7) and zero bytes after them, read by loads inside the bytes.
-  static held_t load_short(const char* from, std::size_t count) {
+  static held_t hold_short(const char* from, std::size_t count) {
     if (count >= 4) {
       // Two loads of four that overlap in the middle; the bytes they share are the same in both.
       return load_four(from) | (load_four(from + count - 4) << (8 * (count - 4)));
@@ -121,11 +132,6 @@ struct word_blocks {
     // The first, middle and last byte, which are all there are of one to three.
     return byte_at(from, 0) | (byte_at(from, count / 2) << (8 * (count / 2))) |
            (byte_at(from, count - 1) << (8 * (count - 1)));
-  }
-
-  static void store(char* to, held_t word) {
-    const held_t in_memory_order = in_text_order(word);
-    std::memcpy(to, &in_memory_order, size);
   }
 
   // The block without its first count bytes (0 to 8), moved to its beginning.
@@ -190,45 +196,65 @@ private:
 // Blocks of 16 bytes in an SSE2 register, on x86 processors. A byte's bit in a mask is its index.
 struct sse2_blocks {
   static constexpr std::size_t size = 16;
-  using held_t = __m128i;
+  // A block read from memory is a register. A block held apart from memory is two words in general
+  // registers, the first byte lowest: a word shifts by a variable count in one step, a register
+  // does not.
+  using block_t = __m128i;
+  struct held_t {
+    std::uint64_t low;
+    std::uint64_t high;
+  };
   using mask_t = unsigned;
 
-  static held_t load(const char* from) {
-    held_t block;
+  static block_t load(const char* from) {
+    block_t block;
     std::memcpy(&block, from, size);
     return block;
   }
 
+  static void store(char* to, block_t block) { std::memcpy(to, &block, size); }
+
+  static held_t hold(const char* from) {
+    held_t held;
+    std::memcpy(&held.low, from, 8);
+    std::memcpy(&held.high, from + 8, 8);
+    return held;
+  }
+
+  static void store_held(char* to, held_t held) {
+    std::memcpy(to, &held.low, 8);
+    std::memcpy(to + 8, &held.high, 8);
+  }
+
   // The count bytes at from (1 to 15) and zero bytes after them, read by loads inside the bytes.
-  static held_t load_short(const char* from, std::size_t count) {
+  static held_t hold_short(const char* from, std::size_t count) {
     if (count < 8) {
-      return _mm_set_epi64x(0, static_cast<long long>(word_blocks::load_short(from, count)));
+      return {word_blocks::hold_short(from, count), 0};
     }
     // The first eight, and the last eight moved down by the bytes they share with the first.
-    std::uint64_t low;
-    std::uint64_t high;
-    std::memcpy(&low, from, 8);
-    std::memcpy(&high, from + count - 8, 8);
-    const __m128i high_rest = _mm_srl_epi64(_mm_set_epi64x(0, static_cast<long long>(high)),
-                                            _mm_set_epi64x(0, static_cast<long long>(8 * (16 - count))));
-    return _mm_unpacklo_epi64(_mm_set_epi64x(0, static_cast<long long>(low)), high_rest);
+    held_t held;
+    std::memcpy(&held.low, from, 8);
+    std::memcpy(&held.high, from + count - 8, 8);
+    held.high = word_blocks::shifted_down(held.high, 16 - count);
+    return held;
   }
 
-  static void store(char* to, held_t block) { std::memcpy(to, &block, size); }
-
-  // The block without its first count bytes (0 to 16), moved to its beginning. SSE2 shifts whole
-  // registers by constant counts only; each half shifts by a variable count, and a count of 64 bits
-  // or more gives zero, which covers every case without a branch.
-  static held_t shifted_down(held_t block, std::size_t count) {
-    const long long bits = static_cast<long long>(8 * count);
-    const __m128i high_half = _mm_srli_si128(block, 8);
-    const __m128i both_halves = _mm_srl_epi64(block, _mm_set_epi64x(0, bits));
-    const __m128i high_into_low = _mm_sll_epi64(high_half, _mm_set_epi64x(0, 64 - bits));
-    const __m128i high_shifted = _mm_srl_epi64(high_half, _mm_set_epi64x(0, bits - 64));
-    return _mm_or_si128(_mm_or_si128(both_halves, high_into_low), high_shifted);
+  // The block without its first count bytes (0 to 16), moved to its beginning.
+  static held_t shifted_down(held_t held, std::size_t count) {
+    const std::size_t bits = (8 * count) & 63;
+    // The high word's bits that come down into the low word; two shifts, since one of 64 bits is not
+    // defined.
+    const std::uint64_t low = (held.low >> bits) | ((held.high << 1) << (63 - bits));
+    const std::uint64_t high = held.high >> bits;
+    return count >= 8 ? held_t{high, 0} : held_t{low, high};
   }
 
-  template <typename ESCAPES_T> static mask_t special_bytes(held_t block) {
+  template <typename ESCAPES_T> static mask_t special_bytes(held_t held) {
+    return special_bytes<ESCAPES_T>(
+        _mm_set_epi64x(static_cast<long long>(held.high), static_cast<long long>(held.low)));
+  }
+
+  template <typename ESCAPES_T> static mask_t special_bytes(block_t block) {
     return static_cast<mask_t>(_mm_movemask_epi8(ESCAPES_T::special_bytes(block)));
   }
 
@@ -316,19 +342,19 @@ TAMRO_ALWAYS_INLINE char* escape_held_block(typename BLOCKS_T::held_t held, cons
   typename BLOCKS_T::mask_t special =
       BLOCKS_T::template special_bytes<ESCAPES_T>(held) & BLOCKS_T::places(first, end);
   if (special == 0) {
-    BLOCKS_T::store(to, first == 0 ? held : BLOCKS_T::shifted_down(held, first));
+    BLOCKS_T::store_held(to, first == 0 ? held : BLOCKS_T::shifted_down(held, first));
     return to + (end - first);
   }
   std::size_t run = first;
   do {
     const std::size_t at = BLOCKS_T::first(special);
-    BLOCKS_T::store(to, BLOCKS_T::shifted_down(held, run));
+    BLOCKS_T::store_held(to, BLOCKS_T::shifted_down(held, run));
     to += at - run;
     to = write_escaped<ESCAPES_T>(block[at], to);
     run = at + 1;
     special = BLOCKS_T::without_first(special);
   } while (special != 0);
-  BLOCKS_T::store(to, BLOCKS_T::shifted_down(held, run));
+  BLOCKS_T::store_held(to, BLOCKS_T::shifted_down(held, run));
   return to + (end - run);
 }
 
@@ -345,7 +371,7 @@ char* escape_bytes(const char* text, std::size_t size, char* to) {
     if (size == 0) {
       return to;
     }
-    return escape_held_block<ESCAPES_T, BLOCKS_T>(BLOCKS_T::load_short(text, size), text, 0, size, to);
+    return escape_held_block<ESCAPES_T, BLOCKS_T>(BLOCKS_T::hold_short(text, size), text, 0, size, to);
   }
   const char* const end = text + size;
   // Long plain runs go four blocks at a time; where the four hold a byte to escape, they go one block
@@ -370,14 +396,14 @@ char* escape_bytes(const char* text, std::size_t size, char* to) {
   // Less than two blocks remain: a whole block from its register, then the rest as the block that
   // ends at the text's end, whose bytes that were escaped already are masked off.
   if (static_cast<std::size_t>(end - text) >= block_size) {
-    to = escape_held_block<ESCAPES_T, BLOCKS_T>(BLOCKS_T::load(text), text, 0, block_size, to);
+    to = escape_held_block<ESCAPES_T, BLOCKS_T>(BLOCKS_T::hold(text), text, 0, block_size, to);
     text += block_size;
   }
   const std::size_t rest = static_cast<std::size_t>(end - text);
   if (rest != 0) {
     const char* const last = end - block_size;
     to =
-        escape_held_block<ESCAPES_T, BLOCKS_T>(BLOCKS_T::load(last), last, block_size - rest, block_size, to);
+        escape_held_block<ESCAPES_T, BLOCKS_T>(BLOCKS_T::hold(last), last, block_size - rest, block_size, to);
   }
   return to;
 }
