@@ -2,14 +2,15 @@
 # The fortunes page against its peers: builds fortunes_benchmark (the generated templates, the same
 # page by hand, ctemplate) and the Go program beside it (quicktemplate, html/template), checks that
 # all of them render the page of examples/fortunes (the escapes of the quotes may be spelled
-# otherwise), then times them in one run and writes the figures and ratios to
-# bench/results/fortunes.txt, with the served throughput of fortunes_server under wrk.
+# otherwise), then times them in one run, the C++ renderers taking turns in a random order round by
+# round, and writes the speed ratios with their spread to bench/results/fortunes.txt, with the served
+# throughput of fortunes_server under wrk.
 #
 #   bench/run_fortunes.sh [--check] [BUILD_DIR]     (default: build/bench)
 #
 # --check stops after the comparison of the pages. Needs golang-go and
 # golang-github-valyala-quicktemplate-dev (built offline from /usr/share/gocode), wrk for the
-# throughput, python3. REPETITIONS sets the repetitions of each benchmark (default 10).
+# throughput, python3. REPETITIONS sets the rounds of the C++ benchmark (default 20).
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -20,7 +21,7 @@ if [ "${1:-}" = --check ]; then
   shift
 fi
 build=$(mkdir -p "${1:-$root/build/bench}" && cd "${1:-$root/build/bench}" && pwd)
-repetitions=${REPETITIONS:-10}
+repetitions=${REPETITIONS:-20}
 sql=$root/examples/fortunes/fortunes.sql
 expected=$root/examples/fortunes/tests/expected_page.html
 
@@ -28,7 +29,7 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
   timeout 600 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAMRO2CPP_BUILD_BENCHMARKS=ON \
     -DTAMRO2CPP_BUILD_TESTS=OFF >/dev/null
 fi
-timeout 1200 cmake --build "$build" --target fortunes_benchmark fortunes_server
+timeout 1200 cmake --build "$build" --target fortunes_benchmark fortunes_server fortunes_page_by_hand
 benchmark=$build/bench/fortunes_benchmark
 
 # The Go side, built without any download: quicktemplate and its compiler from Debian's sources, the
@@ -77,30 +78,50 @@ report=$results/fortunes.txt
 cpu=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -1)
 {
   echo "Rendering the fortunes page, 13 rows, into a reused buffer ($(date -u +%Y-%m-%d), $cpu)"
-  echo "C++: median of $repetitions repetitions, the renderers taking turns; Go: median of 5 runs of about a second"
+  echo "C++: $repetitions rounds, each renderer once a round in a random order; speeds as medians of the rounds,"
+  echo "with the slowest and fastest round; Go: median of 5 runs of about a second, in the same script run"
 } | tee "$report"
-timeout 900 "$benchmark" --fortunes_sql="$sql" --benchmark_repetitions="$repetitions" \
-  --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true \
-  --benchmark_format=json --benchmark_out="$build/fortunes.json" --benchmark_out_format=json >/dev/null
+timeout 1800 "$benchmark" --fortunes_sql="$sql" --benchmark_repetitions="$repetitions" \
+  --benchmark_enable_random_interleaving=true --benchmark_format=json --benchmark_out="$build/fortunes.json" \
+  --benchmark_out_format=json >/dev/null
 timeout 300 "$go_benchmark" -fortunes_sql "$sql" >"$build/fortunes_go.txt"
+python3 "$here/speed_ratios.py" "$build/fortunes.json" BM_fortunes/ generated,by_hand,1.0 \
+  generated,by_hand_tuned,0.95 generated,ctemplate,15 | tee -a "$report"
 python3 - "$build/fortunes.json" "$build/fortunes_go.txt" <<'PY' | tee -a "$report"
-import json, sys
-# The median of the repetitions, or with one repetition its only run.
-ns = {}
-for b in json.load(open(sys.argv[1]))["benchmarks"]:
-    name = b["run_name"].split("/", 1)[1]
-    if b.get("aggregate_name") == "median" or (b.get("run_type") == "iteration" and name not in ns):
-        ns[name] = b["real_time"]
+import json, statistics, sys
+# The generated page's median over the rounds against the Go renderers' medians.
+generated = statistics.median(b["real_time"] for b in json.load(open(sys.argv[1]))["benchmarks"]
+                              if b.get("run_type") == "iteration" and b["run_name"] == "BM_fortunes/generated")
 for line in open(sys.argv[2]):
     name, _, value = line.split()
-    ns[name] = float(value)
-for name in ["generated", "by_hand", "ctemplate", "quicktemplate", "html/template"]:
-    print(f"  {name:14} {ns[name]:9.1f} ns/render  {ns[name] / ns['generated']:6.2f} x the generated time")
-print(f"  generated speed / by hand {ns['by_hand'] / ns['generated']:.2f} (target 0.95), "
-      f"/ quicktemplate {ns['quicktemplate'] / ns['generated']:.2f} (target 2), "
-      f"/ ctemplate {ns['ctemplate'] / ns['generated']:.1f} (target 10), "
-      f"/ html/template {ns['html/template'] / ns['generated']:.1f}")
+    target = {"quicktemplate": ", target 5"}.get(name, "")
+    print(f"  {name:14} {float(value):9.1f} ns/render: generated speed / {name} {float(value) / generated:.2f}{target}")
 PY
+
+# The compile time of the page's unit through the generated headers against the same unit with the
+# calls written by hand, by the build's own commands; and the size of the headers against the
+# templates.
+compile_command() {
+  local command
+  command=$(ninja -C "$build" -t commands "$1" | tail -1)
+  command=$(sed -E 's/ -MD//; s/ -MT [^ ]+//; s/ -MF [^ ]+//; s/ -o [^ ]+/ -o \/dev\/null/' <<<"$command")
+  echo "cd $build && $command"
+}
+if command -v hyperfine >/dev/null; then
+  timeout 600 hyperfine --style none --runs 20 --warmup 2 --export-json "$build/fortunes_compile.json" \
+    "$(compile_command bench/CMakeFiles/fortunes_page_for_bench.dir/__/examples/fortunes/fortunes_page.cpp.o)" \
+    "$(compile_command bench/CMakeFiles/fortunes_page_by_hand.dir/fortunes_page_by_hand.cpp.o)" >/dev/null
+  python3 - "$build/fortunes_compile.json" <<'PY' | tee -a "$report"
+import json, sys
+generated, by_hand = (r["median"] for r in json.load(open(sys.argv[1]))["results"])
+print(f"Compile time of the page's unit (median of 20): through the generated headers {generated:.3f} s, "
+      f"by hand {by_hand:.3f} s, ratio {generated / by_hand:.2f}")
+PY
+fi
+templates=$(cat "$root"/examples/fortunes/templates/*.tpl | wc -c)
+headers=$(cat "$build"/bench/fortunes/templates/*.h | wc -c)
+echo "Generated headers $headers bytes from templates of $templates bytes: $(python3 -c "print(f'{$headers / $templates:.1f}')") x" |
+  tee -a "$report"
 
 # Served throughput: fortunes_server on 127.0.0.1 on a free port, under wrk; stopped however this ends.
 if ! command -v wrk >/dev/null; then
