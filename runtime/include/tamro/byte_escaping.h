@@ -341,20 +341,19 @@ TAMRO_ALWAYS_INLINE char* escape_held_block(typename BLOCKS_T::held_t held, cons
                                             std::size_t first, std::size_t end, char* to) {
   typename BLOCKS_T::mask_t special =
       BLOCKS_T::template special_bytes<ESCAPES_T>(held) & BLOCKS_T::places(first, end);
-  if (special == 0) {
-    BLOCKS_T::store_held(to, first == 0 ? held : BLOCKS_T::shifted_down(held, first));
-    return to + (end - first);
-  }
+  // The bytes from run on, moved to the beginning; for a whole block, the block as it is.
+  typename BLOCKS_T::held_t rest = first == 0 ? held : BLOCKS_T::shifted_down(held, first);
   std::size_t run = first;
-  do {
+  while (special != 0) {
     const std::size_t at = BLOCKS_T::first(special);
-    BLOCKS_T::store_held(to, BLOCKS_T::shifted_down(held, run));
+    BLOCKS_T::store_held(to, rest);
     to += at - run;
     to = write_escaped<ESCAPES_T>(block[at], to);
     run = at + 1;
     special = BLOCKS_T::without_first(special);
-  } while (special != 0);
-  BLOCKS_T::store_held(to, BLOCKS_T::shifted_down(held, run));
+    rest = BLOCKS_T::shifted_down(held, run);
+  }
+  BLOCKS_T::store_held(to, rest);
   return to + (end - run);
 }
 
