@@ -12,8 +12,10 @@
 //
 // No byte outside the text is read: blocks that would reach past its end are loaded so that they
 // end at its last byte and overlap bytes already escaped, whose places are masked off, and a text
-// shorter than a block is put together in a register from loads inside it. Nothing is copied into a
-// buffer and read back wider, which would stall the load until the small stores retire.
+// shorter than a block is put together in general registers from loads inside it; the runs between
+// the escaped bytes of such blocks are shifted out of the registers. Nothing is copied into a buffer
+// and read back wider, which would stall the load until the small stores retire. With TAMRO_NO_SSE2
+// defined, the 64-bit words are used on any processor.
 #pragma once
 
 #include <array>
