@@ -43,7 +43,7 @@ namespace tamro {
 
 // The only steps of a pointer in the escaping. Every caller stays inside the text and inside the room
 // that escape_room gives, as the tests show at the edges of a mapped page and under the sanitizers;
-// the rest of the escaping does its arithmetic on counts, not on pointers.
+// Clang's buffer analysis is told to pass over these three and no other code.
 namespace escaping_steps {
 #if defined(__clang__) && defined(__has_warning)
 #if __has_warning("-Wunsafe-buffer-usage")
