@@ -102,7 +102,9 @@ constexpr auto  = _generator{};
 #line 2
 
 template<typename DERIVED_T, typename DATA_T, typename SERIALIZER_T>
+#line 3
 struct page_t
+#line 3
   : public layout_t<page_t<DERIVED_T, DATA_T, SERIALIZER_T>, DATA_T, SERIALIZER_T>
 {
   using _parent_t = layout_t<page_t, DATA_T, SERIALIZER_T>;
@@ -170,6 +172,7 @@ TEST(write_header, numbers_the_lines_after_the_template) {
   const std::string expected = test::header_prologue() + R"(
 
 template<typename DERIVED_T, typename DATA_T, typename SERIALIZER_T>
+#line 3
 struct a_t
 {
   DERIVED_T& child;
