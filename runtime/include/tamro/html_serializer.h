@@ -58,6 +58,9 @@ public:
   explicit html_serializer(TARGET_T target) : basic_serializer<TARGET_T, html_escaping>(std::move(target)) {}
 };
 
+// "tamro::html_serializer serialize(std::back_inserter(bytes));" takes the target's type.
+template <typename TARGET_T> html_serializer(TARGET_T) -> html_serializer<TARGET_T>;
+
 // A serializer that writes into a string in place: the string holds the text once the serializer is
 // finished or destroyed.
 inline html_serializer<in_place_string> make_html_serializer(in_place_string target) {
