@@ -10,6 +10,7 @@
 #include "generator/generator.h"
 #include "tests/support/header_text.h"
 #include "tests/support/line_builder.h"
+#include "tests/support/literal_text.h"
 #include "tests/support/memory_run.h"
 
 namespace tamro {

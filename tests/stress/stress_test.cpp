@@ -16,7 +16,7 @@
 #include <sys/wait.h>
 #include <vector>
 
-#include "tests/support/header_text.h"
+#include "tests/support/literal_text.h"
 
 namespace {
 

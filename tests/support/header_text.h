@@ -27,9 +27,5 @@ std::string header_prologue(const run_options& options = {});
 // The header as it is written without line directives: a line "#line N \"NAME\"" goes with its line
 // end, and a line "#line N", or "  #line N" in a generator's body, keeps its blanks and its line end.
 std::string without_line_directives(std::string_view header);
-// The inside of a header's string literal for the bytes, escaped one byte or character at a time:
-// line ends, backslashes, double quotes and a "?" after a "?" by letter, NUL and bytes outside valid
-// UTF-8 as three-digit octal escapes.
-std::string literal_text(std::string_view bytes);
 
 } // namespace tamro::test
