@@ -35,15 +35,19 @@ constexpr std::array<char, 256> escape_letters = [] {
 
 constexpr std::uint64_t every_byte(unsigned char c) { return 0x0101010101010101u * c; }
 
-// True when one of the eight bytes of the word may need an escape: a word at a time
-// skips the long runs of plain text between them.
-inline bool may_need_escape(std::uint64_t word) {
+// True when one of the eight bytes of the word is below 0x80 and may need an escape.
+inline bool may_need_ascii_escape(std::uint64_t word) {
   const auto holds = [word](unsigned char c) {
     const std::uint64_t x = word ^ every_byte(c);
     return (x - every_byte(1)) & ~x & every_byte(0x80);
   };
-  return ((word & every_byte(0x80)) | holds('\n') | holds('\r') | holds('\\') | holds('"') | holds('?') |
-          holds(0)) != 0;
+  return (holds('\n') | holds('\r') | holds('\\') | holds('"') | holds('?') | holds(0)) != 0;
+}
+
+// True when one of the eight bytes of the word may need an escape: a word at a time
+// skips the long runs of plain text between them.
+inline bool may_need_escape(std::uint64_t word) {
+  return (word & every_byte(0x80)) != 0 || may_need_ascii_escape(word);
 }
 
 // The length of the valid UTF-8 sequence that begins at p, a byte from 0x80 on: 2 to 4,
@@ -78,6 +82,25 @@ inline std::size_t utf8_sequence_length(const char* p, const char* end) {
     }
   }
   return length;
+}
+
+// The end of the run of the next eight bytes from p that needs no octal escape: bytes
+// below 0x80 and whole valid UTF-8 sequences; past p + 8 when a sequence runs over it,
+// before it at a byte that begins no valid sequence.
+inline const char* skip_utf8(const char* p, const char* end) {
+  const char* const stop = p + 8;
+  while (p < stop) {
+    if (static_cast<unsigned char>(*p) < 0x80) {
+      ++p;
+      continue;
+    }
+    const std::size_t length = utf8_sequence_length(p, end);
+    if (length == 0) {
+      break;
+    }
+    p += length;
+  }
+  return p;
 }
 
 // Writes the byte as a backslash and three octal digits; gives the end of what it wrote.
@@ -136,8 +159,20 @@ char* escape_into(char* out, std::string_view text) {
       std::memcpy(out, p, sizeof word);
       out += sizeof word;
       p += sizeof word;
+    } else if (const char* const after = may_need_ascii_escape(word) ? p : skip_utf8(p, end);
+               after - p >= 8) {
+      // Bytes from 0x80 on that make whole UTF-8 sequences, and plain bytes below it, are
+      // copied as they are, up to the end of the last sequence.
+      std::memcpy(out, p, sizeof word);
+      for (const char* q = p + sizeof word; q != after;) {
+        out[q - p] = *q;
+        ++q;
+      }
+      out += after - p;
+      p = after;
     } else {
-      // A word that holds a byte to escape, or a byte from 0x80 on, goes a byte at a time, once.
+      // A word that holds a byte to escape, or a byte from 0x80 on outside UTF-8, goes a
+      // byte at a time, once.
       out = escape_bytes(out, text, p, p + sizeof word);
     }
   }
