@@ -35,19 +35,29 @@ constexpr std::array<char, 256> escape_letters = [] {
 
 constexpr std::uint64_t every_byte(unsigned char c) { return 0x0101010101010101u * c; }
 
-// True when one of the eight bytes of the word is below 0x80 and may need an escape.
-inline bool may_need_ascii_escape(std::uint64_t word) {
+// The high bit of each byte of the word that is one of the characters escaped by letter,
+// or of a byte after it.
+inline std::uint64_t letter_escapes(std::uint64_t word) {
   const auto holds = [word](unsigned char c) {
     const std::uint64_t x = word ^ every_byte(c);
     return (x - every_byte(1)) & ~x & every_byte(0x80);
   };
-  return (holds('\n') | holds('\r') | holds('\\') | holds('"') | holds('?') | holds(0)) != 0;
+  return holds('\n') | holds('\r') | holds('\\') | holds('"') | holds('?');
+}
+
+// True when one of the eight bytes of the word is below 0x80 and may need an escape.
+inline bool may_need_ascii_escape(std::uint64_t word) {
+  const std::uint64_t nul = (word - every_byte(1)) & ~word & every_byte(0x80);
+  return (letter_escapes(word) | nul) != 0;
 }
 
 // True when one of the eight bytes of the word may need an escape: a word at a time
-// skips the long runs of plain text between them.
+// skips the long runs of plain text between them. A NUL byte turns its high bit on when
+// one is taken from it, a byte from 0x80 on has it already (bytes after a NUL may show
+// too: the word is looked at byte by byte then).
 inline bool may_need_escape(std::uint64_t word) {
-  return (word & every_byte(0x80)) != 0 || may_need_ascii_escape(word);
+  const std::uint64_t nul_or_high = ((word - every_byte(1)) | word) & every_byte(0x80);
+  return (letter_escapes(word) | nul_or_high) != 0;
 }
 
 // The length of the valid UTF-8 sequence that begins at p, a byte from 0x80 on: 2 to 4,
