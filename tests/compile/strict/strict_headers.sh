@@ -168,6 +168,8 @@ pending=$(grep -c '^PENDING' "$results")
 failed=$(grep -c '^FAIL' "$results")
 if [ "$pending" -ne 0 ]; then
   echo "$pending compilations warn only in ${pending_files[*]}, which is cleaned in a change of its own"
+elif [ ${#pending_files[@]} -ne 0 ]; then
+  echo "note: ${pending_files[*]} no longer warns anywhere; take it off pending_files"
 fi
 grep '^FAIL' "$results" | sed 's/^/  /'
 echo "strict headers: $passed passed, $failed failed, $pending pending"
