@@ -29,13 +29,20 @@ gcc_warnings=(-Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion -
   -Wlogical-op -Wduplicated-cond -Wdouble-promotion -Weffc++)
 clang_warnings=(-Weverything -Wno-c++98-compat -Wno-c++98-compat-pedantic -Wno-padded -ferror-limit=0)
 
-# Files whose warnings do not fail a compilation yet: their cleaning is a change of its own.
-pending_files=(tamro/html_escape.h)
+# Diagnostics that do not fail a compilation, as extended regular expressions on the compiler's
+# lines: the HTML escaping's header until its cleaning lands, and the buffer analysis in the byte
+# escaping, which steps through its text by pointer (docs/performance.md says why it stays so).
+let_off=(
+  'tamro/html_escape\.h:'
+  'tamro/byte_escaping\.h:.*-Wunsafe-buffer-usage'
+)
 
 rm -rf "$work_dir"
 mkdir -p "$work_dir/cases"
 work_dir=$(cd "$work_dir" && pwd)
 jobs_file=$work_dir/jobs
+let_off_file=$work_dir/let_off
+printf '%s\n' "${let_off[@]}" >"$let_off_file"
 
 # One job a line: case folder, source file, exceptions (on, or off-too), include folders.
 add_job() {
@@ -105,7 +112,7 @@ cp "$here/runtime_check.cpp" "$work_dir/cases/runtime"/
 add_job "$work_dir/cases/runtime" runtime_check.cpp off-too "$runtime"
 
 # Compiles one job under one compiler and standard, once with exceptions and, where they may be off,
-# once without; prints one line: PASS, PENDING (only pending files warn) or FAIL.
+# once without; prints one line: PASS, LET-OFF (only diagnostics that are let off) or FAIL.
 compile_job() {
   local cxx=$1 standard=$2 dir=$3 source=$4 exceptions=$5 includes=$6
   local warnings log variant status=PASS
@@ -127,8 +134,8 @@ compile_job() {
       rm -f "$log"
       continue
     fi
-    if only_pending_files_warn "$log"; then
-      status=PENDING
+    if only_let_off_diagnostics "$log"; then
+      [ $status = FAIL ] || status=LET-OFF
       continue
     fi
     status=FAIL
@@ -138,15 +145,15 @@ compile_job() {
   echo "$status $(basename "$cxx") $standard $(basename "$dir")"
 }
 
-# True when every diagnostic of the log names one of the pending files.
-only_pending_files_warn() {
-  local log=$1 pattern
-  pattern=$(printf '%s|' "${pending_files[@]}")
-  pattern=${pattern%|}
-  grep -qE ': (error|warning):' "$log" && ! grep -E ': (error|warning):' "$log" | grep -qvE "$pattern"
+# True when the log holds diagnostics and every one of them is let off.
+only_let_off_diagnostics() {
+  local diagnostics
+  diagnostics=$(grep -E ': (error|warning):' "$1") || return 1
+  ! grep -qvE -f "$let_off_file" <<<"$diagnostics"
 }
-export -f compile_job only_pending_files_warn
+export -f compile_job only_let_off_diagnostics
 export gcc_warnings_list="${gcc_warnings[*]}" clang_warnings_list="${clang_warnings[*]}"
+export let_off_file
 
 results=$work_dir/results
 : >"$results"
@@ -160,17 +167,17 @@ for cxx in "${compilers[@]}"; do
 done | xargs -0 -n 6 -P "$parallel" bash -c '
   read -r -a gcc_warnings <<<"$gcc_warnings_list"
   read -r -a clang_warnings <<<"$clang_warnings_list"
-  pending_files=('"${pending_files[*]}"')
   compile_job "$@"' compile_job >>"$results"
 
 passed=$(grep -c '^PASS' "$results")
-pending=$(grep -c '^PENDING' "$results")
+let_off_count=$(grep -c '^LET-OFF' "$results")
 failed=$(grep -c '^FAIL' "$results")
-if [ "$pending" -ne 0 ]; then
-  echo "$pending compilations warn only in ${pending_files[*]}, which is cleaned in a change of its own"
-elif [ ${#pending_files[@]} -ne 0 ]; then
-  echo "note: ${pending_files[*]} no longer warns anywhere; take it off pending_files"
-fi
+# A pattern that no diagnostic matched lets off nothing; one whose file has been cleaned is to go.
+for pattern in "${let_off[@]}"; do
+  if ! cat "$work_dir"/cases/*/*.log 2>/dev/null | grep -E ': (error|warning):' | grep -qE "$pattern"; then
+    echo "note: no diagnostic matched the let-off pattern $pattern"
+  fi
+done
 grep '^FAIL' "$results" | sed 's/^/  /'
-echo "strict headers: $passed passed, $failed failed, $pending pending"
+echo "strict headers: $passed passed, $failed failed, $let_off_count with let-off diagnostics only"
 [ "$failed" -eq 0 ]
