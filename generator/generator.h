@@ -38,7 +38,7 @@ void write_header(parse_context& context, line_source& source);
 // the lines as records (write_line) or as the reader parses them, a text line piece by
 // piece (the line_handler calls); a text line whose text call the next line may
 // continue is ended when that line begins.
-class header_writer : public line_handler {
+class header_writer final : public line_handler {
 public:
   explicit header_writer(parse_context& context);
 

@@ -304,8 +304,8 @@ void header_writer::write_line(std::uint64_t n, const template_line& line) {
   }
 }
 
-header_writer::header_writer(parse_context& context)
-    : context(context), out(context.output), buffer(*context.output.rdbuf()) {}
+header_writer::header_writer(parse_context& run)
+    : context(run), out(run.output), buffer(*run.output.rdbuf()) {}
 
 void header_writer::write_line_directive(std::uint64_t n) {
   if (context.line_directives) {
