@@ -29,20 +29,10 @@ gcc_warnings=(-Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion -
   -Wlogical-op -Wduplicated-cond -Wdouble-promotion -Weffc++)
 clang_warnings=(-Weverything -Wno-c++98-compat -Wno-c++98-compat-pedantic -Wno-padded -ferror-limit=0)
 
-# Diagnostics that do not fail a compilation, as extended regular expressions on the compiler's
-# lines: the HTML escaping's header until its cleaning lands, and the buffer analysis in the byte
-# escaping, which steps through its text by pointer (docs/performance.md says why it stays so).
-let_off=(
-  'tamro/html_escape\.h:'
-  'tamro/byte_escaping\.h:.*-Wunsafe-buffer-usage'
-)
-
 rm -rf "$work_dir"
 mkdir -p "$work_dir/cases"
 work_dir=$(cd "$work_dir" && pwd)
 jobs_file=$work_dir/jobs
-let_off_file=$work_dir/let_off
-printf '%s\n' "${let_off[@]}" >"$let_off_file"
 
 # One job a line: case folder, source file, exceptions (on, or off-too), include folders.
 add_job() {
@@ -112,7 +102,7 @@ cp "$here/runtime_check.cpp" "$work_dir/cases/runtime"/
 add_job "$work_dir/cases/runtime" runtime_check.cpp off-too "$runtime"
 
 # Compiles one job under one compiler and standard, once with exceptions and, where they may be off,
-# once without; prints one line: PASS, LET-OFF (only diagnostics that are let off) or FAIL.
+# once without; prints one line: PASS or FAIL.
 compile_job() {
   local cxx=$1 standard=$2 dir=$3 source=$4 exceptions=$5 includes=$6
   local warnings log variant status=PASS
@@ -134,10 +124,6 @@ compile_job() {
       rm -f "$log"
       continue
     fi
-    if only_let_off_diagnostics "$log"; then
-      [ $status = FAIL ] || status=LET-OFF
-      continue
-    fi
     status=FAIL
     echo "FAIL: $cxx -std=$standard $variant $dir/$source:" >&2
     grep -E 'error|warning' "$log" | head -20 >&2
@@ -145,15 +131,8 @@ compile_job() {
   echo "$status $(basename "$cxx") $standard $(basename "$dir")"
 }
 
-# True when the log holds diagnostics and every one of them is let off.
-only_let_off_diagnostics() {
-  local diagnostics
-  diagnostics=$(grep -E ': (error|warning):' "$1") || return 1
-  ! grep -qvE -f "$let_off_file" <<<"$diagnostics"
-}
-export -f compile_job only_let_off_diagnostics
+export -f compile_job
 export gcc_warnings_list="${gcc_warnings[*]}" clang_warnings_list="${clang_warnings[*]}"
-export let_off_file
 
 results=$work_dir/results
 : >"$results"
@@ -170,14 +149,7 @@ done | xargs -0 -n 6 -P "$parallel" bash -c '
   compile_job "$@"' compile_job >>"$results"
 
 passed=$(grep -c '^PASS' "$results")
-let_off_count=$(grep -c '^LET-OFF' "$results")
 failed=$(grep -c '^FAIL' "$results")
-# A pattern that no diagnostic matched lets off nothing; one whose file has been cleaned is to go.
-for pattern in "${let_off[@]}"; do
-  if ! cat "$work_dir"/cases/*/*.log 2>/dev/null | grep -E ': (error|warning):' | grep -qE "$pattern"; then
-    echo "note: no diagnostic matched the let-off pattern $pattern"
-  fi
-done
 grep '^FAIL' "$results" | sed 's/^/  /'
-echo "strict headers: $passed passed, $failed failed, $let_off_count with let-off diagnostics only"
+echo "strict headers: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]
