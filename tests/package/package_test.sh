@@ -196,6 +196,16 @@ check_package_consumer() {
     expect_build "$folder/error-$attempt.log" "$what, $attempt build with a template error" "templates/greeting.tpl" "" no
   done
 
+  # The strict checks are on by default: a class never closed fails at its template line instead
+  # of as an unknown type in the code that includes the header.
+  next_second
+  printf '%s\n' "$edited" | sed '/^\$endclass$/d' >"$greeting"
+  if build_consumer "$build" "$folder/unclosed.log"; then
+    fail "$what: the build with a class never closed succeeded"
+  fi
+  expect_equal "$what: report of a class never closed" "$(grep -m1 -F ': error: ' "$folder/unclosed.log")" \
+    "$greeting:2: error: Class is never closed, did you forget to call \$endclass?"
+
   # Fixed back to the bytes of the last good header: nothing left to compile.
   next_second
   printf '%s\n' "$edited" >"$greeting"
