@@ -31,8 +31,8 @@ const stage = path.join(path.dirname(output), 'vsix-stage');
 rmSync(stage, { recursive: true, force: true });
 mkdirSync(path.join(stage, 'syntaxes'), { recursive: true });
 // The manifest's own files; its wildcards stand for the grammars and the
-// packages, copied below.
-for (const file of ['package.json', 'README.md', ...manifest.files.filter((f) => !f.includes('*'))]) {
+// packages, and LICENSE for the repository's, copied below.
+for (const file of ['package.json', 'README.md', ...manifest.files.filter((f) => !f.includes('*') && f !== 'LICENSE')]) {
   cpSync(path.join(extensionDir, file), path.join(stage, file));
 }
 cpSync(path.join(repoDir, 'LICENSE'), path.join(stage, 'LICENSE'));

@@ -14,6 +14,7 @@ rm -rf "$work"
 mkdir -p "$work/home"
 trap 'rm -rf "$work"' EXIT
 work=$(cd "$work" && pwd)
+# shellcheck disable=SC2016 # the template's own "$", not the shell's
 printf '%s\n' '% namespace site {' '$class page' '% void render() {' 'Hello ${name}' '% }' '$endclass' '% }' \
   >"$work/page.tpl"
 # What each editor reports of the template: its filetype, syntax and compiler.

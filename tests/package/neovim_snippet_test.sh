@@ -14,12 +14,14 @@ source "$here/readme_blocks.sh"
 rm -rf "$work"
 mkdir -p "$work/home/config/nvim" "$work/bin"
 trap 'rm -rf "$work"' EXIT
+# shellcheck disable=SC2016 # Markdown's backquotes, not the shell's
 block_after "$readme" 'built-in client, in `init.lua`' '```lua' >"$work/home/config/nvim/init.lua"
 [ -s "$work/home/config/nvim/init.lua" ] || {
   echo "FAIL: the README has no Neovim snippet"
   exit 1
 }
 ln -s "$(realpath "$server")" "$work/bin/tamro2cpp-lsp"
+# shellcheck disable=SC2016 # the template's own "$", not the shell's
 printf '%s\n' '% namespace site {' '$class page' '% void render() {' 'Hello ${name' '% }' '$endclass' '% }' \
   >"$work/broken.tpl"
 

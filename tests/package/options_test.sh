@@ -37,4 +37,4 @@ for option in $options; do
 done
 
 [ "$failures" -eq 0 ] || exit 1
-echo "Every option is in the help, the man page's synopsis and the README:" $options
+echo "Every option is in the help, the man page's synopsis and the README:" "$(xargs <<<"$options")"
