@@ -1,6 +1,7 @@
-# The Debian package, made by `cpack -G DEB` in a build folder (or `cpack --preset deb`):
-# tamro2cpp_VERSION_ARCH.deb with everything that `cmake --install` installs, under /usr. Also the
-# copyright file, made from LICENSE, and the change log that it carries in /usr/share/doc/tamro2cpp.
+# The Debian package, made by `cmake --workflow --preset deb` (or `cpack -G DEB` in any build
+# folder): tamro2cpp_VERSION_ARCH.deb with everything that `cmake --install` installs, under /usr.
+# Also the copyright file, made from LICENSE, and the change log that it carries in
+# /usr/share/doc/tamro2cpp.
 
 set(TAMRO2CPP_PACKAGE_MAINTAINER "tamro2cpp developers <tamro2cpp@example.org>"
     CACHE STRING "Name and e-mail address of the maintainer of the Debian package (set it for a release)")
@@ -33,6 +34,10 @@ if(NOT newest_entry MATCHES "^tamro2cpp \\(${PROJECT_VERSION}\\) ")
 endif()
 tamro2cpp_install_compressed("${CMAKE_INSTALL_DOCDIR}" "${CMAKE_CURRENT_LIST_DIR}/changelog")
 
+# A project that adds this tree and installs it keeps its own package.
+if(NOT PROJECT_IS_TOP_LEVEL)
+  return()
+endif()
 set(CPACK_PACKAGE_NAME tamro2cpp)
 set(CPACK_PACKAGE_VENDOR "The tamro2cpp developers")
 set(CPACK_PACKAGE_CONTACT "${TAMRO2CPP_PACKAGE_MAINTAINER}")
