@@ -4,15 +4,6 @@
 
 namespace tamro {
 
-namespace {
-
-// True when the text is written into a string literal as it is.
-bool needs_no_escape(std::string_view text) {
-  return text.find_first_of("\r\n\\\"?") == std::string_view::npos;
-}
-
-} // namespace
-
 std::string make_alias_name(std::string_view class_name) {
   // Leading "::" pairs are dropped; every later "::" becomes "_". One pass
   // from the left gives the same as repeatedly rewriting the first "::".
@@ -120,7 +111,7 @@ void header_writer::write_member(std::uint64_t n, member_info info, std::size_t 
     write("using ");
     write_escaped(alias);
     write(" = ");
-    if (map && needs_no_escape(class_name)) {
+    if (map && is_written_as_is(class_name)) {
       note_copied(class_name, class_name_column);
     }
     write_escaped(class_name);

@@ -112,6 +112,31 @@ inline const char* skip_utf8(const char* p, const char* end) {
   return p;
 }
 
+} // namespace
+
+bool is_written_as_is(std::string_view text) {
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  while (p < end) {
+    const auto byte = static_cast<unsigned char>(*p);
+    if (byte >= 0x80) {
+      const std::size_t length = utf8_sequence_length(p, end);
+      if (length == 0) {
+        return false;
+      }
+      p += length;
+      continue;
+    }
+    if (byte == 0 || byte == '\n' || byte == '\r' || byte == '\\' || byte == '"' || byte == '?') {
+      return false;
+    }
+    ++p;
+  }
+  return true;
+}
+
+namespace {
+
 // Writes the byte as a backslash and three octal digits; gives the end of what it wrote.
 // Three digits always, so that a digit after it in the text is not taken into the escape.
 inline char* write_octal(char* out, char c) {

@@ -17,5 +17,8 @@ namespace tamro {
 void write_escaped(std::ostream& out, std::string_view text);
 // The same into the stream's own buffer, for a caller that writes many pieces.
 void write_escaped(std::ostream& out, std::streambuf& buffer, std::string_view text);
+// True when write_escaped copies the text as it is: no byte of it needs an escape (a
+// "?" counts as one, whether or not another "?" stands before it).
+bool is_written_as_is(std::string_view text);
 
 } // namespace tamro

@@ -1,5 +1,6 @@
 // Tests of the source map: the header bytes of each template line and where each piece of
 // copied C++ landed, on a small template and on every template of the source tree.
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -100,6 +101,32 @@ TEST(source_map, gives_each_line_its_bytes_and_each_copied_piece_its_place) {
   }
   EXPECT_EQ(pieces, (std::vector<std::string>{"1:1  int a;", "3:8 ns::w", "4:1  void f() {", "5:3 x",
                                               "5:11 y", "6:6 z()", "6:6 z()", "7:1  }"}));
+}
+
+TEST(source_map, claims_a_member_class_name_as_copied_only_when_its_bytes_stand_unchanged) {
+  // A class name is written with the string-literal escaper: valid UTF-8 stands as it is,
+  // a byte outside it or a "?" is written escaped, and then the name is no copied piece.
+  const struct {
+    const char* name;
+    const char* class_name;
+    bool copied;
+  } cases[] = {
+      {"plain", "ns::w", true},
+      {"valid UTF-8", "ns\xC3\xA4w", true},
+      {"invalid UTF-8", "ns\xC6\xC4w", false},
+      {"lone continuation byte", "w\x80", false},
+      {"question mark", "w?", false},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.name);
+    const std::string text = std::string("$class c\n$member ") + row.class_name + " m\n$endclass\n";
+    source_map map;
+    const std::string header = test::translate(text, run_options(), &map);
+    expect_map_holds(text, header, map);
+    const bool copied = std::any_of(map.pieces.begin(), map.pieces.end(),
+                                    [](const source_map::copied_piece& piece) { return piece.line == 2; });
+    EXPECT_EQ(copied, row.copied);
+  }
 }
 
 TEST(source_map, costs_the_header_nothing) {
