@@ -202,6 +202,11 @@ json language_server::initialize(const json& params) {
   }
   // No document is open yet, so the settings change nothing but the options.
   configure(member(params, "initializationOptions"));
+  // The program to run comes from the client's own settings only, never from the settings
+  // that a workspace's files can change later.
+  if (auto program = string_setting(member(params, "initializationOptions"), "clangd.path")) {
+    clangd.set_program(std::move(*program));
+  }
   initialized_ = true;
   return json{{"capabilities",
                {{"positionEncoding", encoding == position_encoding::utf8 ? "utf-8" : "utf-16"},
@@ -243,6 +248,8 @@ void language_server::open(const json& params) {
   doc.uri = uri;
   doc.version = member(item, "version").is_number_integer() ? member(item, "version").get<std::int64_t>() : 0;
   analyze(doc, std::move(text));
+  clangd.want();
+  report_clangd();
 }
 
 language_server::document& language_server::find_document(const json& params) {
@@ -316,6 +323,37 @@ void language_server::configure(const json& settings) {
   }
   for (auto& [uri, doc] : documents) {
     analyze(doc, doc.analysis->text());
+  }
+}
+
+void language_server::clangd_started(std::int64_t process_id) {
+  clangd.started(folders.empty() ? json(nullptr) : json(file_uri_of(folders.front())), process_id);
+}
+
+void language_server::clangd_not_started(const std::string& reason) {
+  clangd.not_started(reason);
+  report_clangd();
+}
+
+void language_server::clangd_ended(const std::string& description,
+                                   std::chrono::steady_clock::time_point now) {
+  clangd.ended(description, now);
+  report_clangd();
+}
+
+void language_server::take_clangd_frame(const frame_event& event) {
+  if (event.what != frame_event::kind::message) {
+    return;
+  }
+  const json message = json::parse(event.text, nullptr, false);
+  if (!message.is_discarded()) {
+    clangd.receive(message);
+  }
+}
+
+void language_server::report_clangd() {
+  if (auto notice = clangd.take_notice()) {
+    send(json{{"method", "window/showMessage"}, {"params", {{"type", 3}, {"message", std::move(*notice)}}}});
   }
 }
 

@@ -11,6 +11,7 @@
 // that cannot keep up may drop an older, unsent one for the same document.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -22,6 +23,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "lsp/clangd_link.h"
 #include "lsp/document_analysis.h"
 #include "lsp/framing.h"
 #include "lsp/text_positions.h"
@@ -74,6 +76,15 @@ public:
 
   const translation_options& options() const { return options_; }
 
+  // clangd, run by the loop beside the server: the program to start now, if any, what
+  // became of it, its messages and the bodies to write to it.
+  std::optional<std::string> clangd_to_start() const { return clangd.program_to_start(); }
+  void clangd_started(std::int64_t process_id);
+  void clangd_not_started(const std::string& reason);
+  void clangd_ended(const std::string& description, std::chrono::steady_clock::time_point now);
+  void take_clangd_frame(const frame_event& event);
+  std::vector<std::string> take_clangd_output() { return clangd.take_outgoing(); }
+
 private:
   struct document {
     std::string uri;
@@ -115,6 +126,8 @@ private:
   // The template files under the workspace folders that are not open, read again when changed.
   void scan_workspace();
 
+  // Tells the client, once, that the C++ features are off and why.
+  void report_clangd();
   void send(nlohmann::json message, std::string key = {});
   void reply(const nlohmann::json& id, nlohmann::json result);
   void reply_error(const nlohmann::json& id, int code, const std::string& message);
@@ -131,6 +144,7 @@ private:
   std::vector<std::string> folders;
   std::map<std::string, scanned_file> scanned;
   std::vector<outgoing_message> output;
+  clangd_link clangd;
 };
 
 } // namespace tamro::lsp

@@ -13,6 +13,8 @@
 #include <optional>
 #include <string>
 
+#include "lsp/child_process.h"
+#include "lsp/clangd_link.h"
 #include "lsp/framing.h"
 #include "lsp/language_server.h"
 #include "lsp/output_queue.h"
@@ -43,6 +45,48 @@ void queue_output(language_server& server, output_queue& queue) {
   }
 }
 
+// clangd beside the server: started when the server asks for it, its output handed to the
+// server, the server's messages written to it, and its end reported so that the server can
+// start it again.
+class clangd_peer {
+public:
+  void serve(language_server& server) {
+    if (std::optional<std::string> program = server.clangd_to_start()) {
+      reader = message_reader();
+      if (std::optional<std::string> error = process.start(*program, clangd_link::arguments())) {
+        server.clangd_not_started(*error);
+        return;
+      }
+      server.clangd_started(child_process::current_process_id());
+    }
+    if (!process.running()) {
+      return;
+    }
+    static char buffer[message_reader::read_size];
+    for (std::size_t count; (count = process.read(buffer, sizeof buffer)) > 0;) {
+      reader.feed(buffer, count);
+      while (std::optional<frame_event> event = reader.next()) {
+        server.take_clangd_frame(*event);
+      }
+    }
+    for (std::string& body : server.take_clangd_output()) {
+      process.send(frame_message(body));
+    }
+    process.flush();
+    if (process.ended() || reader.stopped()) {
+      process.reap();
+      server.clangd_ended(process.end_description(), steady_clock::now());
+    }
+  }
+  peer_descriptors descriptors() const { return {process.output_descriptor(), process.input_descriptor()}; }
+  // Ends clangd with the server: the end of its input asks it to go.
+  void stop() { process.reap(); }
+
+private:
+  child_process process;
+  message_reader reader;
+};
+
 // Writes what is left after exit, waiting a little for a client that is still reading.
 void drain(stdio_channel& channel, output_queue& queue) {
   channel.ignore_input();
@@ -60,6 +104,7 @@ int serve(const server_options& options) {
   message_reader reader(options.max_message_size);
   language_server server;
   output_queue queue;
+  clangd_peer clangd;
   bool output_open = true;
   // Since when output has waited, for the time the client has read nothing.
   steady_clock::time_point waiting_since = steady_clock::now();
@@ -72,8 +117,18 @@ int serve(const server_options& options) {
       server.set_client_reading(client_reading);
     }
   };
+  // The server's answers go to the client while it can be written to, and nowhere once not.
+  const auto hand_on = [&] {
+    if (output_open) {
+      queue_output(server, queue);
+    } else {
+      server.take_output();
+    }
+  };
   static char buffer[message_reader::read_size];
   while (!server.exit_requested()) {
+    clangd.serve(server);
+    hand_on();
     std::optional<std::chrono::milliseconds> timeout;
     update_reading(queue.unsent_bytes());
     if (!client_reading) {
@@ -86,7 +141,9 @@ int serve(const server_options& options) {
       }
       timeout = std::chrono::ceil<std::chrono::milliseconds>(options.client_read_timeout - idle);
     }
-    channel.wait(output_open && !queue.empty(), timeout);
+    channel.wait(output_open && !queue.empty(), timeout, clangd.descriptors());
+    clangd.serve(server);
+    hand_on();
     if (output_open && !channel.write(queue)) {
       output_open = false;
       queue.clear();
@@ -115,16 +172,13 @@ int serve(const server_options& options) {
       const bool was_empty = queue.empty();
       update_reading(queue.unsent_bytes());
       server.take_frame(std::move(*event));
-      if (output_open) {
-        queue_output(server, queue);
-      } else {
-        server.take_output();
-      }
+      hand_on();
       if (was_empty && !queue.empty()) {
         waiting_since = steady_clock::now();
       }
     }
   }
+  clangd.stop();
   if (output_open) {
     drain(channel, queue);
   }
@@ -153,21 +207,24 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string argument = argv[i];
     if (argument == "--help") {
-      std::cout << usage_line << "\n"
-                << "Language server for tamro2cpp templates: the protocol over standard input and output.\n"
-                << "  --stdio    talk over standard input and output (the default and only way)\n"
-                << "  --max-message-size BYTES\n"
-                << "             end with status 1 at a message larger than this (default 67108864, 64 MiB)\n"
-                << "  --client-read-timeout SECONDS\n"
-                << "             end with status 1 when the client reads nothing for this long while\n"
-                << "             16 MiB wait unsent (default 30)\n"
-                << "  --help     show this help and exit\n"
-                << "  --version  show the version and exit\n"
-                << "Settings (initialization options or workspace configuration, section tamro):\n"
-                << "  tamro.strict            read with the strict checks (default true)\n"
-                << "  tamro.reportExceptions  hover shows the code of --report-exceptions (default false)\n"
-                << "  tamro.lineDirectives    hover shows the line directives (default true)\n"
-                << std::flush;
+      std::cout
+          << usage_line << "\n"
+          << "Language server for tamro2cpp templates: the protocol over standard input and output.\n"
+          << "  --stdio    talk over standard input and output (the default and only way)\n"
+          << "  --max-message-size BYTES\n"
+          << "             end with status 1 at a message larger than this (default 67108864, 64 MiB)\n"
+          << "  --client-read-timeout SECONDS\n"
+          << "             end with status 1 when the client reads nothing for this long while\n"
+          << "             16 MiB wait unsent (default 30)\n"
+          << "  --help     show this help and exit\n"
+          << "  --version  show the version and exit\n"
+          << "Settings (initialization options or workspace configuration, section tamro):\n"
+          << "  tamro.strict            read with the strict checks (default true)\n"
+          << "  tamro.reportExceptions  hover shows the code of --report-exceptions (default false)\n"
+          << "  tamro.lineDirectives    hover shows the line directives (default true)\n"
+          << "  tamro.clangd.path       the clangd to run for the C++ in templates, initialization\n"
+          << "                          options only; empty turns the C++ features off (default clangd)\n"
+          << std::flush;
       return 0;
     }
     if (argument == "--version") {

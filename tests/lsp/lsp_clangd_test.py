@@ -1,0 +1,222 @@
+"""The language server with clangd beside it, driven over pipes: clangd started, spoken to,
+restarted and turned off, and the template features the same without it.
+
+Usage: python3 lsp_clangd_test.py SERVER
+The cases with the real clangd are skipped when there is no clangd on PATH.
+"""
+
+import os
+import shutil
+import signal
+import stat
+import sys
+import tempfile
+import textwrap
+import time
+import unittest
+
+from lsp_client import Server
+
+SERVER = None
+
+PAGE = "% namespace site {\n$class page\n% void render() {\nHello ${name}!\n% }\n$endclass\n% }\n"
+OFF = "C++ features are off: %s; the template features work as before"
+
+# A clangd of the test's own: it answers the handshake, asks the server a question, and
+# writes to its log each method it is sent and each answer it gets.
+FAKE_CLANGD = textwrap.dedent("""\
+    #!%(python)s
+    import json, sys
+    log = open(%(log)r, "a")
+    def send(message):
+        body = json.dumps(message).encode()
+        sys.stdout.buffer.write(b"Content-Length: %%d\\r\\n\\r\\n" %% len(body) + body)
+        sys.stdout.buffer.flush()
+    while True:
+        length = None
+        while True:
+            line = sys.stdin.buffer.readline()
+            if not line:
+                sys.exit(0)
+            if not line.strip():
+                break
+            name, _, value = line.partition(b":")
+            if name.strip().lower() == b"content-length":
+                length = int(value)
+        message = json.loads(sys.stdin.buffer.read(length))
+        log.write(json.dumps(message.get("method", message), sort_keys=True) + "\\n")
+        log.flush()
+        if message.get("method") == "initialize":
+            send({"jsonrpc": "2.0", "id": message["id"], "result": {"capabilities": {}}})
+        elif message.get("method") == "initialized":
+            send({"jsonrpc": "2.0", "id": "q", "method": "workspace/configuration",
+                  "params": {"items": [{"section": "clangd"}]}})
+    """)
+
+
+def uri_of(path):
+    return "file://" + path
+
+
+def open_params(uri, text, version=1):
+    return {"textDocument": {"uri": uri, "languageId": "tamro", "version": version, "text": text}}
+
+
+def children(pid):
+    """The process ids of the children of a process, from /proc."""
+    try:
+        with open("/proc/%d/task/%d/children" % (pid, pid)) as listing:
+            return [int(word) for word in listing.read().split()]
+    except OSError:
+        return []
+
+
+def wait_until(condition, timeout=30.0, what="the condition"):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        value = condition()
+        if value:
+            return value
+        time.sleep(0.05)
+    raise AssertionError("%s did not hold within %.0f s" % (what, timeout))
+
+
+class ClangdCase(unittest.TestCase):
+    def setUp(self):
+        self.folder = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, self.folder, True)
+        self.server = None
+
+    def start(self, options=None):
+        self.server = Server(SERVER)
+        self.addCleanup(self.server.close)
+        self.server.initialize(root=self.folder, options=options)
+        return self.server
+
+    def open(self, name, text):
+        uri = uri_of(os.path.join(self.folder, name))
+        self.server.notify("textDocument/didOpen", open_params(uri, text))
+        return uri
+
+    def script(self, name, text):
+        path = os.path.join(self.folder, name)
+        with open(path, "w") as out:
+            out.write(text)
+        os.chmod(path, stat.S_IRWXU)
+        return path
+
+    def notice(self, timeout=30.0):
+        message = self.server.wait_for(lambda m: m.get("method") == "window/showMessage", timeout)
+        self.assertEqual(message["params"]["type"], 3)
+        return message["params"]["message"]
+
+    def assert_no_notice(self):
+        """No notice among what the server has sent once it answers a request sent now."""
+        self.server.request("textDocument/documentSymbol", {"textDocument": {"uri": uri_of("/none.tpl")}})
+        self.assertFalse([m for m in self.server.pending if m.get("method") == "window/showMessage"])
+
+    def assert_template_features_work(self):
+        broken = self.open("broken.tpl", PAGE.replace("${name}", "${name"))
+        [diagnostic] = self.server.diagnostics(broken)
+        self.assertEqual(diagnostic["source"], "tamro2cpp")
+        self.assertEqual(diagnostic["range"]["start"]["line"], 3)
+        page = self.open("page.tpl", PAGE)
+        self.assertEqual(self.server.diagnostics(page), [])
+        symbols = self.server.request("textDocument/documentSymbol", {"textDocument": {"uri": page}})
+        self.assertEqual(symbols["result"][0]["name"], "page")
+        hover = self.server.request("textDocument/hover",
+                                    {"textDocument": {"uri": page}, "position": {"line": 3, "character": 2}})
+        self.assertIn("_serialize.escape(name)", hover["result"]["contents"]["value"])
+
+
+class WithoutClangd(ClangdCase):
+    def test_the_features_are_off_with_one_notice_and_the_template_features_work(self):
+        cases = [
+            ("an empty path", {"clangd": {"path": ""}}, "tamro.clangd.path is empty"),
+            ("an empty dotted path", {"tamro.clangd.path": ""}, "tamro.clangd.path is empty"),
+            ("a program that is not there", {"clangd": {"path": "/nonexistent/clangd"}},
+             "/nonexistent/clangd was not found"),
+            ("a name not on PATH", {"clangd": {"path": "tamro-no-such-clangd"}},
+             "tamro-no-such-clangd was not found on PATH"),
+        ]
+        for name, options, reason in cases:
+            with self.subTest(name):
+                self.start(options)
+                self.assert_template_features_work()
+                self.assertEqual(self.notice(), OFF % reason)
+                self.open("third.tpl", PAGE)
+                self.assert_no_notice()
+                self.server.close()
+
+    def test_the_path_is_not_taken_from_the_workspace_configuration(self):
+        self.start({"clangd": {"path": ""}})
+        program = self.script("clangd", "#!/bin/sh\ntouch %s/started\n" % self.folder)
+        self.server.notify("workspace/didChangeConfiguration", {"settings": {"tamro": {"clangd": {"path": program}}}})
+        self.open("page.tpl", PAGE)
+        self.assertEqual(self.notice(), OFF % "tamro.clangd.path is empty")
+        self.assertFalse(os.path.exists(os.path.join(self.folder, "started")))
+
+    def test_a_clangd_that_keeps_ending_is_started_four_times_then_turned_off(self):
+        starts = os.path.join(self.folder, "starts")
+        program = self.script("clangd", "#!/bin/sh\necho started >> %s\nexit 3\n" % starts)
+        self.start({"clangd": {"path": program}})
+        self.assert_template_features_work()
+        self.assertEqual(self.notice(), OFF % (program + " exited with status 3, and it ended 4 times within a minute"))
+        with open(starts) as log:
+            self.assertEqual(log.read(), "started\n" * 4)
+        self.assert_template_features_work()
+
+
+class WithAClangdOfTheTest(ClangdCase):
+    def test_the_handshake_and_the_answer_to_clangds_request(self):
+        log = os.path.join(self.folder, "log")
+        program = self.script("clangd", FAKE_CLANGD % {"python": sys.executable, "log": log})
+        self.start({"tamro": {"clangd": {"path": program}}})
+        self.assertEqual(self.server.diagnostics(self.open("page.tpl", PAGE)), [])
+
+        def logged():
+            if not os.path.exists(log):
+                return None
+            with open(log) as lines:
+                entries = lines.read().splitlines()
+            return entries if len(entries) >= 3 else None
+
+        entries = wait_until(logged, what="the handshake")
+        self.assertEqual(entries[:3], ['"initialize"', '"initialized"',
+                                       '{"id": "q", "jsonrpc": "2.0", "result": [null]}'])
+        self.assert_no_notice()
+        # The server's end ends clangd with it.
+        [clangd] = children(self.server.process.pid)
+        self.server.request("shutdown")
+        self.server.notify("exit")
+        self.assertEqual(self.server.wait_exit(), 0)
+        wait_until(lambda: not os.path.exists("/proc/%d" % clangd), what="the end of clangd")
+
+
+@unittest.skipUnless(shutil.which("clangd") and os.path.exists("/proc/self/task"), "needs clangd and /proc")
+class WithTheRealClangd(ClangdCase):
+    def test_clangd_is_started_with_the_first_template_and_restarted_when_killed(self):
+        self.start()
+        self.assertEqual(children(self.server.process.pid), [])
+        self.assertEqual(self.server.diagnostics(self.open("page.tpl", PAGE)), [])
+        [first] = wait_until(lambda: children(self.server.process.pid), what="the start of clangd")
+        os.kill(first, signal.SIGKILL)
+        [second] = wait_until(lambda: [pid for pid in children(self.server.process.pid) if pid != first],
+                              what="the restart of clangd")
+        self.assertNotEqual(second, first)
+        self.assert_template_features_work()
+        self.assert_no_notice()
+        self.server.request("shutdown")
+        self.server.notify("exit")
+        self.assertEqual(self.server.wait_exit(), 0)
+        wait_until(lambda: not os.path.exists("/proc/%d" % second), what="the end of clangd")
+
+
+def main():
+    global SERVER
+    SERVER = sys.argv[1]
+    unittest.main(argv=[sys.argv[0], "-v"] + sys.argv[2:])
+
+
+if __name__ == "__main__":
+    main()
