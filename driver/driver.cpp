@@ -10,6 +10,7 @@
 #include "driver/block_output_buffer.h"
 #include "driver/command_line.h"
 #include "driver/output_file.h"
+#include "driver/platform.h"
 #include "generator/generator.h"
 #include "reader/reader.h"
 
@@ -25,27 +26,13 @@ struct input_file {
 
 bool is_directory(const std::string& name) {
   std::error_code ignored;
-  return std::filesystem::is_directory(name, ignored);
-}
-
-// True when the output names an existing file that is the source itself.
-bool is_same_file(const std::string& source_name, const std::string& output_name) {
-  std::error_code ignored;
-  return std::filesystem::equivalent(source_name, output_name, ignored);
-}
-
-// True when standard output is a regular file that is the source itself, as in
-// "tamro2cpp t.tpl >> t.tpl"; /dev/stdout names whatever standard output is.
-bool standard_output_is_source(const std::string& source_name) {
-  std::error_code ignored;
-  return std::filesystem::is_regular_file("/dev/stdout", ignored) &&
-         std::filesystem::equivalent("/dev/stdout", source_name, ignored);
+  return std::filesystem::is_directory(path_of(name), ignored);
 }
 
 input_file open_input(const std::string& name) {
   input_file input;
   input.name = name;
-  input.file.reset(std::fopen(name.c_str(), "rb"));
+  input.file.reset(open_file(name, "rb"));
   if (!input.file || is_directory(name)) {
     throw run_failure("Could not open " + name);
   }
@@ -57,8 +44,9 @@ input_file open_input(const std::string& name) {
 // The size of a regular file, or 0 for anything else or when it cannot be told.
 std::uintmax_t size_of(const std::string& name) {
   std::error_code error;
-  const std::uintmax_t size =
-      std::filesystem::is_regular_file(name, error) ? std::filesystem::file_size(name, error) : 0;
+  const std::uintmax_t size = std::filesystem::is_regular_file(path_of(name), error)
+                                  ? std::filesystem::file_size(path_of(name), error)
+                                  : 0;
   return error ? 0 : size;
 }
 
@@ -66,7 +54,8 @@ std::uintmax_t size_of(const std::string& name) {
 // replace or extend the template itself.
 output_file open_output(const options& scanned) {
   if (scanned.output_name.empty()) {
-    if (standard_output_is_source(scanned.translation.source_name)) {
+    // As in "tamro2cpp t.tpl >> t.tpl".
+    if (standard_output_is_file(scanned.translation.source_name)) {
       throw run_failure("Standard output is the same file as the source file: " +
                         scanned.translation.source_name);
     }
