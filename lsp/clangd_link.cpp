@@ -39,7 +39,7 @@ std::optional<std::string> clangd_link::program_to_start() const {
   return program_;
 }
 
-void clangd_link::started(const json& root_uri, std::int64_t process_id) {
+void clangd_link::started(const json& root_uri, std::int64_t process_id, const json& options) {
   running_ = true;
   ready_ = false;
   initialize_id = next_id++;
@@ -49,6 +49,7 @@ void clangd_link::started(const json& root_uri, std::int64_t process_id) {
                           {"params",
                            {{"processId", process_id},
                             {"rootUri", root_uri},
+                            {"initializationOptions", options},
                             {"capabilities",
                              {{"textDocument",
                                {{"publishDiagnostics", {{"relatedInformation", true}}},

@@ -41,8 +41,10 @@ public:
 
   // The program to start now, if any: wanted, not running, not turned off.
   std::optional<std::string> program_to_start() const;
-  // clangd runs: the handshake begins, for the workspace root (a URI or null).
-  void started(const nlohmann::json& root_uri, std::int64_t process_id);
+  // clangd runs: the handshake begins, for the workspace root (a URI or null), with the
+  // initialization options for clangd.
+  void started(const nlohmann::json& root_uri, std::int64_t process_id,
+               const nlohmann::json& options = nlohmann::json::object());
   // clangd could not be started: the features are off for the reason.
   void not_started(const std::string& reason);
   // The running clangd ended as described; it is started again unless it ended too often.

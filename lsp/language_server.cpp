@@ -223,6 +223,7 @@ void language_server::analyze(document& doc, std::string text) {
   doc.analysis.reset();
   doc.analysis = std::make_unique<document_analysis>(std::move(text), file_path_of(doc.uri), options_);
   publish(doc);
+  project(doc);
 }
 
 void language_server::publish(const document& doc) {
@@ -299,6 +300,11 @@ void language_server::save(const json& params) {
 
 void language_server::close(const json& params) {
   const std::string& uri = string_member(member(params, "textDocument"), "uri");
+  const auto found = documents.find(uri);
+  if (found != documents.end() && found->second.projection) {
+    clangd.send(json{{"method", "textDocument/didClose"},
+                     {"params", {{"textDocument", {{"uri", found->second.projection->uri}}}}}});
+  }
   if (documents.erase(uri) > 0) {
     send(json{{"method", "textDocument/publishDiagnostics"},
               {"params", {{"uri", uri}, {"diagnostics", json::array()}}}},
@@ -327,7 +333,48 @@ void language_server::configure(const json& settings) {
 }
 
 void language_server::clangd_started(std::int64_t process_id) {
-  clangd.started(folders.empty() ? json(nullptr) : json(file_uri_of(folders.front())), process_id);
+  // A header that no compile database covers is read as the build reads it.
+  json flags{"-xc++-header", "-std=c++17"};
+  if (!runtime_include_folder.empty()) {
+    flags.push_back("-I" + runtime_include_folder);
+  }
+  clangd.started(folders.empty() ? json(nullptr) : json(file_uri_of(folders.front())), process_id,
+                 json{{"fallbackFlags", std::move(flags)}});
+  // A new clangd has nothing open.
+  for (auto& [uri, doc] : documents) {
+    doc.projection.reset();
+    project(doc);
+  }
+}
+
+void language_server::project(document& doc) {
+  if (!clangd.running()) {
+    doc.projection.reset();
+    return;
+  }
+  std::optional<cpp_projection> next = project_template(*doc.analysis, doc.uri);
+  if (doc.projection && (!next || next->uri != doc.projection->uri)) {
+    clangd.send(json{{"method", "textDocument/didClose"},
+                     {"params", {{"textDocument", {{"uri", doc.projection->uri}}}}}});
+    doc.projection.reset();
+  }
+  if (!next) {
+    return;
+  }
+  if (doc.projection) {
+    clangd.send(json{{"method", "textDocument/didChange"},
+                     {"params",
+                      {{"textDocument", {{"uri", next->uri}, {"version", ++doc.projection_version}}},
+                       {"contentChanges", {{{"text", next->text}}}}}}});
+  } else {
+    doc.projection_version = 1;
+    clangd.send(
+        json{{"method", "textDocument/didOpen"},
+             {"params",
+              {{"textDocument",
+                {{"uri", next->uri}, {"languageId", "cpp"}, {"version", 1}, {"text", next->text}}}}}});
+  }
+  doc.projection = std::move(next);
 }
 
 void language_server::clangd_not_started(const std::string& reason) {

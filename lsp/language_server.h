@@ -24,6 +24,7 @@
 #include <nlohmann/json.hpp>
 
 #include "lsp/clangd_link.h"
+#include "lsp/cpp_projection.h"
 #include "lsp/document_analysis.h"
 #include "lsp/framing.h"
 #include "lsp/text_positions.h"
@@ -80,6 +81,9 @@ public:
   // became of it, its messages and the bodies to write to it.
   std::optional<std::string> clangd_to_start() const { return clangd.program_to_start(); }
   void clangd_started(std::int64_t process_id);
+  // The folder of the runtime's headers, which clangd is given for a header that no compile
+  // database covers; empty when not known.
+  void set_runtime_include_folder(std::string folder) { runtime_include_folder = std::move(folder); }
   void clangd_not_started(const std::string& reason);
   void clangd_ended(const std::string& description, std::chrono::steady_clock::time_point now);
   void take_clangd_frame(const frame_event& event);
@@ -90,6 +94,9 @@ private:
     std::string uri;
     std::int64_t version = 0;
     std::unique_ptr<document_analysis> analysis;
+    // What clangd has open for the template, while clangd runs and the template is valid.
+    std::optional<cpp_projection> projection;
+    std::int64_t projection_version = 0;
   };
   // The classes of a template file of the workspace that is not open.
   struct scanned_file {
@@ -119,6 +126,8 @@ private:
   // Reads the document again with the current options and publishes its diagnostics.
   void analyze(document& doc, std::string text);
   void publish(const document& doc);
+  // Opens, changes or closes the document's projection in clangd to follow its text.
+  void project(document& doc);
   document& find_document(const nlohmann::json& params);
   nlohmann::json range_of(const line_index& lines, const line_span& span) const;
   nlohmann::json line_range(const line_index& lines, std::size_t line) const;
@@ -145,6 +154,7 @@ private:
   std::map<std::string, scanned_file> scanned;
   std::vector<outgoing_message> output;
   clangd_link clangd;
+  std::string runtime_include_folder;
 };
 
 } // namespace tamro::lsp

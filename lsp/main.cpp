@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
+#include <filesystem>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -19,6 +20,10 @@
 #include "lsp/language_server.h"
 #include "lsp/output_queue.h"
 #include "lsp/stdio_channel.h"
+
+#ifndef TAMRO2CPP_RUNTIME_INCLUDE_DIR
+#define TAMRO2CPP_RUNTIME_INCLUDE_DIR ""
+#endif
 
 #ifndef TAMRO2CPP_VERSION
 #define TAMRO2CPP_VERSION "unknown"
@@ -35,6 +40,7 @@ constexpr const char* usage_line = "Usage: tamro2cpp-lsp [--stdio]";
 constexpr std::size_t unsent_output_limit = std::size_t(16) << 20;
 
 struct server_options {
+  std::string runtime_include_folder;
   std::size_t max_message_size = message_reader::default_body_limit;
   std::chrono::seconds client_read_timeout{30};
 };
@@ -87,6 +93,24 @@ private:
   message_reader reader;
 };
 
+// The folder that holds the runtime's headers (tamro/terminal.h): ../include beside an installed
+// server, otherwise the source tree's that the server was built from; empty when neither has them.
+std::string runtime_include_folder(const char* program) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  fs::path self = fs::read_symlink("/proc/self/exe", error);
+  if (error) {
+    self = fs::absolute(program, error);
+  }
+  for (const fs::path& folder :
+       {self.parent_path().parent_path() / "include", fs::path(TAMRO2CPP_RUNTIME_INCLUDE_DIR)}) {
+    if (!folder.empty() && fs::exists(folder / "tamro" / "terminal.h", error)) {
+      return folder.string();
+    }
+  }
+  return {};
+}
+
 // Writes what is left after exit, waiting a little for a client that is still reading.
 void drain(stdio_channel& channel, output_queue& queue) {
   channel.ignore_input();
@@ -103,6 +127,7 @@ int serve(const server_options& options) {
   stdio_channel channel;
   message_reader reader(options.max_message_size);
   language_server server;
+  server.set_runtime_include_folder(options.runtime_include_folder);
   output_queue queue;
   clangd_peer clangd;
   bool output_open = true;
@@ -255,5 +280,6 @@ int main(int argc, char** argv) {
     }
     return usage_error("Unknown argument: " + argument);
   }
+  options.runtime_include_folder = runtime_include_folder(argv[0]);
   return serve(options);
 }

@@ -1,0 +1,97 @@
+#include "lsp/cpp_projection.h"
+
+#include <sstream>
+#include <string_view>
+
+#include "lsp/text_positions.h"
+
+namespace tamro::lsp {
+
+namespace {
+
+// The type that a "// tamro: KEY TYPE" comment names, blanks around it dropped.
+std::optional<std::string> named_type(std::string_view code, std::string_view key) {
+  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
+  while (!code.empty() && blank(code.front())) {
+    code.remove_prefix(1);
+  }
+  while (!code.empty() && blank(code.back())) {
+    code.remove_suffix(1);
+  }
+  constexpr std::string_view marker = "// tamro:";
+  if (code.substr(0, marker.size()) != marker) {
+    return std::nullopt;
+  }
+  code.remove_prefix(marker.size());
+  while (!code.empty() && blank(code.front())) {
+    code.remove_prefix(1);
+  }
+  if (code.substr(0, key.size()) != key || code.size() == key.size() || !blank(code[key.size()])) {
+    return std::nullopt;
+  }
+  code.remove_prefix(key.size());
+  while (!code.empty() && blank(code.front())) {
+    code.remove_prefix(1);
+  }
+  if (code.empty()) {
+    return std::nullopt;
+  }
+  return std::string(code);
+}
+
+} // namespace
+
+editor_projection projection_types(const std::vector<kept_line>& lines) {
+  editor_projection types;
+  std::optional<std::string> file_serializer;
+  std::optional<std::string> class_name;
+  bool class_seen = false;
+  for (const kept_line& line : lines) {
+    if (line.kind == line_kind::class_begin) {
+      class_name = line.class_info().name;
+      class_seen = true;
+    } else if (line.kind == line_kind::class_end) {
+      class_name.reset();
+    } else if (line.kind == line_kind::cpp) {
+      if (auto type = named_type(line.code, "data")) {
+        if (class_name) {
+          types.data_types[*class_name] = *type;
+        } else if (!class_seen) {
+          types.data_type = *type;
+        }
+      } else if (auto serializer = named_type(line.code, "serializer")) {
+        // The projection binds one serializer type for the whole file: the first named.
+        if (!file_serializer) {
+          file_serializer = *serializer;
+        }
+      }
+    }
+  }
+  types.serializer_type = file_serializer.value_or(default_serializer_type);
+  return types;
+}
+
+std::optional<cpp_projection> project_template(const document_analysis& analysis,
+                                               const std::string& template_uri) {
+  if (analysis.problem()) {
+    return std::nullopt;
+  }
+  const editor_projection types = projection_types(analysis.lines());
+  cpp_projection projection;
+  projection.uri = file_uri_of(file_path_of(template_uri) + ".h");
+  std::ostringstream text;
+  if (types.serializer_type == default_serializer_type) {
+    text << "#include <tamro/html_serializer.h>\n";
+  }
+  projection.prefix_size = text.str().size();
+  try {
+    translate(analysis.options(), template_input::of_text(analysis.text()),
+              header_output{text, true, &projection.map, &types});
+  } catch (const parse_error&) {
+    return std::nullopt;
+  }
+  projection.text = text.str();
+  return projection;
+}
+
+} // namespace tamro::lsp
