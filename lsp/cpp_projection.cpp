@@ -18,21 +18,23 @@ std::optional<std::string> named_type(std::string_view code, std::string_view ke
   while (!code.empty() && blank(code.back())) {
     code.remove_suffix(1);
   }
-  constexpr std::string_view marker = "// tamro:";
-  if (code.substr(0, marker.size()) != marker) {
+  const auto skip = [&](std::string_view word) {
+    if (code.substr(0, word.size()) != word) {
+      return false;
+    }
+    code.remove_prefix(word.size());
+    while (!code.empty() && blank(code.front())) {
+      code.remove_prefix(1);
+    }
+    return true;
+  };
+  if (!skip("//") || !skip("tamro:")) {
     return std::nullopt;
-  }
-  code.remove_prefix(marker.size());
-  while (!code.empty() && blank(code.front())) {
-    code.remove_prefix(1);
   }
   if (code.substr(0, key.size()) != key || code.size() == key.size() || !blank(code[key.size()])) {
     return std::nullopt;
   }
-  code.remove_prefix(key.size());
-  while (!code.empty() && blank(code.front())) {
-    code.remove_prefix(1);
-  }
+  skip(key);
   if (code.empty()) {
     return std::nullopt;
   }

@@ -5,6 +5,7 @@ Usage: python3 lsp_clangd_test.py SERVER
 The cases with the real clangd are skipped when there is no clangd on PATH.
 """
 
+import json
 import os
 import shutil
 import signal
@@ -23,7 +24,7 @@ PAGE = "% namespace site {\n$class page\n% void render() {\nHello ${name}!\n% }\
 OFF = "C++ features are off: %s; the template features work as before"
 
 # A clangd of the test's own: it answers the handshake, asks the server a question, and
-# writes to its log each method it is sent and each answer it gets.
+# writes to its log each message it gets, one line each.
 FAKE_CLANGD = textwrap.dedent("""\
     #!%(python)s
     import json, sys
@@ -44,7 +45,7 @@ FAKE_CLANGD = textwrap.dedent("""\
             if name.strip().lower() == b"content-length":
                 length = int(value)
         message = json.loads(sys.stdin.buffer.read(length))
-        log.write(json.dumps(message.get("method", message), sort_keys=True) + "\\n")
+        log.write(json.dumps(message, sort_keys=True) + "\\n")
         log.flush()
         if message.get("method") == "initialize":
             send({"jsonrpc": "2.0", "id": message["id"], "result": {"capabilities": {}}})
@@ -168,22 +169,32 @@ class WithoutClangd(ClangdCase):
 
 
 class WithAClangdOfTheTest(ClangdCase):
-    def test_the_handshake_and_the_answer_to_clangds_request(self):
-        log = os.path.join(self.folder, "log")
-        program = self.script("clangd", FAKE_CLANGD % {"python": sys.executable, "log": log})
-        self.start({"tamro": {"clangd": {"path": program}}})
-        self.assertEqual(self.server.diagnostics(self.open("page.tpl", PAGE)), [])
+    def fake_clangd(self):
+        self.log = os.path.join(self.folder, "log")
+        return self.script("clangd", FAKE_CLANGD % {"python": sys.executable, "log": self.log})
 
-        def logged():
-            if not os.path.exists(log):
+    def logged(self, count):
+        """The first count messages that clangd got, waited for."""
+        def read():
+            if not os.path.exists(self.log):
                 return None
-            with open(log) as lines:
-                entries = lines.read().splitlines()
-            return entries if len(entries) >= 3 else None
+            with open(self.log) as lines:
+                entries = [json.loads(line) for line in lines]
+            return entries if len(entries) >= count else None
+        return wait_until(read, what="%d messages to clangd" % count)[:count]
 
-        entries = wait_until(logged, what="the handshake")
-        self.assertEqual(entries[:3], ['"initialize"', '"initialized"',
-                                       '{"id": "q", "jsonrpc": "2.0", "result": [null]}'])
+    def test_the_handshake_and_the_answer_to_clangds_request(self):
+        self.start({"tamro": {"clangd": {"path": self.fake_clangd()}}})
+        self.assertEqual(self.server.diagnostics(self.open("page.tpl", PAGE)), [])
+        initialize, initialized, _, answer = self.logged(4)
+        self.assertEqual(initialize["method"], "initialize")
+        self.assertEqual(initialize["params"]["rootUri"], uri_of(self.folder))
+        flags = initialize["params"]["initializationOptions"]["fallbackFlags"]
+        self.assertEqual(flags[:2], ["-xc++-header", "-std=c++17"])
+        [include] = [flag[2:] for flag in flags if flag.startswith("-I")]
+        self.assertTrue(os.path.exists(os.path.join(include, "tamro", "html_serializer.h")), include)
+        self.assertEqual(initialized["method"], "initialized")
+        self.assertEqual(answer, {"id": "q", "jsonrpc": "2.0", "result": [None]})
         self.assert_no_notice()
         # The server's end ends clangd with it.
         [clangd] = children(self.server.process.pid)
@@ -191,6 +202,40 @@ class WithAClangdOfTheTest(ClangdCase):
         self.server.notify("exit")
         self.assertEqual(self.server.wait_exit(), 0)
         wait_until(lambda: not os.path.exists("/proc/%d" % clangd), what="the end of clangd")
+
+    def test_the_projection_follows_the_template(self):
+        self.start({"clangd": {"path": self.fake_clangd()}})
+        typed = PAGE.replace("$class page\n", "$class page\n% // tamro: data site::post\n")
+        uri = self.open("page.tpl", typed)
+        header = uri + ".h"
+        self.assertEqual(self.server.diagnostics(uri), [])
+        opened = self.logged(3)[2]
+        self.assertEqual(opened["method"], "textDocument/didOpen")
+        document = opened["params"]["textDocument"]
+        self.assertEqual((document["uri"], document["languageId"], document["version"]), (header, "cpp", 1))
+        text = document["text"]
+        self.assertTrue(text.startswith("#include <tamro/html_serializer.h>\n"), text[:200])
+        self.assertIn("using _data_t = site::post;", text)
+        self.assertIn("using _serializer_t = tamro::html_serializer<tamro::in_place_string>;", text)
+        self.assertIn("_serialize.escape(name);", text)
+
+        def change(version, new_text):
+            self.server.notify("textDocument/didChange", {"textDocument": {"uri": uri, "version": version},
+                                                          "contentChanges": [{"text": new_text}]})
+            return self.server.diagnostics(uri)
+
+        self.assertEqual(change(2, typed.replace("${name}", "${title}")), [])
+        self.assertNotEqual(change(3, typed.replace("${name}", "${title")), [])
+        self.assertEqual(change(4, typed), [])
+        self.server.notify("textDocument/didClose", {"textDocument": {"uri": uri}})
+        self.server.diagnostics(uri)
+        steps = [(m["method"], m["params"]["textDocument"].get("version")) for m in self.logged(8)[4:]]
+        # A template error closes the projection; the valid template opens it again.
+        self.assertEqual(steps, [("textDocument/didChange", 2), ("textDocument/didClose", None),
+                                 ("textDocument/didOpen", 1), ("textDocument/didClose", None)])
+        changed = self.logged(5)[4]["params"]
+        self.assertIn("_serialize.escape(title);", changed["contentChanges"][0]["text"])
+        self.assertEqual([m["params"]["textDocument"]["uri"] for m in self.logged(8)[4:]], [header] * 4)
 
 
 @unittest.skipUnless(shutil.which("clangd") and os.path.exists("/proc/self/task"), "needs clangd and /proc")
