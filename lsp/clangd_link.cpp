@@ -42,6 +42,7 @@ std::optional<std::string> clangd_link::program_to_start() const {
 void clangd_link::started(const json& root_uri, std::int64_t process_id, const json& options) {
   running_ = true;
   ready_ = false;
+  utf8_positions_ = false;
   initialize_id = next_id++;
   outgoing.push_back(json{{"jsonrpc", "2.0"},
                           {"id", initialize_id},
@@ -54,7 +55,9 @@ void clangd_link::started(const json& root_uri, std::int64_t process_id, const j
                              {{"textDocument",
                                {{"publishDiagnostics", {{"relatedInformation", true}}},
                                 {"hover", {{"contentFormat", {"markdown", "plaintext"}}}}}},
-                              {"general", {{"positionEncodings", {"utf-8"}}}}}}}}}
+                              {"general", {{"positionEncodings", {"utf-8", "utf-16"}}}},
+                              // clangd's older name for the same choice.
+                              {"offsetEncoding", {"utf-8", "utf-16"}}}}}}}
                          .dump());
 }
 
@@ -86,6 +89,11 @@ void clangd_link::receive(const json& message) {
   if (method == message.end()) {
     if (id != message.end() && *id == initialize_id && !ready_) {
       ready_ = true;
+      const json& result = message.contains("result") ? message["result"] : json();
+      utf8_positions_ =
+          result.is_object() && ((result.contains("offsetEncoding") && result["offsetEncoding"] == "utf-8") ||
+                                 (result.contains("capabilities") && result["capabilities"].is_object() &&
+                                  result["capabilities"].value("positionEncoding", "") == "utf-8"));
       outgoing.push_back(
           json{{"jsonrpc", "2.0"}, {"method", "initialized"}, {"params", json::object()}}.dump());
       for (std::string& body : held) {

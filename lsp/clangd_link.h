@@ -55,6 +55,8 @@ public:
   void send(nlohmann::json message);
 
   bool running() const { return running_; }
+  // How clangd counts the columns of its positions, as its answer to the handshake says.
+  bool utf8_positions() const { return utf8_positions_; }
   // True once clangd has answered the handshake.
   bool ready() const { return ready_; }
   // The bodies to write to clangd, in order.
@@ -69,6 +71,7 @@ private:
   bool wanted = false;
   bool running_ = false;
   bool ready_ = false;
+  bool utf8_positions_ = false;
   // Why the features are off, when they are.
   std::optional<std::string> off_reason;
   std::optional<std::string> notice;

@@ -96,4 +96,42 @@ std::optional<cpp_projection> project_template(const document_analysis& analysis
   return projection;
 }
 
+std::size_t projection_offset(const cpp_projection& projection, std::uint64_t line, std::uint64_t column,
+                              position_encoding encoding) {
+  const line_index lines(projection.text);
+  if (line >= lines.size()) {
+    return projection.text.size();
+  }
+  const std::string_view text = lines.line(static_cast<std::size_t>(line));
+  return static_cast<std::size_t>(text.data() - projection.text.data()) +
+         byte_offset_of(text, column, encoding);
+}
+
+template_range template_range_of(const cpp_projection& projection, std::size_t begin, std::size_t end) {
+  const auto locate = [&](std::size_t offset) -> std::optional<source_map::place> {
+    if (offset < projection.prefix_size) {
+      return std::nullopt;
+    }
+    return projection.map.locate(offset - projection.prefix_size);
+  };
+  const std::optional<source_map::place> first = locate(begin);
+  if (!first) {
+    return template_range{0, 0, 0, true};
+  }
+  const std::size_t line = static_cast<std::size_t>(first->line - 1);
+  if (!first->exact) {
+    return template_range{line, 0, 0, true};
+  }
+  // The range ends in the same copied line, or it is cut at the end of what was copied there.
+  std::size_t last_column = first->column;
+  for (std::size_t offset = begin + 1; offset < end; ++offset) {
+    const std::optional<source_map::place> next = locate(offset);
+    if (!next || !next->exact || next->line != first->line || next->column != last_column + 1) {
+      break;
+    }
+    last_column = next->column;
+  }
+  return template_range{line, first->column, end > begin ? last_column + 1 : first->column, false};
+}
+
 } // namespace tamro::lsp

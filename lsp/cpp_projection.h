@@ -12,12 +12,14 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "generator/generator.h"
 #include "lsp/document_analysis.h"
+#include "lsp/text_positions.h"
 
 namespace tamro::lsp {
 
@@ -36,6 +38,16 @@ struct cpp_projection {
   source_map map;
 };
 
+// Where a range of a projection's text lies in its template: an exact byte range of one
+// line inside copied code, or else the whole line that produced the range's start.
+struct template_range {
+  // Counted from 0.
+  std::size_t line = 0;
+  std::size_t begin = 0;
+  std::size_t end = 0;
+  bool whole_line = false;
+};
+
 // The data and serializer types that the template's "% // tamro: data TYPE" and
 // "% // tamro: serializer TYPE" lines name: a data type before the first class directive
 // for every class, inside a class for that class; the first serializer type for the file.
@@ -44,5 +56,12 @@ editor_projection projection_types(const std::vector<kept_line>& lines);
 // The projection of a valid template; nothing for one with a template error.
 std::optional<cpp_projection> project_template(const document_analysis& analysis,
                                                const std::string& template_uri);
+
+// The byte offset in the projection's text of a position in it, as clangd counts.
+std::size_t projection_offset(const cpp_projection& projection, std::uint64_t line, std::uint64_t column,
+                              position_encoding encoding);
+// The template range of the text's bytes [begin, end); the first line for the bytes that no
+// template line produced (the prefix, the prologue, the epilogue).
+template_range template_range_of(const cpp_projection& projection, std::size_t begin, std::size_t end);
 
 } // namespace tamro::lsp

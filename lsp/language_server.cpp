@@ -235,6 +235,9 @@ void language_server::publish(const document& doc) {
                            {"source", "tamro2cpp"},
                            {"message", problem->message}});
   }
+  for (const json& diagnostic : doc.cpp_diagnostics) {
+    diagnostics.push_back(diagnostic);
+  }
   send(
       json{{"method", "textDocument/publishDiagnostics"},
            {"params", {{"uri", doc.uri}, {"version", doc.version}, {"diagnostics", std::move(diagnostics)}}}},
@@ -353,6 +356,11 @@ void language_server::project(document& doc) {
     return;
   }
   std::optional<cpp_projection> next = project_template(*doc.analysis, doc.uri);
+  if (!next && !doc.cpp_diagnostics.empty()) {
+    // While the template has an error there is no C++ to speak of.
+    doc.cpp_diagnostics = json::array();
+    publish(doc);
+  }
   if (doc.projection && (!next || next->uri != doc.projection->uri)) {
     clangd.send(json{{"method", "textDocument/didClose"},
                      {"params", {{"textDocument", {{"uri", doc.projection->uri}}}}}});
@@ -393,9 +401,64 @@ void language_server::take_clangd_frame(const frame_event& event) {
     return;
   }
   const json message = json::parse(event.text, nullptr, false);
-  if (!message.is_discarded()) {
-    clangd.receive(message);
+  if (message.is_discarded()) {
+    return;
   }
+  if (member(message, "method") == "textDocument/publishDiagnostics") {
+    take_cpp_diagnostics(member(message, "params"));
+    return;
+  }
+  clangd.receive(message);
+}
+
+void language_server::take_cpp_diagnostics(const json& params) {
+  const json& uri = member(params, "uri");
+  const auto found = std::find_if(documents.begin(), documents.end(), [&](const auto& entry) {
+    return entry.second.projection && entry.second.projection->uri == uri;
+  });
+  if (found == documents.end()) {
+    return;
+  }
+  document& doc = found->second;
+  // Diagnostics of an earlier text of the projection have no place in this one.
+  const json& version = member(params, "version");
+  if (version.is_number_integer() && version.get<std::int64_t>() != doc.projection_version) {
+    return;
+  }
+  const cpp_projection& projection = *doc.projection;
+  const position_encoding theirs =
+      clangd.utf8_positions() ? position_encoding::utf8 : position_encoding::utf16;
+  const line_index& lines = doc.analysis->lines_of_text();
+  json mapped = json::array();
+  const json& diagnostics = member(params, "diagnostics");
+  if (diagnostics.is_array()) {
+    for (const json& diagnostic : diagnostics) {
+      const json& range = member(diagnostic, "range");
+      const json& start = member(range, "start");
+      const json& end = member(range, "end");
+      if (!member(start, "line").is_number_unsigned() || !member(end, "line").is_number_unsigned()) {
+        continue;
+      }
+      const std::size_t begin = projection_offset(projection, index_member(start, "line"),
+                                                  index_member(start, "character"), theirs);
+      const std::size_t finish =
+          projection_offset(projection, index_member(end, "line"), index_member(end, "character"), theirs);
+      const template_range place = template_range_of(projection, begin, std::max(begin, finish));
+      json entry{
+          {"range", place.whole_line ? line_range(lines, place.line)
+                                     : range_of(lines, line_span{place.line, place.begin, place.end})},
+          {"severity",
+           member(diagnostic, "severity").is_number_integer() ? member(diagnostic, "severity") : json(1)},
+          {"source", "clangd"},
+          {"message", member(diagnostic, "message").is_string() ? member(diagnostic, "message") : json("")}};
+      if (member(diagnostic, "code").is_string() || member(diagnostic, "code").is_number_integer()) {
+        entry["code"] = member(diagnostic, "code");
+      }
+      mapped.push_back(std::move(entry));
+    }
+  }
+  doc.cpp_diagnostics = std::move(mapped);
+  publish(doc);
 }
 
 void language_server::report_clangd() {

@@ -97,6 +97,8 @@ private:
     // What clangd has open for the template, while clangd runs and the template is valid.
     std::optional<cpp_projection> projection;
     std::int64_t projection_version = 0;
+    // clangd's diagnostics of the projection, at their template positions.
+    nlohmann::json cpp_diagnostics = nlohmann::json::array();
   };
   // The classes of a template file of the workspace that is not open.
   struct scanned_file {
@@ -128,6 +130,8 @@ private:
   void publish(const document& doc);
   // Opens, changes or closes the document's projection in clangd to follow its text.
   void project(document& doc);
+  // clangd's diagnostics of a projection, mapped to the template and published with its own.
+  void take_cpp_diagnostics(const nlohmann::json& params);
   document& find_document(const nlohmann::json& params);
   nlohmann::json range_of(const line_index& lines, const line_span& span) const;
   nlohmann::json line_range(const line_index& lines, std::size_t line) const;
