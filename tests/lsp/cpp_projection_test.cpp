@@ -1,5 +1,7 @@
 // The projection that clangd sees of a template: the types its comment lines name, its
 // place beside the template, and none while the template has an error.
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "lsp/cpp_projection.h"
@@ -84,6 +86,45 @@ TEST(CppProjection, IsNoneWhileTheTemplateHasAnError) {
   const document_analysis analysis("$class page\n${data.title\n$endclass\n", "/w/page.tpl", editor_options());
   ASSERT_TRUE(analysis.problem());
   EXPECT_FALSE(project_template(analysis, "file:///w/page.tpl"));
+}
+
+TEST(CppProjection, MapsRangesOfItsTextToTheTemplate) {
+  const std::string text =
+      "$class page\n% void render(int n) {\n<li>${data.titel} ${n}</li>\n% }\n$endclass\n";
+  const document_analysis analysis(text, "/w/page.tpl", editor_options());
+  const std::optional<cpp_projection> projection = project_template(analysis, "file:///w/page.tpl");
+  ASSERT_TRUE(projection);
+  const std::string& cpp = projection->text;
+  const std::size_t titel = cpp.find("titel");
+  const std::size_t render = cpp.find("render(int n)");
+  const std::size_t escape = cpp.find("_serialize.escape(data");
+  ASSERT_NE(titel, std::string::npos);
+  struct row {
+    const char* name;
+    std::size_t begin;
+    std::size_t end;
+    template_range expected;
+  };
+  const row rows[] = {
+      {"a member in ${}", titel, titel + 5, {2, 11, 16, false}},
+      {"an empty range in copied code", titel, titel, {2, 11, 11, false}},
+      {"a range past the copied expression is cut at its end", titel, titel + 8, {2, 11, 16, false}},
+      {"code of a % line", render, render + 6, {1, 7, 13, false}},
+      {"generated code goes to the line that produced it", escape, escape + 10, {2, 0, 0, true}},
+      {"the prefix goes to the first line", 0, 5, {0, 0, 0, true}},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    const template_range got = template_range_of(*projection, r.begin, r.end);
+    EXPECT_EQ(got.line, r.expected.line);
+    EXPECT_EQ(got.begin, r.expected.begin);
+    EXPECT_EQ(got.end, r.expected.end);
+    EXPECT_EQ(got.whole_line, r.expected.whole_line);
+  }
+  // Positions as clangd counts them: the line and column of "titel" give its offset.
+  const std::size_t line_start = cpp.rfind('\n', titel) + 1;
+  const auto line = static_cast<std::uint64_t>(std::count(cpp.begin(), cpp.begin() + titel, '\n'));
+  EXPECT_EQ(projection_offset(*projection, line, titel - line_start, position_encoding::utf8), titel);
 }
 
 } // namespace

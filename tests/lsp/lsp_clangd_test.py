@@ -19,6 +19,7 @@ import unittest
 from lsp_client import Server
 
 SERVER = None
+RUNTIME_INCLUDE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "runtime", "include")
 
 PAGE = "% namespace site {\n$class page\n% void render() {\nHello ${name}!\n% }\n$endclass\n% }\n"
 OFF = "C++ features are off: %s; the template features work as before"
@@ -255,6 +256,106 @@ class WithTheRealClangd(ClangdCase):
         self.server.notify("exit")
         self.assertEqual(self.server.wait_exit(), 0)
         wait_until(lambda: not os.path.exists("/proc/%d" % second), what="the end of clangd")
+
+
+MODEL = "#pragma once\n#include <string>\nnamespace site {\nstruct post {\n  std::string title;\n};\n}\n"
+POST_PAGE = textwrap.dedent("""\
+    % #include <string>
+    % #include "model.h"
+    % // tamro: data site::post
+    % namespace site {
+    $class page
+    % void render() {
+    <li>${data.title}</li>
+    % std::string local = "x";
+    <p>${local.size()}</p>
+    % int count = 1;
+    % }
+    $endclass
+    % }
+    """)
+
+
+@unittest.skipUnless(shutil.which("clangd"), "needs clangd")
+class CppDiagnostics(ClangdCase):
+    """A small project: a model header found through its compile database, and a page naming its data type."""
+
+    def setUp(self):
+        super().setUp()
+        os.makedirs(os.path.join(self.folder, "include"))
+        os.makedirs(os.path.join(self.folder, "build"))
+        with open(os.path.join(self.folder, "include", "model.h"), "w") as out:
+            out.write(MODEL)
+        with open(os.path.join(self.folder, "main.cpp"), "w") as out:
+            out.write('#include "model.h"\nint main() {}\n')
+        with open(os.path.join(self.folder, "build", "compile_commands.json"), "w") as out:
+            json.dump([{"directory": os.path.join(self.folder, "build"), "file": os.path.join(self.folder, "main.cpp"),
+                        "arguments": ["c++", "-std=c++17", "-I" + os.path.join(self.folder, "include"),
+                                      "-I" + os.path.abspath(RUNTIME_INCLUDE), "-c",
+                                      os.path.join(self.folder, "main.cpp")]}], out)
+        self.start()
+
+    def cpp(self, uri, version=None, timeout=60):
+        """The clangd diagnostics of the first publication (for the version, when given) that has any."""
+        def wanted(m):
+            return m.get("method") == "textDocument/publishDiagnostics" and m["params"]["uri"] == uri \
+                and (version is None or m["params"].get("version") == version) \
+                and any(d["source"] == "clangd" for d in m["params"]["diagnostics"])
+        message = self.server.wait_for(wanted, timeout)
+        return message["params"]["diagnostics"]
+
+    def settled(self, uri, version, timeout=60):
+        """The diagnostics once clangd has had its say on the version: waits for clangd's own
+        publication and gives the last one then sent."""
+        def without_cpp(m):
+            return m.get("method") == "textDocument/publishDiagnostics" and m["params"]["uri"] == uri \
+                and m["params"].get("version") == version \
+                and not any(d["source"] == "clangd" for d in m["params"]["diagnostics"])
+        return self.server.wait_for(without_cpp, timeout)["params"]["diagnostics"]
+
+    def change(self, uri, version, text):
+        self.server.notify("textDocument/didChange", {"textDocument": {"uri": uri, "version": version},
+                                                      "contentChanges": [{"text": text}]})
+
+    def test_a_cpp_error_is_shown_at_its_template_line_and_columns_and_withdrawn_when_fixed(self):
+        cases = [
+            ("a misspelt member of data in ${}", "${data.title}", "${data.titel}", 6, 11, 16,
+             "No member named 'titel' in 'site::post'"),
+            ("a misspelt member of a typed local in ${}", "${local.size()}", "${local.sizee()}", 8, 11, 16,
+             "No member named 'sizee' in "),
+            ("a wrong type on a % line", "% int count = 1;", '% int count = "s";', 9, 6, 11,
+             "Cannot initialize a variable of type 'int'"),
+        ]
+        uri = self.open("page.tpl", POST_PAGE)
+        self.assertEqual(self.server.diagnostics(uri), [])
+        version = 1
+        for name, right, wrong, line, begin, end, message in cases:
+            with self.subTest(name):
+                version += 1
+                self.change(uri, version, POST_PAGE.replace(right, wrong))
+                [diagnostic] = self.cpp(uri, version)
+                self.assertEqual(diagnostic["source"], "clangd")
+                self.assertEqual(diagnostic["severity"], 1)
+                self.assertTrue(diagnostic["message"].startswith(message), diagnostic["message"])
+                self.assertEqual(diagnostic["range"], {"start": {"line": line, "character": begin},
+                                                       "end": {"line": line, "character": end}})
+                version += 1
+                self.change(uri, version, POST_PAGE)
+                self.assertEqual(self.settled(uri, version), [])
+
+    def test_a_template_error_withdraws_the_cpp_diagnostics(self):
+        wrong = POST_PAGE.replace("${data.title}", "${data.titel}")
+        uri = self.open("page.tpl", wrong)
+        [diagnostic] = self.cpp(uri)
+        self.assertEqual(diagnostic["range"]["start"], {"line": 6, "character": 11})
+        self.change(uri, 2, wrong.replace("${local.size()}", "${local.size()"))
+        message = self.server.wait_for(lambda m: m.get("method") == "textDocument/publishDiagnostics"
+                                       and m["params"].get("version") == 2)
+        [diagnostic] = message["params"]["diagnostics"]
+        self.assertEqual(diagnostic["source"], "tamro2cpp")
+        self.change(uri, 3, wrong)
+        [diagnostic] = self.cpp(uri, 3)
+        self.assertEqual(diagnostic["range"]["start"], {"line": 6, "character": 11})
 
 
 def main():
