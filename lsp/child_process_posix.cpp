@@ -1,14 +1,16 @@
-// The child process on POSIX systems: posix_spawnp with two pipes, the server's
+// The child process on POSIX systems: posix_spawn with two pipes, the server's
 // ends non-blocking and closed on exec, so that no other program inherits them.
 #include "lsp/child_process.h"
 
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -38,6 +40,34 @@ bool open_pipe(int ends[2], int server_end) {
   return true;
 }
 
+// The file that runs for the program: its path when it has a slash, otherwise the first
+// executable file of that name in a folder of PATH; nothing when there is none. Found before
+// spawning, since not every spawn reports a program that cannot be run.
+std::optional<std::string> find_program(const std::string& program) {
+  const auto runnable = [](const std::string& path) {
+    struct stat status {};
+    return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) && ::access(path.c_str(), X_OK) == 0;
+  };
+  if (program.find('/') != std::string::npos) {
+    return runnable(program) ? std::optional<std::string>(program) : std::nullopt;
+  }
+  const char* path = std::getenv("PATH");
+  const std::string folders = path ? path : "/usr/local/bin:/usr/bin:/bin";
+  for (std::size_t start = 0;;) {
+    const std::size_t colon = folders.find(':', start);
+    const std::string folder =
+        folders.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
+    const std::string candidate = (folder.empty() ? std::string(".") : folder) + "/" + program;
+    if (runnable(candidate)) {
+      return candidate;
+    }
+    if (colon == std::string::npos) {
+      return std::nullopt;
+    }
+    start = colon + 1;
+  }
+}
+
 } // namespace
 
 struct child_process::state {
@@ -61,6 +91,11 @@ std::optional<std::string> child_process::start(const std::string& program,
                                                 const std::vector<std::string>& arguments) {
   if (self->pid > 0) {
     reap(0);
+  }
+  const std::optional<std::string> file = find_program(program);
+  if (!file) {
+    return program.find('/') == std::string::npos ? program + " was not found on PATH"
+                                                  : program + " was not found";
   }
   // A program that goes away must not end the server with a signal on the next write.
   std::signal(SIGPIPE, SIG_IGN);
@@ -88,17 +123,13 @@ std::optional<std::string> child_process::start(const std::string& program,
   }
   argv.push_back(nullptr);
   pid_t pid = -1;
-  const int error = ::posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+  const int error = ::posix_spawn(&pid, file->c_str(), &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   ::close(input[0]);
   ::close(output[1]);
   if (error != 0) {
     ::close(input[1]);
     ::close(output[0]);
-    if (error == ENOENT) {
-      return program.find('/') == std::string::npos ? program + " was not found on PATH"
-                                                    : program + " was not found";
-    }
     return program + " could not be started: " + std::strerror(error);
   }
   self->pid = pid;

@@ -57,29 +57,35 @@ void queue_output(language_server& server, output_queue& queue) {
 class clangd_peer {
 public:
   void serve(language_server& server) {
-    if (std::optional<std::string> program = server.clangd_to_start()) {
-      reader = message_reader();
-      if (std::optional<std::string> error = process.start(*program, clangd_link::arguments())) {
-        server.clangd_not_started(*error);
+    // A clangd that ended is started again at once, not at the next wake of the loop.
+    for (;;) {
+      if (std::optional<std::string> program = server.clangd_to_start()) {
+        reader = message_reader();
+        if (std::optional<std::string> error = process.start(*program, clangd_link::arguments())) {
+          server.clangd_not_started(*error);
+          return;
+        }
+        server.clangd_started(child_process::current_process_id());
+      }
+      if (!process.running()) {
         return;
       }
-      server.clangd_started(child_process::current_process_id());
-    }
-    if (!process.running()) {
-      return;
-    }
-    static char buffer[message_reader::read_size];
-    for (std::size_t count; (count = process.read(buffer, sizeof buffer)) > 0;) {
-      reader.feed(buffer, count);
-      while (std::optional<frame_event> event = reader.next()) {
-        server.take_clangd_frame(*event);
+      static char buffer[message_reader::read_size];
+      for (std::size_t count; (count = process.read(buffer, sizeof buffer)) > 0;) {
+        reader.feed(buffer, count);
+        while (std::optional<frame_event> event = reader.next()) {
+          server.take_clangd_frame(*event);
+        }
       }
-    }
-    for (std::string& body : server.take_clangd_output()) {
-      process.send(frame_message(body));
-    }
-    process.flush();
-    if (process.ended() || reader.stopped()) {
+      if (!process.ended() && !reader.stopped()) {
+        for (std::string& body : server.take_clangd_output()) {
+          process.send(frame_message(body));
+        }
+        process.flush();
+      }
+      if (!process.ended() && !reader.stopped()) {
+        return;
+      }
       process.reap();
       server.clangd_ended(process.end_description(), steady_clock::now());
     }

@@ -65,12 +65,15 @@ def open_params(uri, text, version=1):
 
 
 def children(pid):
-    """The process ids of the children of a process, from /proc."""
+    """The process ids of the children of a process, of any of its threads, from /proc."""
+    found = []
     try:
-        with open("/proc/%d/task/%d/children" % (pid, pid)) as listing:
-            return [int(word) for word in listing.read().split()]
+        for task in os.listdir("/proc/%d/task" % pid):
+            with open("/proc/%d/task/%s/children" % (pid, task)) as listing:
+                found += [int(word) for word in listing.read().split()]
     except OSError:
-        return []
+        pass
+    return found
 
 
 def wait_until(condition, timeout=30.0, what="the condition"):
