@@ -123,7 +123,8 @@ TEST(CppProjection, MapsRangesOfItsTextToTheTemplate) {
   }
   // Positions as clangd counts them: the line and column of "titel" give its offset.
   const std::size_t line_start = cpp.rfind('\n', titel) + 1;
-  const auto line = static_cast<std::uint64_t>(std::count(cpp.begin(), cpp.begin() + titel, '\n'));
+  const auto line = static_cast<std::uint64_t>(
+      std::count(cpp.begin(), cpp.begin() + static_cast<std::ptrdiff_t>(titel), '\n'));
   EXPECT_EQ(projection_offset(*projection, line, titel - line_start, position_encoding::utf8), titel);
 }
 
