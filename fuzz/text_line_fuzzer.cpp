@@ -42,9 +42,9 @@ struct parsed_line {
 };
 
 // Collects the pieces of a line, joining runs of literal text.
-class segment_collector : public tamro::piece_receiver {
+class segment_collector final : public tamro::piece_receiver {
 public:
-  explicit segment_collector(parsed_line& line) : line(line) {}
+  explicit segment_collector(parsed_line& collected) : line(collected) {}
   void take_piece(const tamro::piece& found) override {
     if (found.kind == segment_kind::text && !line.segments.empty() &&
         line.segments.back().kind == segment_kind::text) {

@@ -63,12 +63,18 @@ void header_writer::write_class_begin(std::uint64_t n, const class_info& info) {
   }
   const bool bound = !bound_data_type.empty();
   const bool has_parent = !info.parent_name.empty();
-  write(bound ? "template<typename DERIVED_T>\nstruct "
-              : "template<typename DERIVED_T, typename DATA_T, typename SERIALIZER_T>\nstruct ");
+  // The class head spans several header lines; a directive before its name and one
+  // before its base clause report a clash of the name or an unknown parent at the
+  // class directive's line.
+  write(bound ? "template<typename DERIVED_T>\n"
+              : "template<typename DERIVED_T, typename DATA_T, typename SERIALIZER_T>\n");
+  write_line_directive(n);
+  write("\nstruct ");
   write_escaped(info.name);
   write("_t\n");
   if (has_parent) {
-    write("  : public ");
+    write_line_directive(n);
+    write("\n  : public ");
     write_escaped(info.parent_name);
     write("_t");
     write_arguments(info.parent_name, info.name, bound ? "<DERIVED_T>" : "<DERIVED_T, DATA_T, SERIALIZER_T>");

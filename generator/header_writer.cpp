@@ -9,9 +9,9 @@
 
 namespace tamro {
 
-header_writer::header_writer(const translation_options& options, std::ostream& out, source_map* map,
-                             const editor_projection* projection)
-    : options(options), out(out), buffer(*out.rdbuf()), map(map), projection(projection) {
+header_writer::header_writer(const translation_options& run, std::ostream& header, source_map* places,
+                             const editor_projection* projected)
+    : options(run), out(header), buffer(*header.rdbuf()), map(places), projection(projected) {
   if (map) {
     origin = static_cast<std::uint64_t>(out.tellp());
   }

@@ -24,7 +24,7 @@ namespace tamro {
 // The generator of one run: the options and the stream the header goes to. It takes the
 // lines as the reader parses them, a text line piece by piece; a text line whose text
 // call the next line may continue is ended when that line begins.
-class header_writer : public line_handler {
+class header_writer final : public line_handler {
 public:
   // Fills the map, when given, measured from the stream's position now; writes the
   // editor's projection, when given, instead of the header.

@@ -102,7 +102,7 @@ std::vector<std::size_t> best_definitions(const class_reference& reference,
     std::size_t score = 1;
     const auto found = std::find(lookup.begin(), lookup.end(), candidate.enclosing_namespace);
     if (found != lookup.end()) {
-      score = 3 + (lookup.end() - found);
+      score = 3 + static_cast<std::size_t>(lookup.end() - found);
     } else if (!qualifier.empty() && ends_with_scope(candidate.enclosing_namespace, qualifier)) {
       score = 2;
     }

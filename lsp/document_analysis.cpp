@@ -11,9 +11,9 @@ namespace tamro::lsp {
 namespace {
 
 // Keeps every line that the reader hands on, as the analysis needs it.
-class line_keeper : public line_handler {
+class line_keeper final : public line_handler {
 public:
-  explicit line_keeper(std::vector<kept_line>& lines) : lines(lines) {}
+  explicit line_keeper(std::vector<kept_line>& kept) : lines(kept) {}
 
   void text_line_begins(std::uint64_t, std::uint64_t depth, std::string_view) override {
     lines.push_back(kept_line{line_kind::text, depth, {}, {}, {}});

@@ -15,7 +15,8 @@ namespace {
 // A descriptor made non-blocking for the run and given back as it was.
 class nonblocking {
 public:
-  explicit nonblocking(int descriptor) : descriptor(descriptor), flags(::fcntl(descriptor, F_GETFL)) {
+  explicit nonblocking(int made_nonblocking)
+      : descriptor(made_nonblocking), flags(::fcntl(made_nonblocking, F_GETFL)) {
     if (flags >= 0) {
       ::fcntl(descriptor, F_SETFL, flags | O_NONBLOCK);
     }

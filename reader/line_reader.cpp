@@ -41,9 +41,9 @@ std::size_t first_non_blank(std::string_view line) {
 
 // Hands the pieces of a text line on finished: a "$|" applied, an empty piece for a
 // trimmed line without any, and the line end.
-class text_line_finisher : public piece_receiver {
+class text_line_finisher final : public piece_receiver {
 public:
-  explicit text_line_finisher(line_handler& handler) : handler(handler) {}
+  explicit text_line_finisher(line_handler& next) : handler(next) {}
 
   void take_piece(const piece& found) override {
     if (found.kind == segment_kind::trim_right) {
@@ -69,7 +69,7 @@ private:
 };
 
 // Takes the lines and hands on nothing.
-class no_handler : public line_handler {
+class no_handler final : public line_handler {
 public:
   void text_line_begins(std::uint64_t, std::uint64_t, std::string_view) override {}
   void take_piece(const piece&) override {}
@@ -88,8 +88,8 @@ constexpr std::size_t long_line_size = 1 << 20;
 // One reading of a template: the state between lines and the line being read.
 class line_reader {
 public:
-  line_reader(const translation_options& options, line_source& source, line_handler& handler)
-      : source(source), handler(handler) {
+  line_reader(const translation_options& options, line_source& lines, line_handler& next)
+      : source(lines), handler(next) {
     state.strict = options.strict;
   }
 

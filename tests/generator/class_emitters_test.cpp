@@ -43,6 +43,7 @@ void expect_emitted(const std::vector<emitter_case>& cases) {
 
 TEST(class_begin_line, opens_the_class_template) {
   const std::string page_class_begin = R"(template<typename DERIVED_T, typename DATA_T, typename SERIALIZER_T>
+#line 5
 struct page_t
 {
   DERIVED_T& child;
@@ -69,7 +70,9 @@ struct page_t
          w.class_begin_line(5, 0, class_info{"page", "ns::layout"});
        },
        R"(template<typename DERIVED_T, typename DATA_T, typename SERIALIZER_T>
+#line 5
 struct page_t
+#line 5
   : public ns::layout_t<page_t<DERIVED_T, DATA_T, SERIALIZER_T>, DATA_T, SERIALIZER_T>
 {
   using _parent_t = ns::layout_t<page_t, DATA_T, SERIALIZER_T>;
@@ -99,7 +102,9 @@ struct page_t
          w.class_begin_line(5, 0, class_info{"a\"b", "c\\d"});
        },
        R"(template<typename DERIVED_T, typename DATA_T, typename SERIALIZER_T>
+
 struct a\"b_t
+
   : public c\\d_t<a\"b_t<DERIVED_T, DATA_T, SERIALIZER_T>, DATA_T, SERIALIZER_T>
 {
   using _parent_t = c\\d_t<a\"b_t, DATA_T, SERIALIZER_T>;

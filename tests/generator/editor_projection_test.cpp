@@ -35,6 +35,7 @@ TEST(editor_projection, binds_the_types_of_each_class_with_a_data_type) {
   source_map map;
   const std::string projected = project(pages, projection, &map);
   EXPECT_EQ(projected, test::header_prologue(options) + R"(template<typename DERIVED_T>
+
 struct layout_t
 {
   DERIVED_T& child;
@@ -68,7 +69,9 @@ constexpr auto layout = layout_generator{};
 
 
 template<typename DERIVED_T>
+
 struct page_t
+
   : public layout_t<page_t<DERIVED_T>>
 {
   using _parent_t = layout_t<page_t>;
@@ -136,15 +139,14 @@ TEST(editor_projection, writes_a_class_without_a_data_type_as_the_header_does) {
   const std::string header = test::translate(text, test::run_options().without_line_directives());
   // The layout class is the header's, up to the page class.
   const std::size_t page_begin =
-      header.find("template<typename DERIVED_T, typename DATA_T, typename SERIALIZER_T>\nstruct page_t");
+      header.find("template<typename DERIVED_T, typename DATA_T, typename SERIALIZER_T>\n\nstruct page_t");
   ASSERT_NE(page_begin, std::string::npos);
   EXPECT_EQ(projected.substr(0, page_begin), header.substr(0, page_begin));
   // Page is bound: its parent from the header takes page's types, the member class bound elsewhere does not.
-  EXPECT_NE(
-      projected.find(
-          "template<typename DERIVED_T>\nstruct page_t\n  : public layout_t<page_t<DERIVED_T>, post, out>\n"
-          "{\n  using _parent_t = layout_t<page_t, post, out>;"),
-      std::string::npos);
+  EXPECT_NE(projected.find("template<typename DERIVED_T>\n\nstruct page_t\n\n  : public "
+                           "layout_t<page_t<DERIVED_T>, post, out>\n"
+                           "{\n  using _parent_t = layout_t<page_t, post, out>;"),
+            std::string::npos);
   EXPECT_NE(projected.find("using badge_t_alias = badge_t<page_t>;"), std::string::npos);
 }
 

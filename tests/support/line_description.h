@@ -25,7 +25,7 @@ std::string quote(std::string_view text);
 std::string describe_piece(const piece& found);
 
 // Describes the pieces it takes one after another, runs of text joined.
-class piece_description : public piece_receiver {
+class piece_description final : public piece_receiver {
 public:
   void take_piece(const piece& found) override;
   // The pieces taken so far.
@@ -42,7 +42,7 @@ private:
 //
 //   cpp@1 [code " int a;"]      class_begin@0 class "page" : "layout"
 //   member@1 member "badge" "top"      class_end@0      none@0
-class line_description : public line_handler {
+class line_description final : public line_handler {
 public:
   void text_line_begins(std::uint64_t n, std::uint64_t depth, std::string_view line) override;
   void take_piece(const piece& found) override;
