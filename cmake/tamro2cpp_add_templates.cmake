@@ -1,6 +1,6 @@
 # tamro2cpp_add_templates(): turns template files into C++ headers at build time for one target.
 #
-#   tamro2cpp_add_templates(<target> [REPORT_EXCEPTIONS] [NO_LINE_DIRECTIVES] [STRICT]
+#   tamro2cpp_add_templates(<target> [REPORT_EXCEPTIONS] [NO_LINE_DIRECTIVES] [PERMISSIVE | STRICT]
 #                           [OUTPUT_DIRECTORY <dir>] [LINE_DIRECTIVE_BASE <dir>]
 #                           TEMPLATES <file>...)
 #
@@ -8,9 +8,11 @@
 # pages/home.h) in the output directory, which is added to the target's include path; the default
 # output directory is tamro2cpp/<target> in the current build folder. A header is translated again
 # when its template or the tool changes, and keeps its file and time stamp when the translation gives
-# the same bytes, so that nothing that includes it is compiled again. STRICT turns on the tool's
-# strict checks. Template errors are written as FILE:LINE: error: MESSAGE lines, which IDEs and build
-# log viewers turn into links to the template line.
+# the same bytes, so that nothing that includes it is compiled again. The tool runs with its strict
+# checks (--strict), so that a class never closed fails at its template line rather than as a C++
+# error in the code that includes the header; PERMISSIVE leaves them off, and STRICT, the default,
+# may be given all the same. Template errors are written as FILE:LINE: error: MESSAGE lines, which
+# IDEs and build log viewers turn into links to the template line.
 #
 # The tool names each template in the header's line directives as it is given on its command line:
 # by its absolute path, or, with LINE_DIRECTIVE_BASE (relative to the current source folder), by its
@@ -21,10 +23,13 @@
 include_guard(GLOBAL)
 
 function(tamro2cpp_add_templates target)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "REPORT_EXCEPTIONS;NO_LINE_DIRECTIVES;STRICT"
+  cmake_parse_arguments(PARSE_ARGV 1 arg "REPORT_EXCEPTIONS;NO_LINE_DIRECTIVES;STRICT;PERMISSIVE"
                         "OUTPUT_DIRECTORY;LINE_DIRECTIVE_BASE" "TEMPLATES")
   if(arg_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "tamro2cpp_add_templates: unknown arguments: ${arg_UNPARSED_ARGUMENTS}")
+  endif()
+  if(arg_STRICT AND arg_PERMISSIVE)
+    message(FATAL_ERROR "tamro2cpp_add_templates: STRICT and PERMISSIVE exclude each other")
   endif()
   if(NOT TARGET ${target})
     message(FATAL_ERROR "tamro2cpp_add_templates: ${target} is not a target")
@@ -48,7 +53,7 @@ function(tamro2cpp_add_templates target)
   endif()
 
   set(options --error-format gnu)
-  if(arg_STRICT)
+  if(NOT arg_PERMISSIVE)
     list(APPEND options --strict)
   endif()
   if(arg_REPORT_EXCEPTIONS)

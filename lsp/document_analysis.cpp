@@ -13,7 +13,7 @@ namespace {
 // Keeps every line that the reader hands on, as the analysis needs it.
 class line_keeper final : public line_handler {
 public:
-  explicit line_keeper(std::vector<kept_line>& kept) : lines(kept) {}
+  explicit line_keeper(kept_lines& kept) : lines(kept) {}
 
   void text_line_begins(std::uint64_t, std::uint64_t depth, std::string_view) override {
     lines.push_back(kept_line{line_kind::text, depth, {}, {}, {}});
@@ -49,7 +49,7 @@ public:
   }
 
 private:
-  std::vector<kept_line>& lines;
+  kept_lines& lines;
   bool text_line_open = false;
 };
 
@@ -84,6 +84,29 @@ std::string join(const std::vector<std::pair<std::string, std::uint64_t>>& scope
 }
 
 } // namespace
+
+const kept_line& kept_lines::operator[](std::size_t i) const {
+  const auto run = std::upper_bound(starts.begin(), starts.end(), i) - starts.begin() - 1;
+  return records[static_cast<std::size_t>(run)];
+}
+
+void kept_lines::push_back(kept_line line) {
+  const bool plain = line.kind == line_kind::text || line.kind == line_kind::none;
+  if (plain && !records.empty() && records.back().kind == line.kind &&
+      records.back().curly_level == line.curly_level) {
+    ++count;
+    return;
+  }
+  starts.push_back(count++);
+  records.push_back(std::move(line));
+}
+
+void kept_lines::pop_back() {
+  if (starts.back() == --count) {
+    starts.pop_back();
+    records.pop_back();
+  }
+}
 
 translation_options editor_options() {
   translation_options options;

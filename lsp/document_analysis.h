@@ -47,6 +47,25 @@ struct kept_line {
   const tamro::member_info& member_info() const { return member_arguments; }
 };
 
+// The kept lines of a document, in memory that grows with the lines that are not
+// text: a run of text lines (or of blank lines) at one brace depth, which such lines
+// leave as it is, is one record for the whole run.
+class kept_lines {
+public:
+  std::size_t size() const { return count; }
+  bool empty() const { return count == 0; }
+  // The record of line i, which it shares with the lines of its run.
+  const kept_line& operator[](std::size_t i) const;
+  void push_back(kept_line line);
+  void pop_back();
+
+private:
+  std::size_t count = 0;
+  // The first line of each record, ascending.
+  std::vector<std::size_t> starts;
+  std::vector<kept_line> records;
+};
+
 // The first template error: the reader stops there.
 struct template_problem {
   // Counted from 1, as the tool reports it.
@@ -86,7 +105,7 @@ public:
   // The first error, when the template has one.
   const std::optional<template_problem>& problem() const { return problem_; }
   // Every line when the template is valid; otherwise those read before the error.
-  const std::vector<kept_line>& lines() const { return lines_; }
+  const kept_lines& lines() const { return lines_; }
 
   // The classes, with their members and member functions as children.
   std::vector<template_symbol> symbols() const;
@@ -109,7 +128,7 @@ private:
   line_index index;
   translation_options options_;
   std::optional<template_problem> problem_;
-  std::vector<kept_line> lines_;
+  kept_lines lines_;
 };
 
 } // namespace tamro::lsp

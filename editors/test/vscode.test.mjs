@@ -27,9 +27,12 @@ test('every language has its grammar, and every grammar is one of the TextMate g
   }
 });
 
-test('the extension carries the version of the tool', () => {
+test('the extension carries the version and the licence of the tool', () => {
   const cmake = readFileSync(path.join(editorsDir, '..', 'CMakeLists.txt'), 'utf8');
   assert.equal(manifest.version, /project\(tamro2cpp VERSION ([0-9.]+)/.exec(cmake)[1]);
+  assert.equal(manifest.license, 'BSL-1.0');
+  const licence = readFileSync(path.join(editorsDir, '..', 'LICENSE'), 'utf8');
+  assert.match(licence, /^Boost Software License - Version 1\.0 - August 17th, 2003\n/);
 });
 
 test('the folding markers are the class and endclass directives', () => {

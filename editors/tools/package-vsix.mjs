@@ -7,7 +7,8 @@
 // finds them. Both go into a staging folder, with the packages that the code
 // needs at run time (the manifest's dependencies and theirs, as installed
 // from package-lock.json), and vsce packages that folder, so that the
-// extension needs no download once installed. The default output is
+// extension needs no download once installed; the repository's licence goes
+// in as the extension's. The default output is
 // build/editors/tamro-VERSION.vsix in the repository.
 import { cpSync, mkdirSync, readFileSync, rmSync } from 'node:fs';
 import { spawnSync } from 'node:child_process';
@@ -30,10 +31,11 @@ const stage = path.join(path.dirname(output), 'vsix-stage');
 rmSync(stage, { recursive: true, force: true });
 mkdirSync(path.join(stage, 'syntaxes'), { recursive: true });
 // The manifest's own files; its wildcards stand for the grammars and the
-// packages, copied below.
-for (const file of ['package.json', 'README.md', ...manifest.files.filter((f) => !f.includes('*'))]) {
+// packages, and LICENSE for the repository's, copied below.
+for (const file of ['package.json', 'README.md', ...manifest.files.filter((f) => !f.includes('*') && f !== 'LICENSE')]) {
   cpSync(path.join(extensionDir, file), path.join(stage, file));
 }
+cpSync(path.join(repoDir, 'LICENSE'), path.join(stage, 'LICENSE'));
 for (const grammar of manifest.contributes.grammars) {
   const file = path.basename(grammar.path);
   cpSync(path.join(editorsDir, 'textmate', file), path.join(stage, 'syntaxes', file));
@@ -83,7 +85,7 @@ for (const key of runtime) {
 const vsce = path.join(path.dirname(require.resolve('@vscode/vsce/package.json')), 'vsce');
 const run = spawnSync(
   process.execPath,
-  [vsce, 'package', '--no-yarn', '--skip-license', '--allow-missing-repository', '--out', output],
+  [vsce, 'package', '--no-yarn', '--allow-missing-repository', '--out', output],
   { cwd: stage, stdio: ['ignore', 'inherit', 'inherit'], timeout: 120000 },
 );
 if (run.error || run.status !== 0) {

@@ -1,18 +1,18 @@
 #!/usr/bin/env bash
-# Builds the example site with Meson (examples/site/meson.build) against a tool built by CMake, and
-# checks it as the CMake function is checked: the page it renders is the CMake build's page; an edit
-# of one template translates that template alone, a new tool translates them all, and a build with
-# nothing changed does nothing; a template error fails every build with the tool's report until it
-# is fixed; a type error in a template is reported at the template's line.
+# Builds a copy of the example site's Meson build (examples/site/meson.build), outside the checkout,
+# against an installed tamro2cpp found through its pkg-config file, and checks it as the CMake
+# function is checked: it renders the page of the CMake build; an edit of one template translates
+# that template alone, a new tool translates them all, and a build with nothing changed does
+# nothing; a template error fails every build with a FILE:LINE: error: line until it is fixed; a
+# type error in a template is reported at the template's line.
 #
-# Usage: meson_site_test.sh SOURCE_DIR CMAKE_BUILD_DIR WORK_DIR
-# CMAKE_BUILD_DIR holds a build of the tool and of the example site. The Meson build runs in a copy
-# of SOURCE_DIR made as check_out.sh makes it. Needs git, meson and ninja.
+# Usage: meson_site_test.sh SOURCE_DIR PREFIX WORK_DIR
+# PREFIX is the installed package (bin/, include/, share/pkgconfig/), such as the usr folder of an
+# unpacked Debian package; the test works on a copy of it. Needs meson, ninja and pkg-config.
 set -euo pipefail
-source "$(dirname "$0")/check_out.sh"
 
 source_dir=$(cd "$1" && pwd)
-cmake_build=$(cd "$2" && pwd)
+installed=$(cd "$2" && pwd)
 work_dir=$3
 
 failures=0
@@ -27,7 +27,7 @@ expect_equal() {
   fi
 }
 
-for program in git meson ninja; do
+for program in meson ninja pkg-config; do
   command -v "$program" >/dev/null || {
     echo "$program is not installed" >&2
     exit 1
@@ -38,24 +38,26 @@ done
 export CCACHE_DISABLE=1
 
 rm -rf "$work_dir"
-mkdir -p "$work_dir/bin"
+mkdir -p "$work_dir"
 work_dir=$(cd "$work_dir" && pwd)
-check_out "$source_dir" "$work_dir/tree"
-# A copy of the tool, so that giving it a new time stamp leaves the CMake build alone.
-tool=$work_dir/bin/tamro2cpp
-cp "$cmake_build/driver/tamro2cpp" "$tool"
-site=$work_dir/tree/examples/site
+# A copy of the package, so that giving its tool a new time stamp leaves the original alone, and
+# the site's own files alone, away from the checkout and its runtime folder.
+cp -R "$installed" "$work_dir/prefix"
+tool=$work_dir/prefix/bin/tamro2cpp
+site=$work_dir/site
+mkdir -p "$site"
+(cd "$source_dir/examples/site" && cp meson.build main.cpp shop_data.h home.tpl layout.tpl widgets.tpl "$site/")
+export PKG_CONFIG_PATH=$work_dir/prefix/share/pkgconfig
 build=$site/build-meson
-expected_page=$work_dir/expected.html
-"$cmake_build/examples/site/example_site" >"$expected_page"
-cmp -s "$expected_page" "$source_dir/tests/compile/example_site.html" ||
-  fail "the CMake build's site renders another page than tests/compile/example_site.html"
+expected_page=$source_dir/tests/compile/example_site.html
 
-if ! meson setup "$build" "$site" -Dtamro2cpp="$tool" -Dwerror=true >"$work_dir/setup.log" 2>&1; then
+if ! meson setup "$build" "$site" -Dwerror=true >"$work_dir/setup.log" 2>&1; then
   cat "$work_dir/setup.log" >&2
   echo "FAIL: meson setup failed" >&2
   exit 1
 fi
+found=$(sed -n 's/^Program \(.*\) found: YES.*/\1/p' "$work_dir/setup.log")
+expect_equal "the tool that meson found" "$(realpath -m "$found")" "$tool"
 
 # Builds into the log $1; gives the build's status.
 build_site() {
@@ -120,21 +122,17 @@ log=$(build_and_render "new tool" "$work_dir/edited.html") || true
 # The line of home.tpl that the errors go into.
 # shellcheck disable=SC2016 # the template's own "${", not the shell's
 line=$(grep -n -m 1 -F '${product.name}' "$template" | cut -d: -f1)
-line_text=$(sed -n "${line}p" "$template")
 
 sleep 1
 sed -i "${line}s/\${product.name}/\${product.name/" "$template"
-report="Parse error in file: ../home.tpl
-Line number: $line
-Message: missing closing brace
-Line: ${line_text/\$\{product.name\}/\$\{product.name}"
+report="../home.tpl:$line: error: missing closing brace"
 for attempt in first second; do
   log=$work_dir/error-$attempt.log
   if build_site "$log"; then
     fail "the $attempt build with a template error succeeded"
   fi
   expect_equal "report of the $attempt build with a template error" \
-    "$(grep -A3 -m1 '^Parse error in file: ' "$log" || true)" "$report"
+    "$(grep -m1 -F ': error: ' "$log" || true)" "$report"
 done
 
 sleep 1

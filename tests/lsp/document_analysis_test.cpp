@@ -107,6 +107,43 @@ TEST(DocumentAnalysis, EachLinesCodeIsWhatTheHeaderHoldsForIt) {
   EXPECT_GT(compared, 4 * 4u);
 }
 
+TEST(KeptLines, RunsOfTextOrBlankLinesAtOneDepthShareARecordAndEachLineReadsItsOwn) {
+  // Kind and depth of each line pushed; a run ends at another kind or another depth.
+  const std::vector<std::pair<line_kind, std::uint64_t>> pushed = {
+      {line_kind::none, 0}, {line_kind::none, 0}, {line_kind::cpp, 1},  {line_kind::text, 1},
+      {line_kind::text, 1}, {line_kind::text, 2}, {line_kind::none, 2}, {line_kind::text, 2},
+      {line_kind::cpp, 2},  {line_kind::cpp, 2},  {line_kind::text, 2}};
+  kept_lines lines;
+  for (const auto& [kind, depth] : pushed) {
+    lines.push_back(kept_line{kind, depth, kind == line_kind::cpp ? "code" : "", {}, {}});
+  }
+  ASSERT_EQ(lines.size(), pushed.size());
+  for (std::size_t i = 0; i < pushed.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(lines[i].kind, pushed[i].first);
+    EXPECT_EQ(lines[i].curly_level, pushed[i].second);
+  }
+  // Dropping the last line of a run and the only line of a record.
+  lines.pop_back();
+  lines.pop_back();
+  lines.push_back(kept_line{line_kind::text, 2, {}, {}, {}});
+  ASSERT_EQ(lines.size(), pushed.size() - 1);
+  EXPECT_EQ(lines[8].kind, line_kind::cpp);
+  EXPECT_EQ(lines[9].kind, line_kind::text);
+  lines.pop_back();
+  lines.pop_back();
+  lines.pop_back();
+  EXPECT_EQ(lines.size(), 7u);
+  EXPECT_EQ(lines[6].kind, line_kind::none);
+  lines.pop_back();
+  lines.pop_back();
+  lines.pop_back();
+  lines.push_back(kept_line{line_kind::text, 1, {}, {}, {}});
+  EXPECT_EQ(lines.size(), 5u);
+  EXPECT_EQ(lines[4].kind, line_kind::text);
+  EXPECT_EQ(lines[4].curly_level, 1u);
+}
+
 TEST(DocumentAnalysis, ProblemsAreTheReadersWithTheLineItNames) {
   struct problem_case {
     std::string text;

@@ -58,7 +58,7 @@ class ServerCase(unittest.TestCase):
         self.folder = tempfile.mkdtemp()
         self.addCleanup(shutil.rmtree, self.folder, True)
         self.server = Server(SERVER)
-        self.addCleanup(self.server.close)
+        self.addCleanup(lambda: self.server.close())
 
     def open(self, name, text, version=1):
         uri = uri_of(os.path.join(self.folder, name))
@@ -297,20 +297,30 @@ class Diagnostics(ServerCase):
         symbols = self.server.request("textDocument/documentSymbol", {"textDocument": {"uri": uri}})
         self.assertEqual(symbols["result"][0]["name"], "big")
 
-    def test_peak_memory_of_a_document_of_long_lines(self):
-        # The copies that the framing, the parse and the document store make of a document's text:
-        # long lines leave out what the analysis keeps per line.
+    def test_peak_memory_is_at_most_ten_times_the_document(self):
+        # The copies that the framing, the parse and the document store make of a document's
+        # text, and what the analysis keeps per line: runs of text or blank lines at one depth
+        # share one record, so a document of empty or short lines costs no more than its text.
         if os.environ.get("TAMRO2CPP_TEST_WRAPPER") or os.environ.get("TAMRO2CPP_TEST_SANITIZED") \
                 or not os.path.exists("/proc/self/status"):
             self.skipTest("no memory figure of the server to read here")
-        self.server.initialize()
-        text = "% namespace n {\n$class big\n% void f() {\n" + ("<p>" + "x" * 100000 + "${a}</p>\n") * 200 \
-            + "% }\n$endclass\n% }\n"
-        uri = self.open("long.tpl", text)
-        self.assertEqual(self.server.diagnostics(uri, timeout=120), [])
-        with open("/proc/%d/status" % self.server.process.pid) as status:
-            peak = next(int(line.split()[1]) * 1024 for line in status if line.startswith("VmHWM:"))
-        self.assertLess(peak, 10 * len(text) + (32 << 20))
+        head, tail = "% namespace n {\n$class big\n% void f() {\n", "% }\n$endclass\n% }\n"
+        documents = {
+            "empty lines": "\n" * (4 << 20),
+            "short lines": head + "<p>${item.name}</p>\n" * (200 << 10) + tail,
+            "long lines": head + ("<p>" + "x" * 100000 + "${a}</p>\n") * 200 + tail,
+        }
+        for name, text in documents.items():
+            with self.subTest(name):
+                # A server of its own for each document, so that each peak is that document's.
+                self.server.close()
+                self.server = Server(SERVER)
+                self.server.initialize()
+                uri = self.open(name.replace(" ", "_") + ".tpl", text)
+                self.assertEqual(self.server.diagnostics(uri, timeout=120), [])
+                with open("/proc/%d/status" % self.server.process.pid) as status:
+                    peak = next(int(line.split()[1]) * 1024 for line in status if line.startswith("VmHWM:"))
+                self.assertLess(peak, 10 * len(text) + (32 << 20))
 
     def test_slow_client_does_not_block_the_server(self):
         self.server.initialize()

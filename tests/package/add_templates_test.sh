@@ -64,18 +64,36 @@ else
   fail "configuring a project with good calls failed"
 fi
 
-# The options of a call reach the tool's command line; errors are always compiler-style lines.
+# The options of a call reach the tool's command line; errors are always compiler-style lines, and
+# the strict checks are on unless PERMISSIVE turns them off. Each row: the keywords of a call for one
+# template, and the options that its translation must get, in order.
 folder=$work_dir/options
-if configure_project "$folder" '
-tamro2cpp_add_templates(app STRICT REPORT_EXCEPTIONS TEMPLATES page.tpl)
-tamro2cpp_add_templates(app TEMPLATES sub/part.tpl)'; then
+option_cases=(
+  "|--error-format gnu --strict"
+  "STRICT|--error-format gnu --strict"
+  "PERMISSIVE|--error-format gnu"
+  "PERMISSIVE REPORT_EXCEPTIONS NO_LINE_DIRECTIVES|--error-format gnu --report-exceptions --no-line-directives"
+  "STRICT REPORT_EXCEPTIONS|--error-format gnu --strict --report-exceptions"
+)
+calls=
+index=0
+for row in "${option_cases[@]}"; do
+  calls="$calls
+tamro2cpp_add_templates(app ${row%%|*} OUTPUT_DIRECTORY call$index TEMPLATES page.tpl)"
+  index=$((index + 1))
+done
+if configure_project "$folder" "$calls"; then
   commands=$(cd "$folder/build" && ninja -t commands all)
-  strict_command=$(grep -F -- '/page.tpl' <<<"$commands" | grep -F -- '--output') || true
-  plain_command=$(grep -F -- 'part.tpl' <<<"$commands" | grep -F -- '--output') || true
-  grep -qF -- '--error-format gnu --strict --report-exceptions' <<<"$strict_command" ||
-    fail "STRICT: the command is [$strict_command]"
-  grep -qF -- '--error-format gnu' <<<"$plain_command" || fail "no options: the command is [$plain_command]"
-  ! grep -qF -- '--strict' <<<"$plain_command" || fail "no options: the command is [$plain_command]"
+  index=0
+  for row in "${option_cases[@]}"; do
+    expected=${row#*|}
+    command=$(grep -F -- "/call$index/page.h " <<<"$commands" | grep -F -- '--output') || true
+    command=${command#*&& }
+    command=${command%% &&*}
+    options=$(sed -E 's|^[^ ]+ --output [^ ]+ (.*) [^ ]+$|\1|' <<<"$command")
+    [ "$options" = "$expected" ] || fail "keywords [${row%%|*}]: expected options [$expected], command [$command]"
+    index=$((index + 1))
+  done
 else
   cat "$folder/configure.log" >&2
   fail "configuring a project with options failed"
@@ -106,6 +124,7 @@ fi
 # Wrong calls, each with the message that its configure must stop with.
 cases=(
   "unknown argument|tamro2cpp_add_templates(app TEMPLATE page.tpl)|tamro2cpp_add_templates: unknown arguments: TEMPLATE;page.tpl"
+  "strict and permissive|tamro2cpp_add_templates(app STRICT PERMISSIVE TEMPLATES page.tpl)|tamro2cpp_add_templates: STRICT and PERMISSIVE exclude each other"
   "no templates|tamro2cpp_add_templates(app REPORT_EXCEPTIONS)|tamro2cpp_add_templates: no TEMPLATES given for app"
   "empty template list|tamro2cpp_add_templates(app TEMPLATES)|tamro2cpp_add_templates: no TEMPLATES given for app"
   "no such target|tamro2cpp_add_templates(nothing TEMPLATES page.tpl)|tamro2cpp_add_templates: nothing is not a target"

@@ -124,13 +124,34 @@ check_installed_files() {
   local file
   for file in bin/tamro2cpp lib/cmake/tamro2cpp/tamro2cppConfig.cmake \
     lib/cmake/tamro2cpp/tamro2cppConfigVersion.cmake lib/cmake/tamro2cpp/tamro2cppTargets.cmake \
-    lib/cmake/tamro2cpp/tamro2cpp_add_templates.cmake share/man/man1/tamro2cpp.1; do
+    lib/cmake/tamro2cpp/tamro2cpp_add_templates.cmake share/man/man1/tamro2cpp.1.gz \
+    share/pkgconfig/tamro2cpp.pc share/doc/tamro2cpp/copyright share/doc/tamro2cpp/changelog.gz \
+    share/vim/vimfiles/syntax/tamro.vim share/vim/vimfiles/ftdetect/tamro.vim \
+    share/vim/vimfiles/compiler/tamro2cpp.vim share/nvim/site/syntax/tamro.vim \
+    share/nvim/site/ftdetect/tamro.vim share/nvim/site/compiler/tamro2cpp.vim \
+    share/tamro2cpp/editors/tamro.tmLanguage.json share/tamro2cpp/editors/tamro-html.tmLanguage.json; do
     [ -f "$prefix/$file" ] || fail "install: $file is missing"
   done
   [ -x "$prefix/bin/tamro2cpp" ] || fail "install: bin/tamro2cpp is not executable"
+  if [ -x "$build_dir/lsp/tamro2cpp-lsp" ]; then
+    for file in bin/tamro2cpp-lsp share/man/man1/tamro2cpp-lsp.1.gz; do
+      [ -f "$prefix/$file" ] || fail "install: $file is missing"
+    done
+  fi
+  cmp -s <(gzip -dc "$prefix/share/man/man1/tamro2cpp.1.gz") "$source_dir/man/tamro2cpp.1" ||
+    fail "install: tamro2cpp.1.gz is not the man page"
   # Every runtime header, and nothing else of the tree's, under include/tamro.
   expect_equal "install: runtime headers" "$(cd "$prefix/include/tamro" && ls | xargs)" \
     "$(cd "$source_dir/runtime/include/tamro" && ls | xargs)"
+  # pkg-config finds the runtime's headers and the tool in the prefix.
+  if command -v pkg-config >/dev/null; then
+    local cflags tool
+    cflags=$(PKG_CONFIG_PATH=$prefix/share/pkgconfig pkg-config --cflags tamro2cpp | sed 's/ *$//') ||
+      fail "pkg-config: no tamro2cpp"
+    tool=$(PKG_CONFIG_PATH=$prefix/share/pkgconfig pkg-config --variable=tamro2cpp tamro2cpp) || true
+    expect_equal "pkg-config: include folder" "$(realpath -m "${cflags#-I}")" "$(realpath "$prefix/include")"
+    expect_equal "pkg-config: the tool" "$(realpath -m "$tool")" "$(realpath "$prefix/bin/tamro2cpp")"
+  fi
 }
 
 # The whole life of a consumer built against the installed package with one generator.
@@ -195,6 +216,16 @@ check_package_consumer() {
       "$(grep -m1 -F ': error: ' "$folder/error-$attempt.log")" "$report"
     expect_build "$folder/error-$attempt.log" "$what, $attempt build with a template error" "templates/greeting.tpl" "" no
   done
+
+  # The strict checks are on by default: a class never closed fails at its template line instead
+  # of as an unknown type in the code that includes the header.
+  next_second
+  printf '%s\n' "$edited" | sed '/^\$endclass$/d' >"$greeting"
+  if build_consumer "$build" "$folder/unclosed.log"; then
+    fail "$what: the build with a class never closed succeeded"
+  fi
+  expect_equal "$what: report of a class never closed" "$(grep -m1 -F ': error: ' "$folder/unclosed.log")" \
+    "$greeting:2: error: Class is never closed, did you forget to call \$endclass?"
 
   # Fixed back to the bytes of the last good header: nothing left to compile.
   next_second

@@ -9,25 +9,16 @@ readme=$1
 tool=$2
 source_dir=$3
 
-# The lines of the first fenced block of the given kind after the line that holds the marker.
-block_after() {
-  local marker=$1 fence=$2
-  awk -v marker="$marker" -v fence="$fence" '
-    index($0, marker) { found = 1; next }
-    found && !inside && $0 == fence { inside = 1; next }
-    inside && $0 == "```" { exit }
-    inside { print }
-  ' "$readme"
-}
+source "$(dirname "$0")/readme_blocks.sh"
 
 failures=0
-template=$(block_after 'This template, `examples/greeting/greeting.tpl`' '```')
+template=$(block_after "$readme" 'This template, `examples/greeting/greeting.tpl`' '```')
 if [ "$template" != "$(cat "$source_dir/examples/greeting/greeting.tpl")" ]; then
   echo "FAIL: the README's template differs from examples/greeting/greeting.tpl:"
   diff <(printf '%s\n' "$template") "$source_dir/examples/greeting/greeting.tpl" || true
   failures=1
 fi
-header=$(block_after 'gives this header (`tamro2cpp examples/greeting/greeting.tpl`, run in that folder)' '```cpp')
+header=$(block_after "$readme" 'gives this header (`tamro2cpp examples/greeting/greeting.tpl`, run in that folder)' '```cpp')
 # Command substitution drops the final line ends of both; the header's last line is empty.
 actual=$(cd "$source_dir/examples/greeting" && "$tool" greeting.tpl)
 if [ -z "$header" ] || [ "$header" != "$actual" ]; then
