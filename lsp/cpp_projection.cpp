@@ -43,12 +43,13 @@ std::optional<std::string> named_type(std::string_view code, std::string_view ke
 
 } // namespace
 
-editor_projection projection_types(const std::vector<kept_line>& lines) {
+editor_projection projection_types(const kept_lines& lines) {
   editor_projection types;
   std::optional<std::string> file_serializer;
   std::optional<std::string> class_name;
   bool class_seen = false;
-  for (const kept_line& line : lines) {
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const kept_line& line = lines[i];
     if (line.kind == line_kind::class_begin) {
       class_name = line.class_info().name;
       class_seen = true;

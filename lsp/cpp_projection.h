@@ -51,7 +51,7 @@ struct template_range {
 // The data and serializer types that the template's "% // tamro: data TYPE" and
 // "% // tamro: serializer TYPE" lines name: a data type before the first class directive
 // for every class, inside a class for that class; the first serializer type for the file.
-editor_projection projection_types(const std::vector<kept_line>& lines);
+editor_projection projection_types(const kept_lines& lines);
 
 // The projection of a valid template; nothing for one with a template error.
 std::optional<cpp_projection> project_template(const document_analysis& analysis,
