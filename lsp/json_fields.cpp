@@ -53,4 +53,32 @@ std::optional<bool> flag_setting(const json& settings, const char* name) {
   return std::nullopt;
 }
 
+namespace {
+
+// The value at a dotted name: each part a member of the one before, or the whole name one member.
+const json& dotted_member(const json& object, const std::string& name) {
+  const json& whole = member(object, name.c_str());
+  if (!whole.is_null()) {
+    return whole;
+  }
+  const json* value = &object;
+  std::size_t start = 0;
+  for (std::size_t dot; (dot = name.find('.', start)) != std::string::npos; start = dot + 1) {
+    value = &member(*value, name.substr(start, dot - start).c_str());
+  }
+  return member(*value, name.substr(start).c_str());
+}
+
+} // namespace
+
+std::optional<std::string> string_setting(const json& settings, const std::string& name) {
+  for (const json* value : {&dotted_member(member(settings, "tamro"), name),
+                            &dotted_member(settings, "tamro." + name), &dotted_member(settings, name)}) {
+    if (value->is_string()) {
+      return value->get<std::string>();
+    }
+  }
+  return std::nullopt;
+}
+
 } // namespace tamro::lsp

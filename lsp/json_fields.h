@@ -33,5 +33,7 @@ std::uint64_t index_member(const nlohmann::json& object, const char* name);
 // A setting from a settings object, given as {"tamro": {"strict": false}},
 // {"tamro.strict": false} or, in the initialization options, {"strict": false}.
 std::optional<bool> flag_setting(const nlohmann::json& settings, const char* name);
+// A string setting, named with dots ("clangd.path"), given nested or dotted in the same ways.
+std::optional<std::string> string_setting(const nlohmann::json& settings, const std::string& name);
 
 } // namespace tamro::lsp

@@ -202,6 +202,11 @@ json language_server::initialize(const json& params) {
   }
   // No document is open yet, so the settings change nothing but the options.
   configure(member(params, "initializationOptions"));
+  // The program to run comes from the client's own settings only, never from the settings
+  // that a workspace's files can change later.
+  if (auto program = string_setting(member(params, "initializationOptions"), "clangd.path")) {
+    clangd.set_program(std::move(*program));
+  }
   initialized_ = true;
   return json{{"capabilities",
                {{"positionEncoding", encoding == position_encoding::utf8 ? "utf-8" : "utf-16"},
@@ -218,6 +223,7 @@ void language_server::analyze(document& doc, std::string text) {
   doc.analysis.reset();
   doc.analysis = std::make_unique<document_analysis>(std::move(text), file_path_of(doc.uri), options_);
   publish(doc);
+  project(doc);
 }
 
 void language_server::publish(const document& doc) {
@@ -228,6 +234,9 @@ void language_server::publish(const document& doc) {
                            {"severity", 1},
                            {"source", "tamro2cpp"},
                            {"message", problem->message}});
+  }
+  for (const json& diagnostic : doc.cpp_diagnostics) {
+    diagnostics.push_back(diagnostic);
   }
   send(
       json{{"method", "textDocument/publishDiagnostics"},
@@ -243,6 +252,8 @@ void language_server::open(const json& params) {
   doc.uri = uri;
   doc.version = member(item, "version").is_number_integer() ? member(item, "version").get<std::int64_t>() : 0;
   analyze(doc, std::move(text));
+  clangd.want();
+  report_clangd();
 }
 
 language_server::document& language_server::find_document(const json& params) {
@@ -292,6 +303,11 @@ void language_server::save(const json& params) {
 
 void language_server::close(const json& params) {
   const std::string& uri = string_member(member(params, "textDocument"), "uri");
+  const auto found = documents.find(uri);
+  if (found != documents.end() && found->second.projection) {
+    clangd.send(json{{"method", "textDocument/didClose"},
+                     {"params", {{"textDocument", {{"uri", found->second.projection->uri}}}}}});
+  }
   if (documents.erase(uri) > 0) {
     send(json{{"method", "textDocument/publishDiagnostics"},
               {"params", {{"uri", uri}, {"diagnostics", json::array()}}}},
@@ -316,6 +332,138 @@ void language_server::configure(const json& settings) {
   }
   for (auto& [uri, doc] : documents) {
     analyze(doc, doc.analysis->text());
+  }
+}
+
+void language_server::clangd_started(std::int64_t process_id) {
+  // A header that no compile database covers is read as the build reads it.
+  json flags{"-xc++-header", "-std=c++17"};
+  if (!runtime_include_folder.empty()) {
+    flags.push_back("-I" + runtime_include_folder);
+  }
+  clangd.started(folders.empty() ? json(nullptr) : json(file_uri_of(folders.front())), process_id,
+                 json{{"fallbackFlags", std::move(flags)}});
+  // A new clangd has nothing open.
+  for (auto& [uri, doc] : documents) {
+    doc.projection.reset();
+    project(doc);
+  }
+}
+
+void language_server::project(document& doc) {
+  if (!clangd.running()) {
+    doc.projection.reset();
+    return;
+  }
+  std::optional<cpp_projection> next = project_template(*doc.analysis, doc.uri);
+  if (!next && !doc.cpp_diagnostics.empty()) {
+    // While the template has an error there is no C++ to speak of.
+    doc.cpp_diagnostics = json::array();
+    publish(doc);
+  }
+  if (doc.projection && (!next || next->uri != doc.projection->uri)) {
+    clangd.send(json{{"method", "textDocument/didClose"},
+                     {"params", {{"textDocument", {{"uri", doc.projection->uri}}}}}});
+    doc.projection.reset();
+  }
+  if (!next) {
+    return;
+  }
+  if (doc.projection) {
+    clangd.send(json{{"method", "textDocument/didChange"},
+                     {"params",
+                      {{"textDocument", {{"uri", next->uri}, {"version", ++doc.projection_version}}},
+                       {"contentChanges", {{{"text", next->text}}}}}}});
+  } else {
+    doc.projection_version = 1;
+    clangd.send(
+        json{{"method", "textDocument/didOpen"},
+             {"params",
+              {{"textDocument",
+                {{"uri", next->uri}, {"languageId", "cpp"}, {"version", 1}, {"text", next->text}}}}}});
+  }
+  doc.projection = std::move(next);
+}
+
+void language_server::clangd_not_started(const std::string& reason) {
+  clangd.not_started(reason);
+  report_clangd();
+}
+
+void language_server::clangd_ended(const std::string& description,
+                                   std::chrono::steady_clock::time_point now) {
+  clangd.ended(description, now);
+  report_clangd();
+}
+
+void language_server::take_clangd_frame(const frame_event& event) {
+  if (event.what != frame_event::kind::message) {
+    return;
+  }
+  const json message = json::parse(event.text, nullptr, false);
+  if (message.is_discarded()) {
+    return;
+  }
+  if (member(message, "method") == "textDocument/publishDiagnostics") {
+    take_cpp_diagnostics(member(message, "params"));
+    return;
+  }
+  clangd.receive(message);
+}
+
+void language_server::take_cpp_diagnostics(const json& params) {
+  const json& uri = member(params, "uri");
+  const auto found = std::find_if(documents.begin(), documents.end(), [&](const auto& entry) {
+    return entry.second.projection && entry.second.projection->uri == uri;
+  });
+  if (found == documents.end()) {
+    return;
+  }
+  document& doc = found->second;
+  // Diagnostics of an earlier text of the projection have no place in this one.
+  const json& version = member(params, "version");
+  if (version.is_number_integer() && version.get<std::int64_t>() != doc.projection_version) {
+    return;
+  }
+  const cpp_projection& projection = *doc.projection;
+  const position_encoding theirs =
+      clangd.utf8_positions() ? position_encoding::utf8 : position_encoding::utf16;
+  const line_index& lines = doc.analysis->lines_of_text();
+  json mapped = json::array();
+  const json& diagnostics = member(params, "diagnostics");
+  if (diagnostics.is_array()) {
+    for (const json& diagnostic : diagnostics) {
+      const json& range = member(diagnostic, "range");
+      const json& start = member(range, "start");
+      const json& end = member(range, "end");
+      if (!member(start, "line").is_number_unsigned() || !member(end, "line").is_number_unsigned()) {
+        continue;
+      }
+      const std::size_t begin = projection_offset(projection, index_member(start, "line"),
+                                                  index_member(start, "character"), theirs);
+      const std::size_t finish =
+          projection_offset(projection, index_member(end, "line"), index_member(end, "character"), theirs);
+      const template_range place = template_range_of(projection, begin, std::max(begin, finish));
+      json entry{
+          {"range", place.whole_line ? line_range(lines, place.line)
+                                     : range_of(lines, line_span{place.line, place.begin, place.end})},
+          {"severity",
+           member(diagnostic, "severity").is_number_integer() ? member(diagnostic, "severity") : json(1)},
+          {"source", "clangd"},
+          {"message", member(diagnostic, "message").is_string() ? member(diagnostic, "message") : json("")}};
+      if (member(diagnostic, "code").is_string() || member(diagnostic, "code").is_number_integer()) {
+        entry["code"] = member(diagnostic, "code");
+      }
+      mapped.push_back(std::move(entry));
+    }
+  }
+  doc.cpp_diagnostics = std::move(mapped);
+  publish(doc);
+}
+
+void language_server::report_clangd() {
+  if (auto notice = clangd.take_notice()) {
+    send(json{{"method", "window/showMessage"}, {"params", {{"type", 3}, {"message", std::move(*notice)}}}});
   }
 }
 

@@ -11,6 +11,7 @@
 // that cannot keep up may drop an older, unsent one for the same document.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -22,6 +23,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "lsp/clangd_link.h"
+#include "lsp/cpp_projection.h"
 #include "lsp/document_analysis.h"
 #include "lsp/framing.h"
 #include "lsp/text_positions.h"
@@ -74,11 +77,28 @@ public:
 
   const translation_options& options() const { return options_; }
 
+  // clangd, run by the loop beside the server: the program to start now, if any, what
+  // became of it, its messages and the bodies to write to it.
+  std::optional<std::string> clangd_to_start() const { return clangd.program_to_start(); }
+  void clangd_started(std::int64_t process_id);
+  // The folder of the runtime's headers, which clangd is given for a header that no compile
+  // database covers; empty when not known.
+  void set_runtime_include_folder(std::string folder) { runtime_include_folder = std::move(folder); }
+  void clangd_not_started(const std::string& reason);
+  void clangd_ended(const std::string& description, std::chrono::steady_clock::time_point now);
+  void take_clangd_frame(const frame_event& event);
+  std::vector<std::string> take_clangd_output() { return clangd.take_outgoing(); }
+
 private:
   struct document {
     std::string uri;
     std::int64_t version = 0;
     std::unique_ptr<document_analysis> analysis;
+    // What clangd has open for the template, while clangd runs and the template is valid.
+    std::optional<cpp_projection> projection;
+    std::int64_t projection_version = 0;
+    // clangd's diagnostics of the projection, at their template positions.
+    nlohmann::json cpp_diagnostics = nlohmann::json::array();
   };
   // The classes of a template file of the workspace that is not open.
   struct scanned_file {
@@ -108,6 +128,10 @@ private:
   // Reads the document again with the current options and publishes its diagnostics.
   void analyze(document& doc, std::string text);
   void publish(const document& doc);
+  // Opens, changes or closes the document's projection in clangd to follow its text.
+  void project(document& doc);
+  // clangd's diagnostics of a projection, mapped to the template and published with its own.
+  void take_cpp_diagnostics(const nlohmann::json& params);
   document& find_document(const nlohmann::json& params);
   nlohmann::json range_of(const line_index& lines, const line_span& span) const;
   nlohmann::json line_range(const line_index& lines, std::size_t line) const;
@@ -115,6 +139,8 @@ private:
   // The template files under the workspace folders that are not open, read again when changed.
   void scan_workspace();
 
+  // Tells the client, once, that the C++ features are off and why.
+  void report_clangd();
   void send(nlohmann::json message, std::string key = {});
   void reply(const nlohmann::json& id, nlohmann::json result);
   void reply_error(const nlohmann::json& id, int code, const std::string& message);
@@ -131,6 +157,8 @@ private:
   std::vector<std::string> folders;
   std::map<std::string, scanned_file> scanned;
   std::vector<outgoing_message> output;
+  clangd_link clangd;
+  std::string runtime_include_folder;
 };
 
 } // namespace tamro::lsp

@@ -9,14 +9,21 @@
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
+#include <filesystem>
 #include <iostream>
 #include <optional>
 #include <string>
 
+#include "lsp/child_process.h"
+#include "lsp/clangd_link.h"
 #include "lsp/framing.h"
 #include "lsp/language_server.h"
 #include "lsp/output_queue.h"
 #include "lsp/stdio_channel.h"
+
+#ifndef TAMRO2CPP_RUNTIME_INCLUDE_DIR
+#define TAMRO2CPP_RUNTIME_INCLUDE_DIR ""
+#endif
 
 #ifndef TAMRO2CPP_VERSION
 #define TAMRO2CPP_VERSION "unknown"
@@ -33,6 +40,7 @@ constexpr const char* usage_line = "Usage: tamro2cpp-lsp [--stdio]";
 constexpr std::size_t unsent_output_limit = std::size_t(16) << 20;
 
 struct server_options {
+  std::string runtime_include_folder;
   std::size_t max_message_size = message_reader::default_body_limit;
   std::chrono::seconds client_read_timeout{30};
 };
@@ -41,6 +49,72 @@ void queue_output(language_server& server, output_queue& queue) {
   for (outgoing_message& message : server.take_output()) {
     queue.push(outgoing_message{frame_message(message.body), std::move(message.key)});
   }
+}
+
+// clangd beside the server: started when the server asks for it, its output handed to the
+// server, the server's messages written to it, and its end reported so that the server can
+// start it again.
+class clangd_peer {
+public:
+  void serve(language_server& server) {
+    // A clangd that ended is started again at once, not at the next wake of the loop.
+    for (;;) {
+      if (std::optional<std::string> program = server.clangd_to_start()) {
+        reader = message_reader();
+        if (std::optional<std::string> error = process.start(*program, clangd_link::arguments())) {
+          server.clangd_not_started(*error);
+          return;
+        }
+        server.clangd_started(child_process::current_process_id());
+      }
+      if (!process.running()) {
+        return;
+      }
+      static char buffer[message_reader::read_size];
+      for (std::size_t count; (count = process.read(buffer, sizeof buffer)) > 0;) {
+        reader.feed(buffer, count);
+        while (std::optional<frame_event> event = reader.next()) {
+          server.take_clangd_frame(*event);
+        }
+      }
+      if (!process.ended() && !reader.stopped()) {
+        for (std::string& body : server.take_clangd_output()) {
+          process.send(frame_message(body));
+        }
+        process.flush();
+      }
+      if (!process.ended() && !reader.stopped()) {
+        return;
+      }
+      process.reap();
+      server.clangd_ended(process.end_description(), steady_clock::now());
+    }
+  }
+  peer_descriptors descriptors() const { return {process.output_descriptor(), process.input_descriptor()}; }
+  // Ends clangd with the server: the end of its input asks it to go.
+  void stop() { process.reap(); }
+
+private:
+  child_process process;
+  message_reader reader;
+};
+
+// The folder that holds the runtime's headers (tamro/terminal.h): ../include beside an installed
+// server, otherwise the source tree's that the server was built from; empty when neither has them.
+std::string runtime_include_folder(const char* program) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  fs::path self = fs::read_symlink("/proc/self/exe", error);
+  if (error) {
+    self = fs::absolute(program, error);
+  }
+  for (const fs::path& folder :
+       {self.parent_path().parent_path() / "include", fs::path(TAMRO2CPP_RUNTIME_INCLUDE_DIR)}) {
+    if (!folder.empty() && fs::exists(folder / "tamro" / "terminal.h", error)) {
+      return folder.string();
+    }
+  }
+  return {};
 }
 
 // Writes what is left after exit, waiting a little for a client that is still reading.
@@ -59,7 +133,9 @@ int serve(const server_options& options) {
   stdio_channel channel;
   message_reader reader(options.max_message_size);
   language_server server;
+  server.set_runtime_include_folder(options.runtime_include_folder);
   output_queue queue;
+  clangd_peer clangd;
   bool output_open = true;
   // Since when output has waited, for the time the client has read nothing.
   steady_clock::time_point waiting_since = steady_clock::now();
@@ -72,8 +148,18 @@ int serve(const server_options& options) {
       server.set_client_reading(client_reading);
     }
   };
+  // The server's answers go to the client while it can be written to, and nowhere once not.
+  const auto hand_on = [&] {
+    if (output_open) {
+      queue_output(server, queue);
+    } else {
+      server.take_output();
+    }
+  };
   static char buffer[message_reader::read_size];
   while (!server.exit_requested()) {
+    clangd.serve(server);
+    hand_on();
     std::optional<std::chrono::milliseconds> timeout;
     update_reading(queue.unsent_bytes());
     if (!client_reading) {
@@ -86,7 +172,9 @@ int serve(const server_options& options) {
       }
       timeout = std::chrono::ceil<std::chrono::milliseconds>(options.client_read_timeout - idle);
     }
-    channel.wait(output_open && !queue.empty(), timeout);
+    channel.wait(output_open && !queue.empty(), timeout, clangd.descriptors());
+    clangd.serve(server);
+    hand_on();
     if (output_open && !channel.write(queue)) {
       output_open = false;
       queue.clear();
@@ -115,16 +203,13 @@ int serve(const server_options& options) {
       const bool was_empty = queue.empty();
       update_reading(queue.unsent_bytes());
       server.take_frame(std::move(*event));
-      if (output_open) {
-        queue_output(server, queue);
-      } else {
-        server.take_output();
-      }
+      hand_on();
       if (was_empty && !queue.empty()) {
         waiting_since = steady_clock::now();
       }
     }
   }
+  clangd.stop();
   if (output_open) {
     drain(channel, queue);
   }
@@ -153,21 +238,24 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string argument = argv[i];
     if (argument == "--help") {
-      std::cout << usage_line << "\n"
-                << "Language server for tamro2cpp templates: the protocol over standard input and output.\n"
-                << "  --stdio    talk over standard input and output (the default and only way)\n"
-                << "  --max-message-size BYTES\n"
-                << "             end with status 1 at a message larger than this (default 67108864, 64 MiB)\n"
-                << "  --client-read-timeout SECONDS\n"
-                << "             end with status 1 when the client reads nothing for this long while\n"
-                << "             16 MiB wait unsent (default 30)\n"
-                << "  --help     show this help and exit\n"
-                << "  --version  show the version and exit\n"
-                << "Settings (initialization options or workspace configuration, section tamro):\n"
-                << "  tamro.strict            read with the strict checks (default true)\n"
-                << "  tamro.reportExceptions  hover shows the code of --report-exceptions (default false)\n"
-                << "  tamro.lineDirectives    hover shows the line directives (default true)\n"
-                << std::flush;
+      std::cout
+          << usage_line << "\n"
+          << "Language server for tamro2cpp templates: the protocol over standard input and output.\n"
+          << "  --stdio    talk over standard input and output (the default and only way)\n"
+          << "  --max-message-size BYTES\n"
+          << "             end with status 1 at a message larger than this (default 67108864, 64 MiB)\n"
+          << "  --client-read-timeout SECONDS\n"
+          << "             end with status 1 when the client reads nothing for this long while\n"
+          << "             16 MiB wait unsent (default 30)\n"
+          << "  --help     show this help and exit\n"
+          << "  --version  show the version and exit\n"
+          << "Settings (initialization options or workspace configuration, section tamro):\n"
+          << "  tamro.strict            read with the strict checks (default true)\n"
+          << "  tamro.reportExceptions  hover shows the code of --report-exceptions (default false)\n"
+          << "  tamro.lineDirectives    hover shows the line directives (default true)\n"
+          << "  tamro.clangd.path       the clangd to run for the C++ in templates, initialization\n"
+          << "                          options only; empty turns the C++ features off (default clangd)\n"
+          << std::flush;
       return 0;
     }
     if (argument == "--version") {
@@ -198,5 +286,6 @@ int main(int argc, char** argv) {
     }
     return usage_error("Unknown argument: " + argument);
   }
+  options.runtime_include_folder = runtime_include_folder(argv[0]);
   return serve(options);
 }

@@ -20,6 +20,13 @@
 
 namespace tamro::lsp {
 
+// The pipes of a child process that the wait also wakes for: its output, and its input
+// while bytes wait for it; -1 for none. Windows runs no child process and takes none.
+struct peer_descriptors {
+  int output = -1;
+  int input = -1;
+};
+
 class stdio_channel {
 public:
   stdio_channel();
@@ -28,8 +35,10 @@ public:
   stdio_channel& operator=(const stdio_channel&) = delete;
 
   // Waits until input has come or input ended, or, when output is waiting,
-  // until some can be written; at most the timeout, when one is given.
-  void wait(bool output_waiting, std::optional<std::chrono::milliseconds> timeout);
+  // until some can be written, or until the peer has output or room for input; at most
+  // the timeout, when one is given.
+  void wait(bool output_waiting, std::optional<std::chrono::milliseconds> timeout,
+            const peer_descriptors& peer = {});
   // Takes input that has come, at most size bytes; 0 when there is none now.
   std::size_t read(char* buffer, std::size_t size);
   // True once the input has ended and all of it has been read.

@@ -53,10 +53,26 @@ stdio_channel::stdio_channel() {
 
 stdio_channel::~stdio_channel() = default;
 
-void stdio_channel::wait(bool output_waiting, std::optional<std::chrono::milliseconds> timeout) {
-  pollfd descriptors[2] = {{0, POLLIN, 0}, {1, POLLOUT, 0}};
-  pollfd* first = self->input_closed ? descriptors + 1 : descriptors;
-  const nfds_t count = (self->input_closed ? 0u : 1u) + (output_waiting ? 1u : 0u);
+void stdio_channel::wait(bool output_waiting, std::optional<std::chrono::milliseconds> timeout,
+                         const peer_descriptors& peer) {
+  pollfd descriptors[4];
+  nfds_t count = 0;
+  int input_slot = -1;
+  int output_slot = -1;
+  if (!self->input_closed) {
+    input_slot = static_cast<int>(count);
+    descriptors[count++] = {0, POLLIN, 0};
+  }
+  if (output_waiting) {
+    output_slot = static_cast<int>(count);
+    descriptors[count++] = {1, POLLOUT, 0};
+  }
+  if (peer.output >= 0) {
+    descriptors[count++] = {peer.output, POLLIN, 0};
+  }
+  if (peer.input >= 0) {
+    descriptors[count++] = {peer.input, POLLOUT, 0};
+  }
   // A long wait is cut into hours; the loop waits again.
   const int wait_for =
       timeout ? static_cast<int>(std::min<std::chrono::milliseconds::rep>(timeout->count(), 3600000)) : -1;
@@ -64,11 +80,11 @@ void stdio_channel::wait(bool output_waiting, std::optional<std::chrono::millise
   if (count == 0) {
     return;
   }
-  if (::poll(first, count, wait_for) <= 0) {
+  if (::poll(descriptors, count, wait_for) <= 0) {
     return;
   }
-  self->input_ready = !self->input_closed && descriptors[0].revents != 0;
-  self->output_ready = output_waiting && descriptors[1].revents != 0;
+  self->input_ready = input_slot >= 0 && descriptors[input_slot].revents != 0;
+  self->output_ready = output_slot >= 0 && descriptors[output_slot].revents != 0;
 }
 
 std::size_t stdio_channel::read(char* buffer, std::size_t size) {

@@ -104,7 +104,8 @@ stdio_channel::stdio_channel() : self(std::make_unique<state>()) {
 // so the state they use stays for the life of the process.
 stdio_channel::~stdio_channel() { self.release(); }
 
-void stdio_channel::wait(bool output_waiting, std::optional<std::chrono::milliseconds> timeout) {
+void stdio_channel::wait(bool output_waiting, std::optional<std::chrono::milliseconds> timeout,
+                         const peer_descriptors&) {
   EnterCriticalSection(&self->lock);
   const auto ready = [&] {
     const bool input = !self->input_ignored && (!self->input_bytes.empty() || self->input_ended);

@@ -1,0 +1,63 @@
+// A program that the server runs beside itself and speaks to over pipes: its
+// standard input and output are the server's, non-blocking, its standard error
+// goes nowhere. The loop polls the descriptor that output_descriptor() gives
+// and the one of input_descriptor() while bytes wait to go.
+//
+//   child_process peer;
+//   if (auto error = peer.start("clangd", {"--log=error"})) { ... }  // "clangd was not found"
+//   peer.send(frame_message(body));
+//   peer.flush();                             // writes what the program takes now
+//   std::size_t count = peer.read(buffer, sizeof buffer);   // 0: nothing yet, or ended
+//   if (peer.ended()) { peer.reap(); peer.end_description(); }  // "exited with status 1"
+//
+// On Windows no program is started: start() says that this is not available there.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tamro::lsp {
+
+class child_process {
+public:
+  child_process();
+  ~child_process();
+  child_process(const child_process&) = delete;
+  child_process& operator=(const child_process&) = delete;
+
+  // Starts the program, found on PATH when its name has no slash, with the arguments;
+  // the reason when it could not be started.
+  std::optional<std::string> start(const std::string& program, const std::vector<std::string>& arguments);
+  bool running() const;
+  // The descriptor to poll for output of the program, or -1.
+  int output_descriptor() const;
+  // The descriptor to poll for room to write while bytes wait to go, or -1.
+  int input_descriptor() const;
+  // Queues bytes for the program's input.
+  void send(std::string bytes);
+  bool sending() const;
+  // Writes what the program takes now of what waits.
+  void flush();
+  // Takes output of the program, at most size bytes; 0 when there is none now.
+  std::size_t read(char* buffer, std::size_t size);
+  // True once the program's output has ended or its input broke: it has gone or is going.
+  bool ended() const;
+  // Waits for the program that has ended, killing it when it has not exited within the
+  // grace time, and lets go of its pipes.
+  void reap(int grace_milliseconds = 1000);
+  // How the reaped program ended: "exited with status N" or "was killed by signal N".
+  std::string end_description() const;
+
+  // The server's own process id, which clangd watches so as to end with it.
+  static std::int64_t current_process_id();
+
+private:
+  struct state;
+  std::unique_ptr<state> self;
+};
+
+} // namespace tamro::lsp

@@ -1,0 +1,149 @@
+#include "lsp/clangd_link.h"
+
+#include <utility>
+
+namespace tamro::lsp {
+
+using json = nlohmann::json;
+
+void clangd_link::set_program(std::string program) {
+  if (program == program_) {
+    return;
+  }
+  program_ = std::move(program);
+  // Another program is worth a try, and worth its own notice.
+  if (!running_) {
+    off_reason.reset();
+    restarts.clear();
+  }
+}
+
+std::vector<std::string> clangd_link::arguments() {
+  // The index stays in memory: the server's documents never touch the disk, nor does clangd's
+  // view of them.
+  return {"--log=error", "--background-index=false", "--pch-storage=memory"};
+}
+
+void clangd_link::want() { wanted = true; }
+
+std::optional<std::string> clangd_link::program_to_start() const {
+  if (!wanted || running_) {
+    return std::nullopt;
+  }
+  if (program_.empty()) {
+    return std::nullopt;
+  }
+  if (off_reason) {
+    return std::nullopt;
+  }
+  return program_;
+}
+
+void clangd_link::started(const json& root_uri, std::int64_t process_id, const json& options) {
+  running_ = true;
+  ready_ = false;
+  utf8_positions_ = false;
+  initialize_id = next_id++;
+  outgoing.push_back(json{{"jsonrpc", "2.0"},
+                          {"id", initialize_id},
+                          {"method", "initialize"},
+                          {"params",
+                           {{"processId", process_id},
+                            {"rootUri", root_uri},
+                            {"initializationOptions", options},
+                            {"capabilities",
+                             {{"textDocument",
+                               {{"publishDiagnostics", {{"relatedInformation", true}}},
+                                {"hover", {{"contentFormat", {"markdown", "plaintext"}}}}}},
+                              {"general", {{"positionEncodings", {"utf-8", "utf-16"}}}},
+                              // clangd's older name for the same choice.
+                              {"offsetEncoding", {"utf-8", "utf-16"}}}}}}}
+                         .dump());
+}
+
+void clangd_link::not_started(const std::string& reason) {
+  running_ = ready_ = false;
+  turn_off(reason);
+}
+
+void clangd_link::ended(const std::string& description, clock::time_point now) {
+  running_ = ready_ = false;
+  held.clear();
+  while (!restarts.empty() && now - restarts.front() >= restart_window) {
+    restarts.pop_front();
+  }
+  if (restarts.size() >= restart_limit) {
+    turn_off(program_ + " " + description + ", and it ended " + std::to_string(restart_limit + 1) +
+             " times within a minute");
+    return;
+  }
+  restarts.push_back(now);
+}
+
+void clangd_link::receive(const json& message) {
+  if (!message.is_object()) {
+    return;
+  }
+  const auto method = message.find("method");
+  const auto id = message.find("id");
+  if (method == message.end()) {
+    if (id != message.end() && *id == initialize_id && !ready_) {
+      ready_ = true;
+      const json& result = message.contains("result") ? message["result"] : json();
+      utf8_positions_ =
+          result.is_object() && ((result.contains("offsetEncoding") && result["offsetEncoding"] == "utf-8") ||
+                                 (result.contains("capabilities") && result["capabilities"].is_object() &&
+                                  result["capabilities"].value("positionEncoding", "") == "utf-8"));
+      outgoing.push_back(
+          json{{"jsonrpc", "2.0"}, {"method", "initialized"}, {"params", json::object()}}.dump());
+      for (std::string& body : held) {
+        outgoing.push_back(std::move(body));
+      }
+      held.clear();
+    }
+    return;
+  }
+  if (id == message.end()) {
+    return;
+  }
+  // clangd's own requests get empty answers: the server has no configuration for it, and
+  // progress reports go nowhere.
+  json result = nullptr;
+  if (*method == "workspace/configuration") {
+    const auto params = message.find("params");
+    const std::size_t items = params != message.end() && params->is_object() && params->contains("items") &&
+                                      (*params)["items"].is_array()
+                                  ? (*params)["items"].size()
+                                  : 0;
+    result = json(std::vector<json>(items, nullptr));
+  }
+  outgoing.push_back(json{{"jsonrpc", "2.0"}, {"id", *id}, {"result", std::move(result)}}.dump());
+}
+
+void clangd_link::send(json message) {
+  if (!running_) {
+    return;
+  }
+  message["jsonrpc"] = "2.0";
+  (ready_ ? outgoing : held).push_back(message.dump());
+}
+
+std::vector<std::string> clangd_link::take_outgoing() { return std::exchange(outgoing, {}); }
+
+std::optional<std::string> clangd_link::take_notice() {
+  if (wanted && program_.empty() && !off_reason) {
+    turn_off("tamro.clangd.path is empty");
+  }
+  return std::exchange(notice, std::nullopt);
+}
+
+void clangd_link::turn_off(const std::string& reason) {
+  off_reason = reason;
+  std::string text = "C++ features are off: " + reason + "; the template features work as before";
+  if (text != last_notice) {
+    last_notice = text;
+    notice = std::move(text);
+  }
+}
+
+} // namespace tamro::lsp

@@ -1,0 +1,86 @@
+// The server's side of its talk with clangd, apart from the process: when clangd
+// is to be started, the handshake, the answers to clangd's own requests, the
+// restarts after it ends and the one notice that the C++ features are off.
+//
+//   clangd_link link;
+//   link.set_program("clangd");
+//   link.want();                     // a template was opened
+//   link.program_to_start()          -> "clangd"
+//   link.started("file:///work", 42);
+//   link.take_outgoing()             -> the initialize request, framed by the caller
+//   link.receive(answer);            // the answer: initialized goes next
+//   link.ended("exited with status 1", now);   // restarted at most three times a minute
+//   link.take_notice()               -> "C++ features are off: ..." once
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace tamro::lsp {
+
+class clangd_link {
+public:
+  using clock = std::chrono::steady_clock;
+  // The restarts allowed within restart_window; one more end turns the features off.
+  static constexpr std::size_t restart_limit = 3;
+  static constexpr std::chrono::seconds restart_window{60};
+
+  // The program to run: a path, or a name found on PATH; empty turns the features off.
+  void set_program(std::string program);
+  const std::string& program() const { return program_; }
+  // The arguments that clangd is started with.
+  static std::vector<std::string> arguments();
+  // Asks for clangd from now on: the first template has been opened.
+  void want();
+
+  // The program to start now, if any: wanted, not running, not turned off.
+  std::optional<std::string> program_to_start() const;
+  // clangd runs: the handshake begins, for the workspace root (a URI or null), with the
+  // initialization options for clangd.
+  void started(const nlohmann::json& root_uri, std::int64_t process_id,
+               const nlohmann::json& options = nlohmann::json::object());
+  // clangd could not be started: the features are off for the reason.
+  void not_started(const std::string& reason);
+  // The running clangd ended as described; it is started again unless it ended too often.
+  void ended(const std::string& description, clock::time_point now);
+  // A message from clangd.
+  void receive(const nlohmann::json& message);
+  // Queues a message for clangd, held until the handshake is done.
+  void send(nlohmann::json message);
+
+  bool running() const { return running_; }
+  // How clangd counts the columns of its positions, as its answer to the handshake says.
+  bool utf8_positions() const { return utf8_positions_; }
+  // True once clangd has answered the handshake.
+  bool ready() const { return ready_; }
+  // The bodies to write to clangd, in order.
+  std::vector<std::string> take_outgoing();
+  // The notice for the client that the features are off, once for each reason.
+  std::optional<std::string> take_notice();
+
+private:
+  void turn_off(const std::string& reason);
+
+  std::string program_ = "clangd";
+  bool wanted = false;
+  bool running_ = false;
+  bool ready_ = false;
+  bool utf8_positions_ = false;
+  // Why the features are off, when they are.
+  std::optional<std::string> off_reason;
+  std::optional<std::string> notice;
+  std::string last_notice;
+  std::deque<clock::time_point> restarts;
+  std::int64_t next_id = 1;
+  std::int64_t initialize_id = 0;
+  std::vector<std::string> outgoing;
+  std::vector<std::string> held;
+};
+
+} // namespace tamro::lsp

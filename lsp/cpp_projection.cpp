@@ -1,0 +1,138 @@
+#include "lsp/cpp_projection.h"
+
+#include <sstream>
+#include <string_view>
+
+#include "lsp/text_positions.h"
+
+namespace tamro::lsp {
+
+namespace {
+
+// The type that a "// tamro: KEY TYPE" comment names, blanks around it dropped.
+std::optional<std::string> named_type(std::string_view code, std::string_view key) {
+  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
+  while (!code.empty() && blank(code.front())) {
+    code.remove_prefix(1);
+  }
+  while (!code.empty() && blank(code.back())) {
+    code.remove_suffix(1);
+  }
+  const auto skip = [&](std::string_view word) {
+    if (code.substr(0, word.size()) != word) {
+      return false;
+    }
+    code.remove_prefix(word.size());
+    while (!code.empty() && blank(code.front())) {
+      code.remove_prefix(1);
+    }
+    return true;
+  };
+  if (!skip("//") || !skip("tamro:")) {
+    return std::nullopt;
+  }
+  if (code.substr(0, key.size()) != key || code.size() == key.size() || !blank(code[key.size()])) {
+    return std::nullopt;
+  }
+  skip(key);
+  if (code.empty()) {
+    return std::nullopt;
+  }
+  return std::string(code);
+}
+
+} // namespace
+
+editor_projection projection_types(const kept_lines& lines) {
+  editor_projection types;
+  std::optional<std::string> file_serializer;
+  std::optional<std::string> class_name;
+  bool class_seen = false;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const kept_line& line = lines[i];
+    if (line.kind == line_kind::class_begin) {
+      class_name = line.class_info().name;
+      class_seen = true;
+    } else if (line.kind == line_kind::class_end) {
+      class_name.reset();
+    } else if (line.kind == line_kind::cpp) {
+      if (auto type = named_type(line.code, "data")) {
+        if (class_name) {
+          types.data_types[*class_name] = *type;
+        } else if (!class_seen) {
+          types.data_type = *type;
+        }
+      } else if (auto serializer = named_type(line.code, "serializer")) {
+        // The projection binds one serializer type for the whole file: the first named.
+        if (!file_serializer) {
+          file_serializer = *serializer;
+        }
+      }
+    }
+  }
+  types.serializer_type = file_serializer.value_or(default_serializer_type);
+  return types;
+}
+
+std::optional<cpp_projection> project_template(const document_analysis& analysis,
+                                               const std::string& template_uri) {
+  if (analysis.problem()) {
+    return std::nullopt;
+  }
+  const editor_projection types = projection_types(analysis.lines());
+  cpp_projection projection;
+  projection.uri = file_uri_of(file_path_of(template_uri) + ".h");
+  std::ostringstream text;
+  if (types.serializer_type == default_serializer_type) {
+    text << "#include <tamro/html_serializer.h>\n";
+  }
+  projection.prefix_size = text.str().size();
+  try {
+    translate(analysis.options(), template_input::of_text(analysis.text()),
+              header_output{text, true, &projection.map, &types});
+  } catch (const parse_error&) {
+    return std::nullopt;
+  }
+  projection.text = text.str();
+  return projection;
+}
+
+std::size_t projection_offset(const cpp_projection& projection, std::uint64_t line, std::uint64_t column,
+                              position_encoding encoding) {
+  const line_index lines(projection.text);
+  if (line >= lines.size()) {
+    return projection.text.size();
+  }
+  const std::string_view text = lines.line(static_cast<std::size_t>(line));
+  return static_cast<std::size_t>(text.data() - projection.text.data()) +
+         byte_offset_of(text, column, encoding);
+}
+
+template_range template_range_of(const cpp_projection& projection, std::size_t begin, std::size_t end) {
+  const auto locate = [&](std::size_t offset) -> std::optional<source_map::place> {
+    if (offset < projection.prefix_size) {
+      return std::nullopt;
+    }
+    return projection.map.locate(offset - projection.prefix_size);
+  };
+  const std::optional<source_map::place> first = locate(begin);
+  if (!first) {
+    return template_range{0, 0, 0, true};
+  }
+  const std::size_t line = static_cast<std::size_t>(first->line - 1);
+  if (!first->exact) {
+    return template_range{line, 0, 0, true};
+  }
+  // The range ends in the same copied line, or it is cut at the end of what was copied there.
+  std::size_t last_column = first->column;
+  for (std::size_t offset = begin + 1; offset < end; ++offset) {
+    const std::optional<source_map::place> next = locate(offset);
+    if (!next || !next->exact || next->line != first->line || next->column != last_column + 1) {
+      break;
+    }
+    last_column = next->column;
+  }
+  return template_range{line, first->column, end > begin ? last_column + 1 : first->column, false};
+}
+
+} // namespace tamro::lsp

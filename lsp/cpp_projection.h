@@ -1,0 +1,67 @@
+// The C++ that clangd sees for a template: the editor's projection of its header,
+// written by the tool's own writer with the data and serializer types bound, as a
+// document beside the template that never touches the disk.
+//
+//   % // tamro: data site::post          (before the first class: every class's data type)
+//   % // tamro: serializer site::out     (the serializer type of the file's classes)
+//   $class page
+//   % // tamro: data site::page_data     (inside a class: that class's own data type)
+//
+//   project_template(analysis, "file:///w/page.tpl")
+//     -> uri "file:///w/page.tpl.h", the text clangd opens, and its source map
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "generator/generator.h"
+#include "lsp/document_analysis.h"
+#include "lsp/text_positions.h"
+
+namespace tamro::lsp {
+
+// The serializer type of the classes whose template names none: the runtime's HTML
+// serializer over a string.
+inline constexpr const char* default_serializer_type = "tamro::html_serializer<tamro::in_place_string>";
+
+struct cpp_projection {
+  // The header's place: beside the template, its name with ".h" added.
+  std::string uri;
+  // The prefix and then the projection.
+  std::string text;
+  // Bytes before the projection: the include of the default serializer's header.
+  std::size_t prefix_size = 0;
+  // Offsets into the projection, which starts prefix_size bytes into the text.
+  source_map map;
+};
+
+// Where a range of a projection's text lies in its template: an exact byte range of one
+// line inside copied code, or else the whole line that produced the range's start.
+struct template_range {
+  // Counted from 0.
+  std::size_t line = 0;
+  std::size_t begin = 0;
+  std::size_t end = 0;
+  bool whole_line = false;
+};
+
+// The data and serializer types that the template's "% // tamro: data TYPE" and
+// "% // tamro: serializer TYPE" lines name: a data type before the first class directive
+// for every class, inside a class for that class; the first serializer type for the file.
+editor_projection projection_types(const kept_lines& lines);
+
+// The projection of a valid template; nothing for one with a template error.
+std::optional<cpp_projection> project_template(const document_analysis& analysis,
+                                               const std::string& template_uri);
+
+// The byte offset in the projection's text of a position in it, as clangd counts.
+std::size_t projection_offset(const cpp_projection& projection, std::uint64_t line, std::uint64_t column,
+                              position_encoding encoding);
+// The template range of the text's bytes [begin, end); the first line for the bytes that no
+// template line produced (the prefix, the prologue, the epilogue).
+template_range template_range_of(const cpp_projection& projection, std::size_t begin, std::size_t end);
+
+} // namespace tamro::lsp

@@ -1,0 +1,371 @@
+"""The language server with clangd beside it, driven over pipes: clangd started, spoken to,
+restarted and turned off, and the template features the same without it.
+
+Usage: python3 lsp_clangd_test.py SERVER
+The cases with the real clangd are skipped when there is no clangd on PATH.
+"""
+
+import json
+import os
+import shutil
+import signal
+import stat
+import sys
+import tempfile
+import textwrap
+import time
+import unittest
+
+from lsp_client import Server
+
+SERVER = None
+RUNTIME_INCLUDE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "runtime", "include")
+
+PAGE = "% namespace site {\n$class page\n% void render() {\nHello ${name}!\n% }\n$endclass\n% }\n"
+OFF = "C++ features are off: %s; the template features work as before"
+
+# A clangd of the test's own: it answers the handshake, asks the server a question, and
+# writes to its log each message it gets, one line each.
+FAKE_CLANGD = textwrap.dedent("""\
+    #!%(python)s
+    import json, sys
+    log = open(%(log)r, "a")
+    def send(message):
+        body = json.dumps(message).encode()
+        sys.stdout.buffer.write(b"Content-Length: %%d\\r\\n\\r\\n" %% len(body) + body)
+        sys.stdout.buffer.flush()
+    while True:
+        length = None
+        while True:
+            line = sys.stdin.buffer.readline()
+            if not line:
+                sys.exit(0)
+            if not line.strip():
+                break
+            name, _, value = line.partition(b":")
+            if name.strip().lower() == b"content-length":
+                length = int(value)
+        message = json.loads(sys.stdin.buffer.read(length))
+        log.write(json.dumps(message, sort_keys=True) + "\\n")
+        log.flush()
+        if message.get("method") == "initialize":
+            send({"jsonrpc": "2.0", "id": message["id"], "result": {"capabilities": {}}})
+        elif message.get("method") == "initialized":
+            send({"jsonrpc": "2.0", "id": "q", "method": "workspace/configuration",
+                  "params": {"items": [{"section": "clangd"}]}})
+    """)
+
+
+def uri_of(path):
+    return "file://" + path
+
+
+def open_params(uri, text, version=1):
+    return {"textDocument": {"uri": uri, "languageId": "tamro", "version": version, "text": text}}
+
+
+def children(pid):
+    """The process ids of the children of a process, of any of its threads, from /proc."""
+    found = []
+    try:
+        for task in os.listdir("/proc/%d/task" % pid):
+            with open("/proc/%d/task/%s/children" % (pid, task)) as listing:
+                found += [int(word) for word in listing.read().split()]
+    except OSError:
+        pass
+    return found
+
+
+def wait_until(condition, timeout=30.0, what="the condition"):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        value = condition()
+        if value:
+            return value
+        time.sleep(0.05)
+    raise AssertionError("%s did not hold within %.0f s" % (what, timeout))
+
+
+class ClangdCase(unittest.TestCase):
+    def setUp(self):
+        self.folder = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, self.folder, True)
+        self.server = None
+
+    def start(self, options=None):
+        self.server = Server(SERVER)
+        self.addCleanup(self.server.close)
+        self.server.initialize(root=self.folder, options=options)
+        return self.server
+
+    def open(self, name, text):
+        uri = uri_of(os.path.join(self.folder, name))
+        self.server.notify("textDocument/didOpen", open_params(uri, text))
+        return uri
+
+    def script(self, name, text):
+        path = os.path.join(self.folder, name)
+        with open(path, "w") as out:
+            out.write(text)
+        os.chmod(path, stat.S_IRWXU)
+        return path
+
+    def notice(self, timeout=30.0):
+        message = self.server.wait_for(lambda m: m.get("method") == "window/showMessage", timeout)
+        self.assertEqual(message["params"]["type"], 3)
+        return message["params"]["message"]
+
+    def assert_no_notice(self):
+        """No notice among what the server has sent once it answers a request sent now."""
+        self.server.request("textDocument/documentSymbol", {"textDocument": {"uri": uri_of("/none.tpl")}})
+        self.assertFalse([m for m in self.server.pending if m.get("method") == "window/showMessage"])
+
+    def assert_template_features_work(self):
+        broken = self.open("broken.tpl", PAGE.replace("${name}", "${name"))
+        [diagnostic] = self.server.diagnostics(broken)
+        self.assertEqual(diagnostic["source"], "tamro2cpp")
+        self.assertEqual(diagnostic["range"]["start"]["line"], 3)
+        page = self.open("page.tpl", PAGE)
+        self.assertEqual(self.server.diagnostics(page), [])
+        symbols = self.server.request("textDocument/documentSymbol", {"textDocument": {"uri": page}})
+        self.assertEqual(symbols["result"][0]["name"], "page")
+        hover = self.server.request("textDocument/hover",
+                                    {"textDocument": {"uri": page}, "position": {"line": 3, "character": 2}})
+        self.assertIn("_serialize.escape(name)", hover["result"]["contents"]["value"])
+
+
+class WithoutClangd(ClangdCase):
+    def test_the_features_are_off_with_one_notice_and_the_template_features_work(self):
+        cases = [
+            ("an empty path", {"clangd": {"path": ""}}, "tamro.clangd.path is empty"),
+            ("an empty dotted path", {"tamro.clangd.path": ""}, "tamro.clangd.path is empty"),
+            ("a program that is not there", {"clangd": {"path": "/nonexistent/clangd"}},
+             "/nonexistent/clangd was not found"),
+            ("a name not on PATH", {"clangd": {"path": "tamro-no-such-clangd"}},
+             "tamro-no-such-clangd was not found on PATH"),
+        ]
+        for name, options, reason in cases:
+            with self.subTest(name):
+                self.start(options)
+                self.assert_template_features_work()
+                self.assertEqual(self.notice(), OFF % reason)
+                self.open("third.tpl", PAGE)
+                self.assert_no_notice()
+                self.server.close()
+
+    def test_the_path_is_not_taken_from_the_workspace_configuration(self):
+        self.start({"clangd": {"path": ""}})
+        program = self.script("clangd", "#!/bin/sh\ntouch %s/started\n" % self.folder)
+        self.server.notify("workspace/didChangeConfiguration", {"settings": {"tamro": {"clangd": {"path": program}}}})
+        self.open("page.tpl", PAGE)
+        self.assertEqual(self.notice(), OFF % "tamro.clangd.path is empty")
+        self.assertFalse(os.path.exists(os.path.join(self.folder, "started")))
+
+    def test_a_clangd_that_keeps_ending_is_started_four_times_then_turned_off(self):
+        starts = os.path.join(self.folder, "starts")
+        program = self.script("clangd", "#!/bin/sh\necho started >> %s\nexit 3\n" % starts)
+        self.start({"clangd": {"path": program}})
+        self.assert_template_features_work()
+        self.assertEqual(self.notice(), OFF % (program + " exited with status 3, and it ended 4 times within a minute"))
+        with open(starts) as log:
+            self.assertEqual(log.read(), "started\n" * 4)
+        self.assert_template_features_work()
+
+
+class WithAClangdOfTheTest(ClangdCase):
+    def fake_clangd(self):
+        self.log = os.path.join(self.folder, "log")
+        return self.script("clangd", FAKE_CLANGD % {"python": sys.executable, "log": self.log})
+
+    def logged(self, count):
+        """The first count messages that clangd got, waited for."""
+        def read():
+            if not os.path.exists(self.log):
+                return None
+            with open(self.log) as lines:
+                entries = [json.loads(line) for line in lines]
+            return entries if len(entries) >= count else None
+        return wait_until(read, what="%d messages to clangd" % count)[:count]
+
+    def test_the_handshake_and_the_answer_to_clangds_request(self):
+        self.start({"tamro": {"clangd": {"path": self.fake_clangd()}}})
+        self.assertEqual(self.server.diagnostics(self.open("page.tpl", PAGE)), [])
+        initialize, initialized, _, answer = self.logged(4)
+        self.assertEqual(initialize["method"], "initialize")
+        self.assertEqual(initialize["params"]["rootUri"], uri_of(self.folder))
+        flags = initialize["params"]["initializationOptions"]["fallbackFlags"]
+        self.assertEqual(flags[:2], ["-xc++-header", "-std=c++17"])
+        [include] = [flag[2:] for flag in flags if flag.startswith("-I")]
+        self.assertTrue(os.path.exists(os.path.join(include, "tamro", "html_serializer.h")), include)
+        self.assertEqual(initialized["method"], "initialized")
+        self.assertEqual(answer, {"id": "q", "jsonrpc": "2.0", "result": [None]})
+        self.assert_no_notice()
+        # The server's end ends clangd with it.
+        [clangd] = children(self.server.process.pid)
+        self.server.request("shutdown")
+        self.server.notify("exit")
+        self.assertEqual(self.server.wait_exit(), 0)
+        wait_until(lambda: not os.path.exists("/proc/%d" % clangd), what="the end of clangd")
+
+    def test_the_projection_follows_the_template(self):
+        self.start({"clangd": {"path": self.fake_clangd()}})
+        typed = PAGE.replace("$class page\n", "$class page\n% // tamro: data site::post\n")
+        uri = self.open("page.tpl", typed)
+        header = uri + ".h"
+        self.assertEqual(self.server.diagnostics(uri), [])
+        opened = self.logged(3)[2]
+        self.assertEqual(opened["method"], "textDocument/didOpen")
+        document = opened["params"]["textDocument"]
+        self.assertEqual((document["uri"], document["languageId"], document["version"]), (header, "cpp", 1))
+        text = document["text"]
+        self.assertTrue(text.startswith("#include <tamro/html_serializer.h>\n"), text[:200])
+        self.assertIn("using _data_t = site::post;", text)
+        self.assertIn("using _serializer_t = tamro::html_serializer<tamro::in_place_string>;", text)
+        self.assertIn("_serialize.escape(name);", text)
+
+        def change(version, new_text):
+            self.server.notify("textDocument/didChange", {"textDocument": {"uri": uri, "version": version},
+                                                          "contentChanges": [{"text": new_text}]})
+            return self.server.diagnostics(uri)
+
+        self.assertEqual(change(2, typed.replace("${name}", "${title}")), [])
+        self.assertNotEqual(change(3, typed.replace("${name}", "${title")), [])
+        self.assertEqual(change(4, typed), [])
+        self.server.notify("textDocument/didClose", {"textDocument": {"uri": uri}})
+        self.server.diagnostics(uri)
+        steps = [(m["method"], m["params"]["textDocument"].get("version")) for m in self.logged(8)[4:]]
+        # A template error closes the projection; the valid template opens it again.
+        self.assertEqual(steps, [("textDocument/didChange", 2), ("textDocument/didClose", None),
+                                 ("textDocument/didOpen", 1), ("textDocument/didClose", None)])
+        changed = self.logged(5)[4]["params"]
+        self.assertIn("_serialize.escape(title);", changed["contentChanges"][0]["text"])
+        self.assertEqual([m["params"]["textDocument"]["uri"] for m in self.logged(8)[4:]], [header] * 4)
+
+
+@unittest.skipUnless(shutil.which("clangd") and os.path.exists("/proc/self/task"), "needs clangd and /proc")
+class WithTheRealClangd(ClangdCase):
+    def test_clangd_is_started_with_the_first_template_and_restarted_when_killed(self):
+        self.start()
+        self.assertEqual(children(self.server.process.pid), [])
+        self.assertEqual(self.server.diagnostics(self.open("page.tpl", PAGE)), [])
+        [first] = wait_until(lambda: children(self.server.process.pid), what="the start of clangd")
+        os.kill(first, signal.SIGKILL)
+        [second] = wait_until(lambda: [pid for pid in children(self.server.process.pid) if pid != first],
+                              what="the restart of clangd")
+        self.assertNotEqual(second, first)
+        self.assert_template_features_work()
+        self.assert_no_notice()
+        self.server.request("shutdown")
+        self.server.notify("exit")
+        self.assertEqual(self.server.wait_exit(), 0)
+        wait_until(lambda: not os.path.exists("/proc/%d" % second), what="the end of clangd")
+
+
+MODEL = "#pragma once\n#include <string>\nnamespace site {\nstruct post {\n  std::string title;\n};\n}\n"
+POST_PAGE = textwrap.dedent("""\
+    % #include <string>
+    % #include "model.h"
+    % // tamro: data site::post
+    % namespace site {
+    $class page
+    % void render() {
+    <li>${data.title}</li>
+    % std::string local = "x";
+    <p>${local.size()}</p>
+    % int count = 1;
+    % }
+    $endclass
+    % }
+    """)
+
+
+@unittest.skipUnless(shutil.which("clangd"), "needs clangd")
+class CppDiagnostics(ClangdCase):
+    """A small project: a model header found through its compile database, and a page naming its data type."""
+
+    def setUp(self):
+        super().setUp()
+        os.makedirs(os.path.join(self.folder, "include"))
+        os.makedirs(os.path.join(self.folder, "build"))
+        with open(os.path.join(self.folder, "include", "model.h"), "w") as out:
+            out.write(MODEL)
+        with open(os.path.join(self.folder, "main.cpp"), "w") as out:
+            out.write('#include "model.h"\nint main() {}\n')
+        with open(os.path.join(self.folder, "build", "compile_commands.json"), "w") as out:
+            json.dump([{"directory": os.path.join(self.folder, "build"), "file": os.path.join(self.folder, "main.cpp"),
+                        "arguments": ["c++", "-std=c++17", "-I" + os.path.join(self.folder, "include"),
+                                      "-I" + os.path.abspath(RUNTIME_INCLUDE), "-c",
+                                      os.path.join(self.folder, "main.cpp")]}], out)
+        self.start()
+
+    def cpp(self, uri, version=None, timeout=60):
+        """The clangd diagnostics of the first publication (for the version, when given) that has any."""
+        def wanted(m):
+            return m.get("method") == "textDocument/publishDiagnostics" and m["params"]["uri"] == uri \
+                and (version is None or m["params"].get("version") == version) \
+                and any(d["source"] == "clangd" for d in m["params"]["diagnostics"])
+        message = self.server.wait_for(wanted, timeout)
+        return message["params"]["diagnostics"]
+
+    def settled(self, uri, version, timeout=60):
+        """The diagnostics once clangd has had its say on the version: waits for clangd's own
+        publication and gives the last one then sent."""
+        def without_cpp(m):
+            return m.get("method") == "textDocument/publishDiagnostics" and m["params"]["uri"] == uri \
+                and m["params"].get("version") == version \
+                and not any(d["source"] == "clangd" for d in m["params"]["diagnostics"])
+        return self.server.wait_for(without_cpp, timeout)["params"]["diagnostics"]
+
+    def change(self, uri, version, text):
+        self.server.notify("textDocument/didChange", {"textDocument": {"uri": uri, "version": version},
+                                                      "contentChanges": [{"text": text}]})
+
+    def test_a_cpp_error_is_shown_at_its_template_line_and_columns_and_withdrawn_when_fixed(self):
+        cases = [
+            ("a misspelt member of data in ${}", "${data.title}", "${data.titel}", 6, 11, 16,
+             "No member named 'titel' in 'site::post'"),
+            ("a misspelt member of a typed local in ${}", "${local.size()}", "${local.sizee()}", 8, 11, 16,
+             "No member named 'sizee' in "),
+            ("a wrong type on a % line", "% int count = 1;", '% int count = "s";', 9, 6, 11,
+             "Cannot initialize a variable of type 'int'"),
+        ]
+        uri = self.open("page.tpl", POST_PAGE)
+        self.assertEqual(self.server.diagnostics(uri), [])
+        version = 1
+        for name, right, wrong, line, begin, end, message in cases:
+            with self.subTest(name):
+                version += 1
+                self.change(uri, version, POST_PAGE.replace(right, wrong))
+                [diagnostic] = self.cpp(uri, version)
+                self.assertEqual(diagnostic["source"], "clangd")
+                self.assertEqual(diagnostic["severity"], 1)
+                self.assertTrue(diagnostic["message"].startswith(message), diagnostic["message"])
+                self.assertEqual(diagnostic["range"], {"start": {"line": line, "character": begin},
+                                                       "end": {"line": line, "character": end}})
+                version += 1
+                self.change(uri, version, POST_PAGE)
+                self.assertEqual(self.settled(uri, version), [])
+
+    def test_a_template_error_withdraws_the_cpp_diagnostics(self):
+        wrong = POST_PAGE.replace("${data.title}", "${data.titel}")
+        uri = self.open("page.tpl", wrong)
+        [diagnostic] = self.cpp(uri)
+        self.assertEqual(diagnostic["range"]["start"], {"line": 6, "character": 11})
+        self.change(uri, 2, wrong.replace("${local.size()}", "${local.size()"))
+        message = self.server.wait_for(lambda m: m.get("method") == "textDocument/publishDiagnostics"
+                                       and m["params"].get("version") == 2)
+        [diagnostic] = message["params"]["diagnostics"]
+        self.assertEqual(diagnostic["source"], "tamro2cpp")
+        self.change(uri, 3, wrong)
+        [diagnostic] = self.cpp(uri, 3)
+        self.assertEqual(diagnostic["range"]["start"], {"line": 6, "character": 11})
+
+
+def main():
+    global SERVER
+    SERVER = sys.argv[1]
+    unittest.main(argv=[sys.argv[0], "-v"] + sys.argv[2:])
+
+
+if __name__ == "__main__":
+    main()
