@@ -355,7 +355,21 @@ void language_server::project(document& doc) {
     doc.projection.reset();
     return;
   }
-  std::optional<cpp_projection> next = project_template(*doc.analysis, doc.uri);
+  // A projection, its source map and clangd's copy cost many times a template of short
+  // lines; templates are far smaller than this, and a larger one keeps the server's memory
+  // a few times the document's size.
+  constexpr std::size_t largest_projected_template = std::size_t{1} << 20;
+  const bool too_large = doc.analysis->text().size() > largest_projected_template;
+  if (too_large && !doc.told_too_large) {
+    doc.told_too_large = true;
+    send(json{
+        {"method", "window/showMessage"},
+        {"params",
+         {{"type", 3},
+          {"message", "C++ features are off for " + doc.uri +
+                          ": the template is larger than 1 MiB; the template features work as before"}}}});
+  }
+  std::optional<cpp_projection> next = too_large ? std::nullopt : project_template(*doc.analysis, doc.uri);
   if (!next && !doc.cpp_diagnostics.empty()) {
     // While the template has an error there is no C++ to speak of.
     doc.cpp_diagnostics = json::array();

@@ -99,6 +99,8 @@ private:
     std::int64_t projection_version = 0;
     // clangd's diagnostics of the projection, at their template positions.
     nlohmann::json cpp_diagnostics = nlohmann::json::array();
+    // Whether the client was told that the template is too large to be projected.
+    bool told_too_large = false;
   };
   // The classes of a template file of the workspace that is not open.
   struct scanned_file {

@@ -241,6 +241,23 @@ class WithAClangdOfTheTest(ClangdCase):
         self.assertIn("_serialize.escape(title);", changed["contentChanges"][0]["text"])
         self.assertEqual([m["params"]["textDocument"]["uri"] for m in self.logged(8)[4:]], [header] * 4)
 
+    def test_a_template_larger_than_a_mebibyte_is_not_projected_and_says_so_once(self):
+        self.start({"clangd": {"path": self.fake_clangd()}})
+        large = PAGE.replace("${name}", "${name}" + "x" * (1 << 20))
+        uri = self.open("large.tpl", large)
+        self.assertEqual(self.server.diagnostics(uri), [])
+        self.assertEqual(self.notice(), "C++ features are off for " + uri +
+                         ": the template is larger than 1 MiB; the template features work as before")
+        self.server.notify("textDocument/didChange", {"textDocument": {"uri": uri, "version": 2},
+                                                      "contentChanges": [{"text": large + "\n"}]})
+        self.assertEqual(self.server.diagnostics(uri), [])
+        self.assert_no_notice()
+        # A small template is still projected: the large one's projection was never opened.
+        small = self.open("page.tpl", PAGE)
+        self.assertEqual(self.server.diagnostics(small), [])
+        opened = [m for m in self.logged(4) if m.get("method") == "textDocument/didOpen"]
+        self.assertEqual([m["params"]["textDocument"]["uri"] for m in opened], [small + ".h"])
+
 
 @unittest.skipUnless(shutil.which("clangd") and os.path.exists("/proc/self/task"), "needs clangd and /proc")
 class WithTheRealClangd(ClangdCase):

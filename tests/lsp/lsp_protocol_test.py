@@ -315,9 +315,7 @@ class Diagnostics(ServerCase):
                 # A server of its own for each document, so that each peak is that document's.
                 self.server.close()
                 self.server = Server(SERVER)
-                # The template features alone: the projection that clangd gets, with its source map,
-                # is a further cost of each open document, which this bound does not cover.
-                self.server.initialize(options={"clangd": {"path": ""}})
+                self.server.initialize()
                 uri = self.open(name.replace(" ", "_") + ".tpl", text)
                 self.assertEqual(self.server.diagnostics(uri, timeout=120), [])
                 with open("/proc/%d/status" % self.server.process.pid) as status:
