@@ -26,6 +26,8 @@ struct options {
   bool report_exceptions = false;
   bool line_directives = true;
   bool strict = false;
+  // The template's text is HTML: each value is escaped for its place, and unsafe places are refused.
+  bool html = false;
   // How errors are written: the four-line report, or one "FILE:LINE: error: MESSAGE" line.
   enum class error_format { report, gnu };
   error_format errors = error_format::report;

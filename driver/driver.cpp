@@ -135,6 +135,7 @@ parse_context make_context(const options& scanned, std::ostream& output) {
   context.report_exceptions = scanned.report_exceptions;
   context.line_directives = scanned.line_directives;
   context.strict = scanned.strict;
+  context.html = scanned.html;
   return context;
 }
 

@@ -21,7 +21,7 @@ void header_writer::write_text_line(const template_line& line) {
   open_text_line(line.curly_level,
                  line.segments.front().kind == segment_kind::text && line.previous_ends_with_text);
   for (const segment& s : line.segments) {
-    write_piece(piece{s.position, s.kind, s.text});
+    write_piece(piece{s.position, s.kind, s.text, s.escaping});
   }
   close_text_line(line.next_begins_with_text);
 }
@@ -97,7 +97,7 @@ void header_writer::write_piece(const piece& found) {
     call_open = false;
   }
   switch (found.kind) {
-  case segment_kind::escape: write_escape_command(found.text); break;
+  case segment_kind::escape: write_output_command(escape_call_name(found.escaping), found.text); break;
   case segment_kind::raw: write_raw_command(found.text); break;
   case segment_kind::call: write_call_command(found.text); break;
   default: break; // finished text lines hold no other kinds
@@ -136,10 +136,6 @@ void header_writer::write_output_command(std::string_view call, std::string_view
   write(expression);
   write(");");
   write_try_end(expression);
-}
-
-void header_writer::write_escape_command(std::string_view expression) {
-  write_output_command("_serialize.escape(", expression);
 }
 
 void header_writer::write_raw_command(std::string_view expression) {

@@ -51,7 +51,7 @@ void parsed_line::append_text(std::string_view text) {
 }
 
 std::uint64_t parsed_line::append_segment(const segment& s) {
-  append_piece(piece{s.position, s.kind, s.text});
+  append_piece(piece{s.position, s.kind, s.text, s.escaping});
   return s.position;
 }
 
@@ -62,8 +62,8 @@ std::uint64_t parsed_line::append_segment(segment&& s) {
   }
   const std::uint64_t position = s.position;
   // The text moves when it already lives in the list's memory, and is copied there otherwise.
-  segments.push_back(
-      segment{position, s.kind, std::pmr::string(std::move(s.text), segments.get_allocator())});
+  segments.push_back(segment{position, s.kind, std::pmr::string(std::move(s.text), segments.get_allocator()),
+                             s.escaping});
   return position;
 }
 
@@ -72,6 +72,7 @@ void parsed_line::append_piece(const piece& found) {
     append_text(found.text);
   } else {
     segments.push_back(make_segment(segments, found.position, found.kind, found.text));
+    segments.back().escaping = found.escaping;
   }
 }
 

@@ -152,9 +152,10 @@ namespace {
 
 // Hands the pieces of a text line on finished, as a stored line holds them: a "$|"
 // applied, an empty piece for a trimmed line without any, and the line end.
+// With --html, the HTML context takes every piece first: it chooses how a value is escaped, or refuses it.
 class text_line_finisher : public piece_receiver {
 public:
-  explicit text_line_finisher(line_handler& handler) : handler(handler) {}
+  text_line_finisher(line_handler& handler, html_context* html) : handler(handler), html(html) {}
 
   void take_piece(const piece& found) override {
     if (found.kind == segment_kind::trim_right) {
@@ -162,11 +163,18 @@ public:
       return;
     }
     any_piece = true;
+    if (html != nullptr) {
+      handler.take_piece(judged(found));
+      return;
+    }
     handler.take_piece(found);
   }
   // Hands on what the end of the line adds.
   void finish() {
     if (!trim_mark) {
+      if (html != nullptr) {
+        html->text("\n");
+      }
       handler.take_piece(piece{0, segment_kind::text, "\n"});
     } else if (!any_piece) {
       handler.take_piece(piece{0, segment_kind::text, {}});
@@ -175,7 +183,21 @@ public:
   bool trimmed() const { return trim_mark; }
 
 private:
+  // The piece as the HTML context takes it, with the escaping of a value.
+  piece judged(const piece& found) {
+    piece taken = found;
+    switch (found.kind) {
+    case segment_kind::text: html->text(found.text); break;
+    case segment_kind::escape: taken.escaping = html->value(); break;
+    case segment_kind::raw: html->raw(); break;
+    case segment_kind::call: html->call(); break;
+    default: break;
+    }
+    return taken;
+  }
+
   line_handler& handler;
+  html_context* html;
   bool trim_mark = false;
   bool any_piece = false;
 };
@@ -296,6 +318,8 @@ void read_lines(parse_context& context, line_source& source, line_handler& handl
   std::pmr::memory_resource* const upstream = context.record_memory;
   line_memory memory(upstream);
   bool any_line = false;
+  html_context html;
+  html_context* const html_text = context.html ? &html : nullptr;
   try {
     while (source.next_line(context.line)) {
       ++context.line_number;
@@ -304,7 +328,13 @@ void read_lines(parse_context& context, line_source& source, line_handler& handl
       // C++ lines, the most common after text, go on without a record.
       const std::size_t first = first_non_blank(context.line);
       if (first < context.line.size() && context.line[first] == '%') {
+        const std::uint64_t depth_before = context.curly_level;
         update_context_after(context, line_kind::cpp, false);
+        if (html_text != nullptr) {
+          // A member function's body closes where the depth comes back to the class's.
+          html.cpp_line(depth_before > context.class_curly_level &&
+                        context.curly_level <= context.class_curly_level);
+        }
         handler.cpp_line(context.line_number, context.line.substr(0, first), context.line.substr(first + 1),
                          context.curly_level);
         continue;
@@ -317,7 +347,7 @@ void read_lines(parse_context& context, line_source& source, line_handler& handl
         template_line line{classify_from(context, first, text)};
         if (line.kind == line_kind::text) {
           handler.text_line_begins(context.line_number, context.curly_level);
-          text_line_finisher finisher(handler);
+          text_line_finisher finisher(handler, html_text);
           parse_text_pieces(context, text, finisher);
           finisher.finish();
           update_context_after(context, line_kind::text, finisher.trimmed());

@@ -33,6 +33,8 @@
 #include <variant>
 #include <vector>
 
+// The tracker of the HTML context for --html.
+#include "reader/html_context.h"
 // The messages of template errors, which callers compare and tests check.
 #include "reader/messages.h"
 
@@ -126,6 +128,8 @@ struct parse_context {
   // Whether the strict checks are on: names, empty commands and the balance of
   // $class and $endclass.
   bool strict = false;
+  // Whether the template's text is HTML, followed so that each value is escaped for its place.
+  bool html = false;
   // The open class directive's line number and text, kept by strict runs for the
   // report of a class that is never closed.
   std::uint64_t class_line_number = 0;
@@ -144,6 +148,8 @@ struct segment {
   std::uint64_t position = 0;
   segment_kind kind = segment_kind::text;
   std::pmr::string text;
+  // How an escape command's value is written.
+  value_escape escaping = value_escape::html;
 };
 
 // The segments of one line, in line order.
@@ -156,6 +162,8 @@ struct piece {
   std::uint64_t position = 0;
   segment_kind kind = segment_kind::text;
   std::string_view text;
+  // How an escape command's value is written.
+  value_escape escaping = value_escape::html;
 };
 
 // The arguments of a class directive.

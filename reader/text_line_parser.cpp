@@ -87,10 +87,11 @@ void parse_text_pieces(const parse_context& context, std::string_view text, piec
   while (i < text.size()) {
     if (text[i] == '$') {
       const piece command = find_command(text, i + 1);
+      // The receiver's checks of the place come before the strict check of the expression.
+      receive.take_piece(command);
       if (context.strict) {
         check_expression(command);
       }
-      receive.take_piece(command);
       i = command.position + 1;
       continue;
     }
