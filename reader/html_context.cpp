@@ -191,15 +191,6 @@ bool starts_with_lower(std::string_view text, std::string_view lower_prefix) {
 
 } // namespace
 
-std::string_view escape_call_name(value_escape escaping) {
-  switch (escaping) {
-  case value_escape::url: return "_serialize.escape_url(";
-  case value_escape::script_string: return "_serialize.escape_script_string(";
-  case value_escape::html: break;
-  }
-  return "_serialize.escape(";
-}
-
 // --- What the commands and C++ lines may do where they stand ---
 
 value_escape html_context::value() {

@@ -25,9 +25,6 @@ namespace tamro {
 // How a ${} value is written: HTML-escaped, as a URL, or as the text of a JavaScript string.
 enum class value_escape : std::uint8_t { html, url, script_string };
 
-// The name of the serializer call that writes a value escaped so.
-std::string_view escape_call_name(value_escape escaping);
-
 // Follows JavaScript far enough to tell whether a place is the text of a string literal: strings,
 // template literals and their ${} code, comments, and regular expressions, whose "/" is told from a
 // division by the token before it.

@@ -31,11 +31,18 @@ run_options run_options::with_strict_checks(bool on) const {
   return options;
 }
 
+run_options run_options::with_html(bool on) const {
+  run_options options = *this;
+  options.html = on;
+  return options;
+}
+
 memory_context::memory_context(std::string_view input_text, const run_options& options)
     : input(input_text), source(input), context(output, options.filename) {
   context.report_exceptions = options.report_exceptions;
   context.line_directives = options.line_directives;
   context.strict = options.strict;
+  context.html = options.html;
 }
 
 template_lines read_template(std::string_view text) {

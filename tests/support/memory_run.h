@@ -29,11 +29,14 @@ struct run_options {
   run_options without_line_directives() const { return with_line_directives(false); }
   // The same options with the strict checks on or off.
   run_options with_strict_checks(bool on = true) const;
+  // The same options with the text read as HTML or not.
+  run_options with_html(bool on = true) const;
 
   std::string filename = "t.tpl";
   bool report_exceptions = false;
   bool line_directives = true;
   bool strict = false;
+  bool html = false;
 };
 
 // A parse context whose line source holds a given text and whose output stream collects what is written.

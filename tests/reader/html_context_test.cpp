@@ -1,0 +1,304 @@
+// Tests of the HTML context that --html follows: for each place a value can stand in, the serializer
+// call that writes it or the error and its line; the same for calls and C++ lines. Several rows are
+// adapted from the cases of Go's html/template (escape_test.go: TestEscape, TestErrors and
+// TestEscapeText; js_test.go: TestNextJsCtx), written for this template language.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "reader/reader.h"
+#include "tests/support/memory_run.h"
+
+namespace tamro {
+namespace {
+
+// The body's lines stand in a member function whose first text line is line 4 of the template.
+std::string in_member_function(const std::string& body) {
+  return "% namespace site {\n$class page\n% void render() {\n" + body + "\n% }\n$endclass\n% }\n";
+}
+
+std::string call_name(value_escape escaping) {
+  switch (escaping) {
+  case value_escape::url: return "escape_url";
+  case value_escape::script_string: return "escape_script_string";
+  case value_escape::html: break;
+  }
+  return "escape";
+}
+
+// The escape calls of the body's values in order, as "escape_url(x) escape(y)", or "none"; for a
+// template error "line N: MESSAGE".
+std::string html_outcome(const std::string& body, const test::run_options& options = test::run_options().with_html()) {
+  test::memory_context memory(in_member_function(body), options);
+  try {
+    const template_lines lines = read_lines(memory.context, memory.source);
+    std::string calls;
+    for (const template_line& line : lines) {
+      for (const segment& s : line.segments) {
+        if (s.kind == segment_kind::escape) {
+          calls += (calls.empty() ? "" : " ") + call_name(s.escaping) + "(" + std::string(s.text) + ")";
+        }
+      }
+    }
+    return calls.empty() ? "none" : calls;
+  } catch (const parse_error& error) {
+    return "line " + std::to_string(memory.context.line_number) + ": " + error.message();
+  }
+}
+
+struct html_case {
+  const char* name;
+  std::string body;
+  std::string expected;
+};
+
+void expect_outcomes(const std::vector<html_case>& cases) {
+  for (const html_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(html_outcome(c.body), c.expected);
+  }
+}
+
+const std::string value_error = "line 4: Unsafe place for a value in HTML: ";
+const std::string call_error = "line 4: Unsafe place for a call in HTML: ";
+
+TEST(html_context, escapes_values_in_element_content_and_plain_attribute_values) {
+  expect_outcomes({
+      {"element content", "<p>${a}</p>", "escape(a)"},
+      {"a double-quoted attribute value", "<p title=\"${a}\">", "escape(a)"},
+      {"a single-quoted attribute value", "<p title='x ${a}'>", "escape(a)"},
+      {"a name that merely contains on", "<div data-onclick=\"${a}\" icon-on=\"${b}\">", "escape(a) escape(b)"},
+      {"a name that merely contains href", "<a data-href=\"${a}\" hrefs=\"${b}\">", "escape(a) escape(b)"},
+      {"a title", "<title>${a} &amp; ${b}</title>", "escape(a) escape(b)"},
+      {"a textarea", "<TEXTAREA>${a}</textarea >${b}", "escape(a) escape(b)"},
+      {"a tag start inside a title is text", "<title><b${a}</title>", "escape(a)"},
+      {"a finished character reference", "<p>&amp;${a} &#39;${b} & ${c}", "escape(a) escape(b) escape(c)"},
+      {"after a comment", "<!-- it's <b> --> ${a}", "escape(a)"},
+      {"after a comment closed where it opens", "<!--> ${a}", "escape(a)"},
+      {"after a doctype", "<!DOCTYPE html>${a}", "escape(a)"},
+      {"after a lone less-than sign", "a < ${a}", "escape(a)"},
+      {"after a self-closing svg", "<svg/>${a}", "escape(a)"},
+      {"after an svg element", "<svg><circle r=\"1\"/></svg>${a}", "escape(a)"},
+      {"no values", "<p>$$5 and $%</p>", "none"},
+  });
+}
+
+TEST(html_context, writes_values_in_urls_by_what_comes_before_them) {
+  expect_outcomes({
+      {"a whole URL", "<a href=\"${a}\">", "escape_url(a)"},
+      {"a whole URL after blanks", "<a href=\" \t${a}\">", "escape_url(a)"},
+      {"an upper-case name", "<a HREF='${a}'>", "escape_url(a)"},
+      {"a namespaced link", "<use xlink:href=\"${a}\">", "escape_url(a)"},
+      {"a form action", "<form action=\"${a}\">", "escape_url(a)"},
+      {"a path", "<a href=\"/posts/${a}\">", "escape(a)"},
+      {"a relative path", "<a href=\"./${a}\">", "escape(a)"},
+      {"a query", "<a href=\"?q=${a}&amp;p=${b}\">", "escape(a) escape(b)"},
+      {"a fragment", "<a href=\"#${a}\">", "escape(a)"},
+      {"after a fixed scheme", "<a href=\"HTTPS://example.com/${a}\">", "escape(a)"},
+      {"a mail address", "<a href=\"mailto:${a}\">", "escape(a)"},
+      {"a telephone number", "<a href=\"tel:${a}\">", "escape(a)"},
+      {"a path written as a reference", "<a href=\"&#47;${a}\">", "escape(a)"},
+      {"after a path and a value", "<a href=\"/p/${a}/${b}\">", "escape(a) escape(b)"},
+      {"a scheme that could be completed", "<a href=\"java${a}\">", value_error + "the start of a URL"},
+      {"a script URL", "<a href=\"javascript:${a}\">", value_error + "the start of a URL"},
+      {"a data URL", "<a href=\"data:${a}\">", value_error + "the start of a URL"},
+      {"a script URL written as references", "<a href=\"&#106;avascript:${a}\">",
+       value_error + "the start of a URL"},
+      {"a script URL with a tab in its scheme", "<a href=\"jav&#9;ascript:${a}\">",
+       value_error + "the start of a URL"},
+      {"a value after a value", "<a href=\"${a}${b}\">", value_error + "the start of a URL"},
+      {"a value before a path", "<a href=\"${a}/${b}\">", value_error + "the start of a URL"},
+      {"a raw value before a path", "<a href=\"$raw{a}/${b}\">", value_error + "the start of a URL"},
+  });
+}
+
+TEST(html_context, allows_values_in_urls_that_load_code_only_in_their_query_or_fragment) {
+  expect_outcomes({
+      {"a script's source", "<script src=\"${a}\"></script>", value_error + "the start of a URL"},
+      {"a script's path", "<script src=\"/js/${a}.js\"></script>", value_error + "the start of a URL"},
+      {"a script's query", "<script src=\"/app.js?v=${a}&amp;w=${b}\"></script>", "escape(a) escape(b)"},
+      {"a script's query on another host", "<script src=\"https://cdn.example/a.js?${a}\"></script>",
+       "escape(a)"},
+      {"a query of a script URL", "<script src=\"javascript:a?${a}\"></script>",
+       value_error + "the start of a URL"},
+      {"a style sheet's fragment", "<link rel=stylesheet href=\"/site.css#${a}\">", "escape(a)"},
+      {"a base", "<base href=\"${a}\">", value_error + "the start of a URL"},
+      {"a frame", "<iframe src=\"/embed/${a}\"></iframe>", value_error + "the start of a URL"},
+      {"an object", "<object data=\"${a}\">", value_error + "the start of a URL"},
+      {"a link to a page is no code", "<a href=\"/x?${a}\" src=\"/y/${b}\">", "escape(a) escape(b)"},
+  });
+}
+
+TEST(html_context, writes_values_in_script_strings_and_refuses_the_rest_of_scripts) {
+  expect_outcomes({
+      {"a single-quoted string", "<script>var a = '${a}';</script>", "escape_script_string(a)"},
+      {"a double-quoted string", "<script>var a = \"x${a}\";</script>", "escape_script_string(a)"},
+      {"a template literal", "<script>var a = `x ${a}`;</script>", "escape_script_string(a)"},
+      {"a string in a template literal's code", "<script>var a = `x $${f('${a}')}`;</script>",
+       "escape_script_string(a)"},
+      {"a template literal's code", "<script>var a = `x $${ ${a} }`;</script>",
+       value_error + "script outside a string literal"},
+      {"after a template literal's code", "<script>var a = `$${b}${a}`;</script>", "escape_script_string(a)"},
+      {"a module", "<script type=\"module\">f('${a}')</script>", "escape_script_string(a)"},
+      {"a JavaScript type in capitals", "<script type=\" TEXT/JavaScript \">f('${a}')</script>",
+       "escape_script_string(a)"},
+      {"code", "<script>var a = ${a};</script>", value_error + "script outside a string literal"},
+      {"after a string", "<script>f('x', ${a})</script>", value_error + "script outside a string literal"},
+      {"a quote in a line comment", "<script>// it's here\nvar a = '${a}';</script>", "escape_script_string(a)"},
+      {"a quote in a block comment", "<script>/* it's */ var a = '${a}';</script>", "escape_script_string(a)"},
+      {"a comment", "<script>// ${a}\n</script>", value_error + "script outside a string literal"},
+      {"a regular expression holding a quote", "<script>var r = /'/; var a = '${a}';</script>",
+       "escape_script_string(a)"},
+      {"a regular expression after a keyword", "<script>return /'/.test(s) + '${a}';</script>",
+       "escape_script_string(a)"},
+      {"a regular expression class holding a slash", "<script>x(/[/']/, '${a}');</script>",
+       "escape_script_string(a)"},
+      {"a division is no regular expression", "<script>var a = b / 2 + '${a}';</script>",
+       "escape_script_string(a)"},
+      {"a division after a bracket", "<script>var a = (b) / c / '${a}';</script>", "escape_script_string(a)"},
+      {"a regular expression", "<script>var r = /x${a}/;</script>", value_error + "script outside a string literal"},
+      {"after a backslash", "<script>var a = '\\${a}';</script>", value_error + "script outside a string literal"},
+      {"after an escaped backslash", "<script>var a = '\\\\${a}';</script>", "escape_script_string(a)"},
+      {"after an escaped quote", "<script>var a = 'it\\'s ${a}';</script>", "escape_script_string(a)"},
+      {"a value that could complete an end tag", "<script>var a = '</${a}';</script>", value_error + "a tag"},
+      {"a value that could complete a tag", "<script>var a = '<${a}';</script>", value_error + "a tag"},
+      {"a value that could open an escape", "<script>var a = '<!-${a}';</script>", value_error + "a tag"},
+      {"after an end tag in a string", "<script>var a = \"</SCRIPT >\"; ${a}</script>", "escape(a)"},
+      {"after the end tag", "<script>f()</script\t>${a}", "escape(a)"},
+      {"not after an end tag of another name", "<script>f('</scripts>${a}')</script>", "escape_script_string(a)"},
+      {"in an escaped script, an end tag after a script tag does not end it",
+       "<script><!--\ng('<script>x</script>'); f('${a}')\n--></script>${b}", "escape_script_string(a) escape(b)"},
+      {"an escape comments out the rest of its line", "<script><!-- f('${a}')\n--></script>",
+       value_error + "script outside a string literal"},
+      {"a value across two lines of a string's line", "<script>var a = '${a}\\\n${b}';</script>",
+       "escape_script_string(a) escape_script_string(b)"},
+      {"a script type that is no JavaScript", "<script type=\"text/template\"><p>${a}</p></script>",
+       value_error + "raw text"},
+      {"a data block", "<script type=\"application/json\">{\"a\": \"${a}\"}</script>", value_error + "raw text"},
+      {"a script type of unknown text", "<script type=\"${t}\">f('${a}')</script>",
+       "line 4: Unsafe place for a value in HTML: raw text"},
+  });
+}
+
+TEST(html_context, writes_values_in_event_handler_strings_after_decoding_them) {
+  expect_outcomes({
+      {"a string", "<button onclick=\"go('${a}')\">", "escape_script_string(a)"},
+      {"an upper-case name", "<body ONLOAD='go(\"${a}\")'>", "escape_script_string(a)"},
+      {"a string opened by a reference", "<button onclick=\"go(&quot;${a}&quot;)\">", "escape_script_string(a)"},
+      {"a string closed by a reference", "<button onclick=\"go('x&#39;, ${a})\">",
+       value_error + "script outside a string literal"},
+      {"code", "<button onclick=\"go(${a})\">", value_error + "script outside a string literal"},
+      {"a reference that a value could complete", "<button onclick=\"go('&#3${a}')\">",
+       value_error + "a character reference"},
+      {"an unquoted handler", "<button onclick=go(${a})>", value_error + "an unquoted attribute value"},
+  });
+}
+
+TEST(html_context, refuses_places_where_no_escaping_is_safe) {
+  expect_outcomes({
+      {"a tag", "<p ${a}>", value_error + "a tag"},
+      {"a tag name", "<${a}>", value_error + "a tag"},
+      {"an end tag name", "</${a}>", value_error + "a tag"},
+      {"after an attribute", "<p class=\"x\" ${a}>", value_error + "a tag"},
+      {"an attribute name", "<p on${a}=\"x\">", value_error + "a tag"},
+      {"an unquoted value", "<p class=${a}>", value_error + "an unquoted attribute value"},
+      {"a value's start after blanks", "<p class= ${a}>", value_error + "an unquoted attribute value"},
+      {"an unquoted value's middle", "<p class=x${a}>", value_error + "an unquoted attribute value"},
+      {"a style element", "<style>p { color: ${a} }</style>", value_error + "CSS"},
+      {"a style attribute", "<p style=\"color: ${a}\">", value_error + "CSS"},
+      {"a source set", "<img srcset=\"${a} 2x\">", value_error + "srcset"},
+      {"a document in an attribute", "<iframe srcdoc=\"${a}\"></iframe>", value_error + "srcdoc"},
+      {"a comment", "<!-- ${a} -->", value_error + "a comment"},
+      {"a comment with a lone dash", "<!-- - > ${a} -->", value_error + "a comment"},
+      {"a bogus comment", "<?x ${a}>", value_error + "a comment"},
+      {"raw text", "<xmp>${a}</xmp>", value_error + "raw text"},
+      {"raw text of a frame", "<iframe>${a}</iframe>", value_error + "raw text"},
+      {"raw text of noscript", "<noscript>${a}</noscript>", value_error + "raw text"},
+      {"plain text, which nothing ends", "<plaintext></plaintext>${a}", value_error + "raw text"},
+      {"after an ampersand", "<p>&${a}", value_error + "a character reference"},
+      {"after an ampersand and a hash", "<p>&#${a}", value_error + "a character reference"},
+      {"after a number", "<p>&#9${a}", value_error + "a character reference"},
+      {"after a name", "<p>&am${a}", value_error + "a character reference"},
+      {"after an ampersand in an attribute", "<p title=\"&${a}\">", value_error + "a character reference"},
+      {"svg", "<svg><text>${a}</text></svg>", value_error + "SVG or MathML"},
+      {"nested svg", "<svg><svg></svg>${a}</svg>", value_error + "SVG or MathML"},
+      {"svg in upper case", "<SVG>${a}", value_error + "SVG or MathML"},
+      {"an svg end tag in CDATA", "<svg><![CDATA[</svg>]]>${a}</svg>", value_error + "SVG or MathML"},
+      {"math", "<math><mi>${a}</mi></math>", value_error + "SVG or MathML"},
+      {"a tag in svg", "<svg><g ${a}>", value_error + "a tag"},
+      {"the later line of a tag", "<a class=\"nav\"\n   ${a}>", "line 5: Unsafe place for a value in HTML: a tag"},
+  });
+}
+
+TEST(html_context, follows_a_tag_across_lines) {
+  expect_outcomes({
+      {"a value across two lines of one tag", "<a class=\"nav\"\n   href=\"${a}\">${b}</a>", "escape_url(a) escape(b)"},
+      {"an attribute value across lines", "<a href=\"/x\n${a}\">", "escape(a)"},
+      {"a trimmed line end", "<a href=\"/x$|\n${a}\">", "escape(a)"},
+      {"an unquoted value after a line end", "<a href=\n${a}>", "line 5: Unsafe place for a value in HTML: "
+                                                            "an unquoted attribute value"},
+  });
+}
+
+TEST(html_context, takes_raw_values_as_the_author_writes_them) {
+  expect_outcomes({
+      {"in a tag", "<p $raw{attributes}>${a}", "escape(a)"},
+      {"in a script", "<script>$raw{code}</script>${a}", "escape(a)"},
+      {"in a comment", "<!-- $raw{note} -->${a}", "escape(a)"},
+      {"in a URL, as unknown text", "<a href=\"$raw{base}${a}\">", value_error + "the start of a URL"},
+  });
+}
+
+TEST(html_context, allows_calls_in_element_content_only) {
+  expect_outcomes({
+      {"element content", "<div>$call{child.body()}</div>${a}", "escape(a)"},
+      {"a title", "<title>$call{child.title()}</title>", call_error + "a title or textarea"},
+      {"a textarea", "<textarea>$call{f()}</textarea>", call_error + "a title or textarea"},
+      {"an attribute value", "<p title=\"$call{f()}\">", call_error + "an attribute value"},
+      {"a URL", "<a href=\"/$call{f()}\">", call_error + "a URL"},
+      {"the start of a URL", "<a href=\"java$call{f()}\">", call_error + "the start of a URL"},
+      {"a script string", "<script>'$call{f()}'</script>", call_error + "a script string"},
+      {"an event handler's string", "<p onclick=\"'$call{f()}'\">", call_error + "a script string"},
+      {"a script", "<script>$call{f()}</script>", call_error + "script outside a string literal"},
+      {"a tag", "<p $call{f()}>", call_error + "a tag"},
+      {"raw text", "<xmp>$call{f()}</xmp>", call_error + "raw text"},
+      {"svg", "<svg>$call{f()}</svg>", call_error + "SVG or MathML"},
+  });
+}
+
+TEST(html_context, requires_element_content_at_every_cpp_line) {
+  const std::string at_cpp_line = "line 5: HTML left open at a C++ line: ";
+  expect_outcomes({
+      {"a loop in element content", "<ul>\n% for (auto& item : items) {\n<li>${item}</li>\n% }\n</ul>",
+       "escape(item)"},
+      {"a loop inside a script", "<script>\n% for (auto& item : items) {\nf('${item}');\n% }\n</script>",
+       at_cpp_line + "a script"},
+      {"a tag", "<p\n% if (a) {\n% }\n>", at_cpp_line + "a tag"},
+      {"an attribute value", "<p class=\"\n% if (a) {\nx\n% }\n\">", at_cpp_line + "an attribute value"},
+      {"an event handler", "<p onclick=\"\n% if (a) {\n% }\n\">", at_cpp_line + "an attribute value"},
+      {"a style", "<style>\n% if (a) {\n% }\n</style>", at_cpp_line + "a style"},
+      {"a comment", "<!--\n% if (a) {\n% }\n-->", at_cpp_line + "a comment"},
+      {"raw text", "<xmp>\n% if (a) {\n% }\n</xmp>", at_cpp_line + "raw text"},
+      {"a title", "<title>\n% if (a) {\n% }\n</title>", at_cpp_line + "a title or textarea"},
+      {"svg", "<svg>\n% if (a) {\n% }\n</svg>", at_cpp_line + "SVG or MathML"},
+      {"a tag inside svg", "<svg><g\n% if (a) {\n% }\n></svg>", at_cpp_line + "a tag"},
+      {"the end of a member function", "<p class=\"x\"",
+       "line 5: HTML left open at the end of a member function: a tag"},
+      {"the end of a member function in a script", "<script>",
+       "line 5: HTML left open at the end of a member function: a script"},
+  });
+}
+
+TEST(html_context, raises_its_errors_before_the_strict_check_of_the_same_command) {
+  EXPECT_EQ(html_outcome("<p ${}>", test::run_options().with_html().with_strict_checks()), value_error + "a tag");
+  EXPECT_EQ(html_outcome("<p>${}</p>", test::run_options().with_html().with_strict_checks()),
+            "line 4: Empty expression in ${}");
+}
+
+TEST(html_context, changes_nothing_without_html) {
+  EXPECT_EQ(html_outcome("<a href=\"java${a}\" onclick=\"${b}\">", test::run_options()), "escape(a) escape(b)");
+}
+
+} // namespace
+} // namespace tamro
