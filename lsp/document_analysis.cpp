@@ -24,6 +24,7 @@ void apply(parse_context& context, const analysis_options& options) {
   context.strict = options.strict;
   context.report_exceptions = options.report_exceptions;
   context.line_directives = options.line_directives;
+  context.html = options.html;
 }
 
 // The byte range of a name in a line, searched from a position on; the whole line

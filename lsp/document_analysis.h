@@ -30,6 +30,8 @@ struct analysis_options {
   bool strict = true;
   bool report_exceptions = false;
   bool line_directives = true;
+  // Read the text as HTML, as tamro2cpp --html does.
+  bool html = false;
 };
 
 // The first template error: the reader stops there.

@@ -37,6 +37,7 @@ std::string header_of(const std::string& text, const analysis_options& options) 
   context.strict = options.strict;
   context.report_exceptions = options.report_exceptions;
   context.line_directives = options.line_directives;
+  context.html = options.html;
   write_header(context, source);
   return output.str();
 }
@@ -131,6 +132,17 @@ TEST(DocumentAnalysis, ProblemsAreTheReadersWithTheLineItNames) {
     EXPECT_EQ(doc.problem()->line_number, test.line_number);
     EXPECT_EQ(doc.problem()->message, test.message);
   }
+}
+
+TEST(DocumentAnalysis, HtmlSettingChecksThePlacesOfValues) {
+  const std::string text = "% namespace n {\n$class a\n% void f() {\n<a href=\"java${x}\">\n% }\n$endclass\n% }\n";
+  analysis_options html;
+  html.html = true;
+  const document_analysis checked(text, "t.tpl", html);
+  ASSERT_TRUE(checked.problem());
+  EXPECT_EQ(checked.problem()->line_number, 4u);
+  EXPECT_EQ(checked.problem()->message, "Unsafe place for a value in HTML: the start of a URL");
+  EXPECT_FALSE(document_analysis(text, "t.tpl", analysis_options{}).problem());
 }
 
 TEST(DocumentAnalysis, BrokenDocumentKeepsTheOutlineOfTheLinesBeforeTheError) {
