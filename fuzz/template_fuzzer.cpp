@@ -5,7 +5,8 @@
 // message, the error must name the line it stopped on, a second run of the
 // same input must give the same bytes, the tool's two ways of writing (while
 // reading, and after checking) must give the same header and error as the kept
-// records, the strict checks must only add errors, and the header without line
+// records, the strict checks and the HTML checks must only add errors (the HTML ones
+// changing nothing else than the names of escape calls), and the header without line
 // directives must be the header with them, less the directives.
 #include <algorithm>
 #include <cstddef>
@@ -51,12 +52,13 @@ std::string_view nth_line(std::string_view text, std::uint64_t n) {
 
 // True for every message that the reader may throw for the line; with the strict checks, for
 // the messages that they add too.
-bool is_known_message(std::string_view message, std::string_view line, bool strict) {
+bool is_known_message(std::string_view message, std::string_view line, bool strict, bool html) {
   using namespace tamro::messages;
   if (messages::starts_with(message, unknown_command_prefix)) {
     return tamro::fuzz::is_unknown_command_in(message, line);
   }
-  return is_plain_message(message) || (strict && is_strict_message(message));
+  return is_plain_message(message) || (strict && is_strict_message(message)) ||
+         (html && is_html_message(message));
 }
 
 void check_stored_line(const tamro::template_line& line) {
@@ -87,6 +89,7 @@ struct run_options {
   bool report_exceptions = false;
   bool line_directives = true;
   bool strict = false;
+  bool html = false;
 };
 
 tamro::parse_context make_context(std::ostream& output, const run_options& options) {
@@ -94,6 +97,7 @@ tamro::parse_context make_context(std::ostream& output, const run_options& optio
   context.report_exceptions = options.report_exceptions;
   context.line_directives = options.line_directives;
   context.strict = options.strict;
+  context.html = options.html;
   return context;
 }
 
@@ -130,7 +134,7 @@ outcome translate(std::string_view source, const run_options& options) {
     require(output.str().empty(), "nothing is written for a template with an error");
     require(context.line_number >= 1, "an error names a line");
     require(nth_line(source, context.line_number) == context.line, "the error names the line it stopped on");
-    require(is_known_message(result.message, result.line, options.strict),
+    require(is_known_message(result.message, result.line, options.strict, options.html),
             "the error message is a template message");
   }
   return result;
@@ -208,6 +212,16 @@ std::string without_line_directives(std::string header) {
   return stripped;
 }
 
+// The header with every escape call named as without --html.
+std::string with_plain_escapes(std::string header) {
+  for (const std::string_view call : {"_serialize.escape_url(", "_serialize.escape_script_string("}) {
+    for (std::size_t at = header.find(call); at != std::string::npos; at = header.find(call, at)) {
+      header.replace(at, call.size(), "_serialize.escape(");
+    }
+  }
+  return header;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -217,6 +231,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   run_options options;
   options.report_exceptions = (data[0] & 1) != 0;
   options.line_directives = (data[0] & 2) == 0;
+  options.html = (data[0] & 4) != 0;
   const std::string_view source(reinterpret_cast<const char*>(data + 1), size - 1);
   const outcome first = translate(source, options);
   const outcome second = translate(source, options);
@@ -238,6 +253,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } else if (!messages::is_strict_message(strict.message) &&
              strict.message != messages::text_outside_function) {
     require(strict == first, "the strict checks change no other error");
+  }
+  // The HTML checks only add errors, and change only which escape calls a header makes.
+  if (options.html) {
+    run_options plain_options = options;
+    plain_options.html = false;
+    const outcome plain = translate(source, plain_options);
+    if (!first.failed) {
+      require(!plain.failed && with_plain_escapes(first.header) == with_plain_escapes(plain.header),
+              "the HTML checks change only the escape calls");
+    } else if (!messages::is_html_message(first.message)) {
+      require(plain == first, "the HTML checks change no other error");
+    }
   }
   // Line directives change nothing but themselves. A "#" of the template's own
   // could look like a directive, so those templates are left out.

@@ -64,9 +64,9 @@ template <std::size_t n> bool is_one_of(std::string_view name, const std::array<
 
 // Attributes whose value is a URL.
 constexpr std::array<std::string_view, 19> url_attributes = {
-    "href",    "src",     "action",  "formaction", "cite",    "poster",  "data",
-    "background", "longdesc", "manifest", "ping",   "icon",    "usemap",  "codebase",
-    "archive", "classid", "profile", "xmlns",      "xlink:href",
+    "href",       "src",      "action",   "formaction", "cite",       "poster", "data",
+    "background", "longdesc", "manifest", "ping",       "icon",       "usemap", "codebase",
+    "archive",    "classid",  "profile",  "xmlns",      "xlink:href",
 };
 
 // The types of a <script> whose text is JavaScript, in lower case.
@@ -98,21 +98,61 @@ struct named_reference {
   std::string_view text;
 };
 constexpr std::array<named_reference, 51> ascii_references = {{
-    {"Tab", "\t"},    {"NewLine", "\n"},    {"excl", "!"},    {"quot", "\""},   {"QUOT", "\""},
-    {"num", "#"},     {"dollar", "$"},      {"percnt", "%"},  {"amp", "&"},     {"AMP", "&"},
-    {"apos", "'"},    {"lpar", "("},        {"rpar", ")"},    {"ast", "*"},     {"midast", "*"},
-    {"plus", "+"},    {"comma", ","},       {"period", "."},  {"sol", "/"},     {"colon", ":"},
-    {"semi", ";"},    {"lt", "<"},          {"LT", "<"},      {"equals", "="},  {"gt", ">"},
-    {"GT", ">"},      {"quest", "?"},       {"commat", "@"},  {"lsqb", "["},    {"lbrack", "["},
-    {"bsol", "\\"},   {"rsqb", "]"},        {"rbrack", "]"},  {"Hat", "^"},     {"lowbar", "_"},
-    {"UnderBar", "_"}, {"grave", "`"},      {"DiacriticalGrave", "`"}, {"lcub", "{"}, {"lbrace", "{"},
-    {"verbar", "|"},  {"vert", "|"},        {"VerticalLine", "|"}, {"rcub", "}"}, {"rbrace", "}"},
-    {"fjlig", "fj"},  {"nbsp", "\xC2\xA0"}, {"NoBreak", "\xE2\x81\xA0"}, {"ZeroWidthSpace", "\xE2\x80\x8B"},
-    {"lsquo", "\xE2\x80\x98"}, {"rsquo", "\xE2\x80\x99"},
+    {"Tab", "\t"},
+    {"NewLine", "\n"},
+    {"excl", "!"},
+    {"quot", "\""},
+    {"QUOT", "\""},
+    {"num", "#"},
+    {"dollar", "$"},
+    {"percnt", "%"},
+    {"amp", "&"},
+    {"AMP", "&"},
+    {"apos", "'"},
+    {"lpar", "("},
+    {"rpar", ")"},
+    {"ast", "*"},
+    {"midast", "*"},
+    {"plus", "+"},
+    {"comma", ","},
+    {"period", "."},
+    {"sol", "/"},
+    {"colon", ":"},
+    {"semi", ";"},
+    {"lt", "<"},
+    {"LT", "<"},
+    {"equals", "="},
+    {"gt", ">"},
+    {"GT", ">"},
+    {"quest", "?"},
+    {"commat", "@"},
+    {"lsqb", "["},
+    {"lbrack", "["},
+    {"bsol", "\\"},
+    {"rsqb", "]"},
+    {"rbrack", "]"},
+    {"Hat", "^"},
+    {"lowbar", "_"},
+    {"UnderBar", "_"},
+    {"grave", "`"},
+    {"DiacriticalGrave", "`"},
+    {"lcub", "{"},
+    {"lbrace", "{"},
+    {"verbar", "|"},
+    {"vert", "|"},
+    {"VerticalLine", "|"},
+    {"rcub", "}"},
+    {"rbrace", "}"},
+    {"fjlig", "fj"},
+    {"nbsp", "\xC2\xA0"},
+    {"NoBreak", "\xE2\x81\xA0"},
+    {"ZeroWidthSpace", "\xE2\x80\x8B"},
+    {"lsquo", "\xE2\x80\x98"},
+    {"rsquo", "\xE2\x80\x99"},
 }};
 
 // The references that a browser decodes without their ";" and stand for ASCII.
-constexpr std::array<std::string_view, 8> legacy_ascii_references = {"amp", "AMP", "lt", "LT",
+constexpr std::array<std::string_view, 8> legacy_ascii_references = {"amp", "AMP", "lt",   "LT",
                                                                      "gt",  "GT",  "quot", "QUOT"};
 
 // What a reference stands for when it is not one a browser knows ASCII for.
@@ -182,7 +222,8 @@ std::string url_as_parsed(std::string_view text) {
 }
 
 bool starts_with_lower(std::string_view text, std::string_view lower_prefix) {
-  return text.size() >= lower_prefix.size() && equals_lower(text.substr(0, lower_prefix.size()), lower_prefix);
+  return text.size() >= lower_prefix.size() &&
+         equals_lower(text.substr(0, lower_prefix.size()), lower_prefix);
 }
 
 [[noreturn]] void refuse(std::string_view prefix, std::string_view reason) {
@@ -200,8 +241,10 @@ value_escape html_context::value() {
   }
   // Its text is unknown: a URL is no longer empty or known after it.
   value_unknown = true;
-  if (current == state::quoted_value && (kind == attribute_kind::url || kind == attribute_kind::loading_url)) {
-    return url_as_parsed(value_text).empty() && kind == attribute_kind::url ? value_escape::url : value_escape::html;
+  if (current == state::quoted_value &&
+      (kind == attribute_kind::url || kind == attribute_kind::loading_url)) {
+    return url_as_parsed(value_text).empty() && kind == attribute_kind::url ? value_escape::url
+                                                                            : value_escape::html;
   }
   return in_script_string() ? value_escape::script_string : value_escape::html;
 }
@@ -255,7 +298,8 @@ std::string_view html_context::url_refusal() const {
     }
     const std::string_view before = std::string_view(url).substr(0, query);
     const std::size_t colon = before.find(':');
-    const bool has_scheme = colon != std::string_view::npos && before.substr(0, colon).find('/') == std::string_view::npos;
+    const bool has_scheme =
+        colon != std::string_view::npos && before.substr(0, colon).find('/') == std::string_view::npos;
     if (has_scheme && !starts_with_lower(before, "http:") && !starts_with_lower(before, "https:")) {
       return why::url_start;
     }
@@ -298,7 +342,8 @@ std::string_view html_context::value_refusal() const {
   if ((script_element || (quoted_attribute && kind == attribute_kind::script)) && !in_script_string()) {
     return why::script_code;
   }
-  if ((element_text_here && element == text_kind::style) || (quoted_attribute && kind == attribute_kind::style)) {
+  if ((element_text_here && element == text_kind::style) ||
+      (quoted_attribute && kind == attribute_kind::style)) {
     return why::css;
   }
   if (quoted_attribute && kind == attribute_kind::srcset) {
@@ -648,9 +693,8 @@ void html_context::decoded(std::string_view bytes) {
     for (char c : bytes) {
       attribute_script.take(c);
     }
-  } else if (!value_unknown &&
-             (kind == attribute_kind::url || kind == attribute_kind::loading_url || collecting_type ||
-              collecting_language)) {
+  } else if (!value_unknown && (kind == attribute_kind::url || kind == attribute_kind::loading_url ||
+                                collecting_type || collecting_language)) {
     value_text.append(bytes);
   }
 }
@@ -721,7 +765,8 @@ void html_context::finish_tag() {
     enter_text(text_kind::style, name);
   } else if (name == "title" || name == "textarea") {
     enter_text(text_kind::title, name);
-  } else if (name == "xmp" || name == "iframe" || name == "noembed" || name == "noframes" || name == "noscript") {
+  } else if (name == "xmp" || name == "iframe" || name == "noembed" || name == "noframes" ||
+             name == "noscript") {
     enter_text(text_kind::raw, name);
   } else if (name == "plaintext") {
     enter_text(text_kind::plaintext, name);

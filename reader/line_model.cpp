@@ -62,8 +62,8 @@ std::uint64_t parsed_line::append_segment(segment&& s) {
   }
   const std::uint64_t position = s.position;
   // The text moves when it already lives in the list's memory, and is copied there otherwise.
-  segments.push_back(segment{position, s.kind, std::pmr::string(std::move(s.text), segments.get_allocator()),
-                             s.escaping});
+  segments.push_back(
+      segment{position, s.kind, std::pmr::string(std::move(s.text), segments.get_allocator()), s.escaping});
   return position;
 }
 

@@ -56,7 +56,8 @@ inline constexpr std::string_view invalid_member_name_prefix = "Invalid member n
 // The HTML checks of --html, each followed by what the place is.
 inline constexpr std::string_view unsafe_value_prefix = "Unsafe place for a value in HTML: ";
 inline constexpr std::string_view unsafe_call_prefix = "Unsafe place for a call in HTML: ";
-inline constexpr std::string_view open_at_function_end_prefix = "HTML left open at the end of a member function: ";
+inline constexpr std::string_view open_at_function_end_prefix =
+    "HTML left open at the end of a member function: ";
 inline constexpr std::string_view open_at_cpp_line_prefix = "HTML left open at a C++ line: ";
 
 // Every message of the line reader and the directive parsers that it throws whole,

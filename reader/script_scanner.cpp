@@ -13,8 +13,8 @@ namespace {
 
 // Keywords after which a "/" starts a regular expression, not a division.
 constexpr std::array<std::string_view, 14> regex_keywords = {
-    "break", "case", "continue", "delete", "do", "else", "finally",
-    "in", "instanceof", "return", "throw", "try", "typeof", "void",
+    "break", "case",       "continue", "delete", "do",  "else",   "finally",
+    "in",    "instanceof", "return",   "throw",  "try", "typeof", "void",
 };
 
 // The longest keyword, and so the most of an identifier that the scanner keeps.
@@ -24,8 +24,8 @@ bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' |
 
 bool is_identifier_byte(char c) {
   const auto byte = static_cast<unsigned char>(c);
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
-         c == '$' || byte >= 0x80;
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$' ||
+         byte >= 0x80;
 }
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
@@ -33,7 +33,8 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 } // namespace
 
 bool script_scanner::in_string() const {
-  return (current == mode::single_quoted || current == mode::double_quoted || current == mode::template_text) &&
+  return (current == mode::single_quoted || current == mode::double_quoted ||
+          current == mode::template_text) &&
          !after_backslash;
 }
 
@@ -160,10 +161,10 @@ void script_scanner::take_code(char c) {
   }
   const bool joined = !blank_since_last;
   const char before = last;
-  html_comment_progress = c == '<'                                  ? 1
-                          : c == '!' && html_comment_progress == 1  ? 2
+  html_comment_progress = c == '<'                                 ? 1
+                          : c == '!' && html_comment_progress == 1 ? 2
                           : c == '-' && html_comment_progress >= 2 ? html_comment_progress + 1
-                                                                    : 0;
+                                                                   : 0;
   if (html_comment_progress == 4) {
     // "<!--" comments out the rest of the line, as in the scripts of a page.
     html_comment_progress = 0;

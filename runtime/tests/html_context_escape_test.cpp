@@ -34,12 +34,14 @@ std::string script_escaped_one_by_one(std::string_view text) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     const auto byte = static_cast<unsigned char>(text[i]);
     if (byte == 0xe2 && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x80 &&
-        (static_cast<unsigned char>(text[i + 2]) == 0xa8 || static_cast<unsigned char>(text[i + 2]) == 0xa9)) {
+        (static_cast<unsigned char>(text[i + 2]) == 0xa8 ||
+         static_cast<unsigned char>(text[i + 2]) == 0xa9)) {
       escaped += static_cast<unsigned char>(text[i + 2]) == 0xa8 ? "\\u2028" : "\\u2029";
       i += 2;
     } else if (byte == '\\') {
       escaped += "\\\\";
-    } else if (byte < 0x20 || byte == 0x7f || std::string_view("'\"`<>&${}/").find(text[i]) != std::string_view::npos) {
+    } else if (byte < 0x20 || byte == 0x7f ||
+               std::string_view("'\"`<>&${}/").find(text[i]) != std::string_view::npos) {
       constexpr char hex[] = "0123456789abcdef";
       escaped += "\\u00"s + hex[byte >> 4] + hex[byte & 0xf];
     } else {
@@ -111,7 +113,10 @@ TEST(escape_script_string, writes_every_byte_that_could_end_or_change_a_string_a
       {"an ampersand", "&amp;", "\\u0026amp;"},
       {"line ends", "a\nb\r\x00"s, "a\\u000ab\\u000d\\u0000"},
       {"delete", "\x7f", "\\u007f"},
-      {"line and paragraph separators", "a\xE2\x80\xA8" "b\xE2\x80\xA9", "a\\u2028b\\u2029"},
+      {"line and paragraph separators",
+       "a\xE2\x80\xA8"
+       "b\xE2\x80\xA9",
+       "a\\u2028b\\u2029"},
       {"other characters of E2", "\xE2\x82\xAC \xE2\x80\x99", "\xE2\x82\xAC \xE2\x80\x99"},
       {"an E2 at the end", "a\xE2\x80", "a\xE2\x80"},
       {"high bytes", "caf\xC3\xA9", "caf\xC3\xA9"},
@@ -128,13 +133,15 @@ TEST(escape_script_string, writes_each_byte_value_as_one_at_a_time_would) {
     every_byte += static_cast<char>(byte);
   }
   const std::string text = every_byte + "\xE2\x80\xA8" + every_byte;
-  expect_both_ways(script_escaped_one_by_one(text), [&](auto& serialize) { serialize.escape_script_string(text); });
+  expect_both_ways(script_escaped_one_by_one(text),
+                   [&](auto& serialize) { serialize.escape_script_string(text); });
 }
 
 TEST(escape_script_string, keeps_separators_whole_across_the_pieces_of_a_stream) {
   for (std::size_t before = 505; before <= 515; ++before) {
     SCOPED_TRACE(before);
-    const std::string text = std::string(before, 'a') + "\xE2\x80\xA8" + "'" + std::string(600, 'b') + "\xE2\x80\xA9";
+    const std::string text =
+        std::string(before, 'a') + "\xE2\x80\xA8" + "'" + std::string(600, 'b') + "\xE2\x80\xA9";
     expect_both_ways(script_escaped_one_by_one(text),
                      [&](auto& serialize) { serialize.escape_script_string(text); });
   }

@@ -135,7 +135,8 @@ TEST(DocumentAnalysis, ProblemsAreTheReadersWithTheLineItNames) {
 }
 
 TEST(DocumentAnalysis, HtmlSettingChecksThePlacesOfValues) {
-  const std::string text = "% namespace n {\n$class a\n% void f() {\n<a href=\"java${x}\">\n% }\n$endclass\n% }\n";
+  const std::string text =
+      "% namespace n {\n$class a\n% void f() {\n<a href=\"java${x}\">\n% }\n$endclass\n% }\n";
   analysis_options html;
   html.html = true;
   const document_analysis checked(text, "t.tpl", html);

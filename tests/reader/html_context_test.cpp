@@ -29,7 +29,8 @@ std::string call_name(value_escape escaping) {
 
 // The escape calls of the body's values in order, as "escape_url(x) escape(y)", or "none"; for a
 // template error "line N: MESSAGE".
-std::string html_outcome(const std::string& body, const test::run_options& options = test::run_options().with_html()) {
+std::string html_outcome(const std::string& body,
+                         const test::run_options& options = test::run_options().with_html()) {
   test::memory_context memory(in_member_function(body), options);
   try {
     const template_lines lines = read_lines(memory.context, memory.source);
@@ -68,7 +69,8 @@ TEST(html_context, escapes_values_in_element_content_and_plain_attribute_values)
       {"element content", "<p>${a}</p>", "escape(a)"},
       {"a double-quoted attribute value", "<p title=\"${a}\">", "escape(a)"},
       {"a single-quoted attribute value", "<p title='x ${a}'>", "escape(a)"},
-      {"a name that merely contains on", "<div data-onclick=\"${a}\" icon-on=\"${b}\">", "escape(a) escape(b)"},
+      {"a name that merely contains on", "<div data-onclick=\"${a}\" icon-on=\"${b}\">",
+       "escape(a) escape(b)"},
       {"a name that merely contains href", "<a data-href=\"${a}\" hrefs=\"${b}\">", "escape(a) escape(b)"},
       {"a title", "<title>${a} &amp; ${b}</title>", "escape(a) escape(b)"},
       {"a textarea", "<TEXTAREA>${a}</textarea >${b}", "escape(a) escape(b)"},
@@ -145,8 +147,10 @@ TEST(html_context, writes_values_in_script_strings_and_refuses_the_rest_of_scrip
        "escape_script_string(a)"},
       {"code", "<script>var a = ${a};</script>", value_error + "script outside a string literal"},
       {"after a string", "<script>f('x', ${a})</script>", value_error + "script outside a string literal"},
-      {"a quote in a line comment", "<script>// it's here\nvar a = '${a}';</script>", "escape_script_string(a)"},
-      {"a quote in a block comment", "<script>/* it's */ var a = '${a}';</script>", "escape_script_string(a)"},
+      {"a quote in a line comment", "<script>// it's here\nvar a = '${a}';</script>",
+       "escape_script_string(a)"},
+      {"a quote in a block comment", "<script>/* it's */ var a = '${a}';</script>",
+       "escape_script_string(a)"},
       {"a comment", "<script>// ${a}\n</script>", value_error + "script outside a string literal"},
       {"a regular expression holding a quote", "<script>var r = /'/; var a = '${a}';</script>",
        "escape_script_string(a)"},
@@ -157,8 +161,10 @@ TEST(html_context, writes_values_in_script_strings_and_refuses_the_rest_of_scrip
       {"a division is no regular expression", "<script>var a = b / 2 + '${a}';</script>",
        "escape_script_string(a)"},
       {"a division after a bracket", "<script>var a = (b) / c / '${a}';</script>", "escape_script_string(a)"},
-      {"a regular expression", "<script>var r = /x${a}/;</script>", value_error + "script outside a string literal"},
-      {"after a backslash", "<script>var a = '\\${a}';</script>", value_error + "script outside a string literal"},
+      {"a regular expression", "<script>var r = /x${a}/;</script>",
+       value_error + "script outside a string literal"},
+      {"after a backslash", "<script>var a = '\\${a}';</script>",
+       value_error + "script outside a string literal"},
       {"after an escaped backslash", "<script>var a = '\\\\${a}';</script>", "escape_script_string(a)"},
       {"after an escaped quote", "<script>var a = 'it\\'s ${a}';</script>", "escape_script_string(a)"},
       {"a value that could complete an end tag", "<script>var a = '</${a}';</script>", value_error + "a tag"},
@@ -166,16 +172,19 @@ TEST(html_context, writes_values_in_script_strings_and_refuses_the_rest_of_scrip
       {"a value that could open an escape", "<script>var a = '<!-${a}';</script>", value_error + "a tag"},
       {"after an end tag in a string", "<script>var a = \"</SCRIPT >\"; ${a}</script>", "escape(a)"},
       {"after the end tag", "<script>f()</script\t>${a}", "escape(a)"},
-      {"not after an end tag of another name", "<script>f('</scripts>${a}')</script>", "escape_script_string(a)"},
+      {"not after an end tag of another name", "<script>f('</scripts>${a}')</script>",
+       "escape_script_string(a)"},
       {"in an escaped script, an end tag after a script tag does not end it",
-       "<script><!--\ng('<script>x</script>'); f('${a}')\n--></script>${b}", "escape_script_string(a) escape(b)"},
+       "<script><!--\ng('<script>x</script>'); f('${a}')\n--></script>${b}",
+       "escape_script_string(a) escape(b)"},
       {"an escape comments out the rest of its line", "<script><!-- f('${a}')\n--></script>",
        value_error + "script outside a string literal"},
       {"a value across two lines of a string's line", "<script>var a = '${a}\\\n${b}';</script>",
        "escape_script_string(a) escape_script_string(b)"},
       {"a script type that is no JavaScript", "<script type=\"text/template\"><p>${a}</p></script>",
        value_error + "raw text"},
-      {"a data block", "<script type=\"application/json\">{\"a\": \"${a}\"}</script>", value_error + "raw text"},
+      {"a data block", "<script type=\"application/json\">{\"a\": \"${a}\"}</script>",
+       value_error + "raw text"},
       {"a script type of unknown text", "<script type=\"${t}\">f('${a}')</script>",
        "line 4: Unsafe place for a value in HTML: raw text"},
   });
@@ -185,7 +194,8 @@ TEST(html_context, writes_values_in_event_handler_strings_after_decoding_them) {
   expect_outcomes({
       {"a string", "<button onclick=\"go('${a}')\">", "escape_script_string(a)"},
       {"an upper-case name", "<body ONLOAD='go(\"${a}\")'>", "escape_script_string(a)"},
-      {"a string opened by a reference", "<button onclick=\"go(&quot;${a}&quot;)\">", "escape_script_string(a)"},
+      {"a string opened by a reference", "<button onclick=\"go(&quot;${a}&quot;)\">",
+       "escape_script_string(a)"},
       {"a string closed by a reference", "<button onclick=\"go('x&#39;, ${a})\">",
        value_error + "script outside a string literal"},
       {"code", "<button onclick=\"go(${a})\">", value_error + "script outside a string literal"},
@@ -227,17 +237,20 @@ TEST(html_context, refuses_places_where_no_escaping_is_safe) {
       {"an svg end tag in CDATA", "<svg><![CDATA[</svg>]]>${a}</svg>", value_error + "SVG or MathML"},
       {"math", "<math><mi>${a}</mi></math>", value_error + "SVG or MathML"},
       {"a tag in svg", "<svg><g ${a}>", value_error + "a tag"},
-      {"the later line of a tag", "<a class=\"nav\"\n   ${a}>", "line 5: Unsafe place for a value in HTML: a tag"},
+      {"the later line of a tag", "<a class=\"nav\"\n   ${a}>",
+       "line 5: Unsafe place for a value in HTML: a tag"},
   });
 }
 
 TEST(html_context, follows_a_tag_across_lines) {
   expect_outcomes({
-      {"a value across two lines of one tag", "<a class=\"nav\"\n   href=\"${a}\">${b}</a>", "escape_url(a) escape(b)"},
+      {"a value across two lines of one tag", "<a class=\"nav\"\n   href=\"${a}\">${b}</a>",
+       "escape_url(a) escape(b)"},
       {"an attribute value across lines", "<a href=\"/x\n${a}\">", "escape(a)"},
       {"a trimmed line end", "<a href=\"/x$|\n${a}\">", "escape(a)"},
-      {"an unquoted value after a line end", "<a href=\n${a}>", "line 5: Unsafe place for a value in HTML: "
-                                                            "an unquoted attribute value"},
+      {"an unquoted value after a line end", "<a href=\n${a}>",
+       "line 5: Unsafe place for a value in HTML: "
+       "an unquoted attribute value"},
   });
 }
 
@@ -291,13 +304,15 @@ TEST(html_context, requires_element_content_at_every_cpp_line) {
 }
 
 TEST(html_context, raises_its_errors_before_the_strict_check_of_the_same_command) {
-  EXPECT_EQ(html_outcome("<p ${}>", test::run_options().with_html().with_strict_checks()), value_error + "a tag");
+  EXPECT_EQ(html_outcome("<p ${}>", test::run_options().with_html().with_strict_checks()),
+            value_error + "a tag");
   EXPECT_EQ(html_outcome("<p>${}</p>", test::run_options().with_html().with_strict_checks()),
             "line 4: Empty expression in ${}");
 }
 
 TEST(html_context, changes_nothing_without_html) {
-  EXPECT_EQ(html_outcome("<a href=\"java${a}\" onclick=\"${b}\">", test::run_options()), "escape(a) escape(b)");
+  EXPECT_EQ(html_outcome("<a href=\"java${a}\" onclick=\"${b}\">", test::run_options()),
+            "escape(a) escape(b)");
 }
 
 } // namespace

@@ -74,7 +74,8 @@ struct script_string_escaping {
       char escaped[script_string_escape_room(piece + 2)];
       for (std::size_t at = 0; at < text.size();) {
         std::size_t size = std::min(piece, text.size() - at);
-        while (at + size < text.size() && size < piece + 2 && static_cast<unsigned char>(text[at + size]) >= 0x80 &&
+        while (at + size < text.size() && size < piece + 2 &&
+               static_cast<unsigned char>(text[at + size]) >= 0x80 &&
                static_cast<unsigned char>(text[at + size]) < 0xc0) {
           ++size;
         }
