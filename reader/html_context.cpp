@@ -226,6 +226,14 @@ bool starts_with_lower(std::string_view text, std::string_view lower_prefix) {
          equals_lower(text.substr(0, lower_prefix.size()), lower_prefix);
 }
 
+// The index of the first byte from i on for which stops is true, or the size.
+template <typename STOPS_T> std::size_t skip_to(std::string_view bytes, std::size_t i, STOPS_T stops) {
+  while (i < bytes.size() && !stops(bytes[i])) {
+    ++i;
+  }
+  return i;
+}
+
 [[noreturn]] void refuse(std::string_view prefix, std::string_view reason) {
   throw parse_error(std::string(prefix).append(reason));
 }
@@ -417,10 +425,23 @@ std::string_view html_context::open_part() const {
 void html_context::text(std::string_view bytes) {
   std::size_t i = 0;
   while (i < bytes.size()) {
-    if (current == state::content && reference.empty()) {
-      // Element content changes only at a tag or a character reference.
-      while (i < bytes.size() && bytes[i] != '<' && bytes[i] != '&') {
-        ++i;
+    if (reference.empty()) {
+      // Runs of bytes that change nothing are passed over: element content changes only at a tag
+      // or a character reference, a plain attribute value at its quote or a reference, a tag's or
+      // an attribute's name at its end.
+      if (current == state::content) {
+        i = skip_to(bytes, i, [](char c) { return c == '<' || c == '&'; });
+      } else if (current == state::quoted_value && kind == attribute_kind::plain && !collecting_type &&
+                 !collecting_language) {
+        const char closing = quote;
+        i = skip_to(bytes, i, [closing](char c) { return c == closing || c == '&'; });
+      } else if (current == state::tag_name || current == state::attribute_name) {
+        std::string& name = current == state::tag_name ? tag : attribute;
+        const std::size_t start = i;
+        i = skip_to(bytes, i, [](char c) {
+          return is_html_blank(c) || c == '/' || c == '>' || c == '=' || (c >= 'A' && c <= 'Z');
+        });
+        name.append(bytes.substr(start, i - start));
       }
       if (i == bytes.size()) {
         return;
@@ -666,7 +687,8 @@ void html_context::end_attribute_name() {
   kind = attribute_kind::plain;
   collecting_type = false;
   collecting_language = false;
-  if (is_one_of(attribute, url_attributes)) {
+  if (attribute.size() >= 3 && attribute.size() <= 10 &&
+      is_one_of(std::string_view(attribute), url_attributes)) {
     kind = loads_code(tag, attribute) ? attribute_kind::loading_url : attribute_kind::url;
   } else if (attribute.size() >= 2 && attribute[0] == 'o' && attribute[1] == 'n') {
     kind = attribute_kind::script;
@@ -722,7 +744,15 @@ void html_context::end_attribute_value(char terminator) {
 
 void html_context::finish_tag() {
   current = state::content;
-  const std::string name = tag;
+  const std::string_view name = tag;
+  // Most tags are none of those that change how the text after them is read.
+  constexpr std::string_view special_first_letters = "mnpstx";
+  const bool may_be_special =
+      name.size() >= 3 && name.size() <= 9 &&
+      (special_first_letters.find(name[0]) != std::string_view::npos || name[0] == 'i');
+  if (!may_be_special && !script_type_given && !script_language_given) {
+    return;
+  }
   if (end_tag) {
     if (foreign_depth > 0 && (name == "svg" || name == "math")) {
       --foreign_depth;
