@@ -46,6 +46,7 @@ private:
     regex,
     regex_class
   };
+  void take_code_or_separator(char c);
   void take_code(char c);
   void take_regex(char c);
 
@@ -70,8 +71,8 @@ private:
   std::string word;
   // How much of "<!--", which starts a comment to the end of the line, the code ends with.
   std::uint8_t html_comment_progress = 0;
-  // In a block comment: the last byte was "*". In a line comment: how much of the UTF-8 of a line
-  // or paragraph separator the comment ends with.
+  // In a block comment: the last byte was "*". In a line comment or code: how much of the UTF-8 of
+  // a line or paragraph separator the text ends with.
   bool after_star = false;
   std::uint8_t separator_progress = 0;
   // One entry for each open "{" of code: true for the "${" of a template literal.

@@ -102,7 +102,36 @@ void script_scanner::take(char c) {
     return;
   case mode::regex:
   case mode::regex_class: take_regex(c); return;
-  case mode::code: take_code(c); return;
+  case mode::code: take_code_or_separator(c); return;
+  }
+}
+
+void script_scanner::take_code_or_separator(char c) {
+  // U+2028 and U+2029 (E2 80 A8 and E2 80 A9) end a line of code like a line feed; the bytes of any
+  // other character go on as they came.
+  const auto byte = static_cast<unsigned char>(c);
+  if (separator_progress == 1) {
+    separator_progress = 0;
+    if (byte == 0x80) {
+      separator_progress = 2;
+      return;
+    }
+    take_code('\xE2');
+  } else if (separator_progress == 2) {
+    separator_progress = 0;
+    if (byte == 0xA8 || byte == 0xA9) {
+      take_code('\n');
+      return;
+    }
+    take_code('\xE2');
+    take_code('\x80');
+  }
+  if (current != mode::code) {
+    take(c);
+  } else if (byte == 0xE2) {
+    separator_progress = 1;
+  } else {
+    take_code(c);
   }
 }
 

@@ -1,10 +1,11 @@
 // Tests of the HTML context that --html follows: for each place a value can stand in, the serializer
-// call that writes it or the error and its line; the same for calls and C++ lines. Several rows are
-// adapted from the cases of Go's html/template (escape_test.go: TestEscape, TestErrors and
-// TestEscapeText; js_test.go: TestNextJsCtx), written for this template language.
+// call that writes it or the error and its line; the same for calls and C++ lines. Two tables take
+// the cases of Go's html/template tests (escape_test.go: TestEscapeText; js_test.go: TestNextJsCtx),
+// each Go context written as the text before a value of this template language.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "reader/reader.h"
@@ -27,25 +28,45 @@ std::string call_name(value_escape escaping) {
   return "escape";
 }
 
-// The escape calls of the body's values in order, as "escape_url(x) escape(y)", or "none"; for a
-// template error "line N: MESSAGE".
-std::string html_outcome(const std::string& body,
-                         const test::run_options& options = test::run_options().with_html()) {
-  test::memory_context memory(in_member_function(body), options);
-  try {
-    const template_lines lines = read_lines(memory.context, memory.source);
-    std::string calls;
-    for (const template_line& line : lines) {
-      for (const segment& s : line.segments) {
-        if (s.kind == segment_kind::escape) {
-          calls += (calls.empty() ? "" : " ") + call_name(s.escaping) + "(" + std::string(s.text) + ")";
-        }
-      }
+// Collects the escape calls of the values as the reader hands the pieces on.
+class call_collector : public line_handler {
+public:
+  void text_line_begins(std::uint64_t, std::uint64_t) override {}
+  void take_piece(const piece& found) override {
+    if (found.kind == segment_kind::escape) {
+      calls += (calls.empty() ? "" : " ") + call_name(found.escaping) + "(" + std::string(found.text) + ")";
     }
-    return calls.empty() ? "none" : calls;
-  } catch (const parse_error& error) {
-    return "line " + std::to_string(memory.context.line_number) + ": " + error.message();
   }
+  void text_line_ends() override {}
+  void cpp_line(std::uint64_t, std::string_view, std::string_view, std::uint64_t) override {}
+  void member_line(std::uint64_t, member_info&&, std::uint64_t) override {}
+  void other_line(std::uint64_t, const template_line&) override {}
+
+  std::string calls;
+};
+
+// The escape calls of the body's values in order, as "escape_url(x) escape(y)", or "none"; for a
+// template error "line N: MESSAGE". With calls_before_error, the calls before an error come first,
+// then " / " and the error.
+std::string html_outcome(const std::string& body,
+                         const test::run_options& options = test::run_options().with_html(),
+                         bool calls_before_error = false) {
+  test::memory_context memory(in_member_function(body), options);
+  call_collector collect;
+  try {
+    read_lines(memory.context, memory.source, collect);
+    return collect.calls.empty() ? "none" : collect.calls;
+  } catch (const parse_error& error) {
+    const std::string failure = "line " + std::to_string(memory.context.line_number) + ": " + error.message();
+    return calls_before_error && !collect.calls.empty() ? collect.calls + " / " + failure : failure;
+  }
+}
+
+// What a value after the text becomes, whatever the rest of the member function leaves open.
+std::string value_after(const std::string& before) {
+  const std::string outcome = html_outcome(before + "${x}", test::run_options().with_html(), true);
+  const std::size_t rest = outcome.find(" / line 5: HTML left open");
+  return rest == std::string::npos ? outcome : outcome.substr(0, rest);
 }
 
 struct html_case {
@@ -303,11 +324,150 @@ TEST(html_context, requires_element_content_at_every_cpp_line) {
   });
 }
 
+// Go's TestEscapeText: the text before a value, and what the value there becomes.
+TEST(html_context, takes_the_contexts_of_go_escape_text) {
+  struct go_case {
+    std::string before;
+    std::string expected;
+  };
+  const std::string tag = value_error + "a tag";
+  const std::string unquoted = value_error + "an unquoted attribute value";
+  const std::string url_start = value_error + "the start of a URL";
+  const std::string code = value_error + "script outside a string literal";
+  const go_case cases[] = {
+      {"I <3 Ponies!", "escape(x)"},
+      {"<a", tag},
+      {"<a ", tag},
+      {"<a>", "escape(x)"},
+      {"<a href", tag},
+      {"<a on", tag},
+      {"<a href ", tag},
+      {"<a style  =  ", unquoted},
+      {"<a href=", unquoted},
+      {"<a href=x", unquoted},
+      {"<a href=x ", tag},
+      {"<a href=>", "escape(x)"},
+      {"<a href=x>", "escape(x)"},
+      {"<a href ='", "escape_url(x)"},
+      {"<a href=''", tag},
+      {"<a href= \"", "escape_url(x)"},
+      {"<a title=\"", "escape(x)"},
+      {"<a HREF='http:", "escape(x)"},
+      {"<a Href='/", "escape(x)"},
+      {"<a href='\"", url_start},
+      {"<a href=\"'", url_start},
+      {"<a href='&apos;", url_start},
+      {"<a href=\"&quot;", url_start},
+      {"<a href=\"&#34;", url_start},
+      {"<img alt=\"1\">", "escape(x)"},
+      {"<img alt=\"1>\"", tag},
+      {"<input checked type=\"checkbox\"", tag},
+      {"<a onclick=\"", code},
+      {"<a onclick=\"//foo", code},
+      {"<a onclick=\"/*", code},
+      {"<a onclick=\"/*/", code},
+      {"<a onkeypress=\"&quot;", "escape_script_string(x)"},
+      {"<a onclick='&quot;foo&quot;", code},
+      {"<a onclick=&#39;foo", unquoted},
+      {"<a onclick=\"&quot;foo'", "escape_script_string(x)"},
+      {"<a onclick=\"'foo&quot;", "escape_script_string(x)"},
+      {"<a onclick=\"`foo", "escape_script_string(x)"},
+      {"<A ONCLICK=\"'", "escape_script_string(x)"},
+      {"<a onclick=\"/", code},
+      {"<a onclick=\"'foo'", code},
+      {"<a onclick=\"'foo\\'", "escape_script_string(x)"},
+      {"<a onclick=\"/foo/", code},
+      {"<a onclick=\"1 /foo", code},
+      {"<a onclick=\"1 /*c*/ /foo", code},
+      {"<a onclick=\"/foo[/]", code},
+      {"<a style=\"", value_error + "CSS"},
+      {"<!-- foo", value_error + "a comment"},
+      {"<!-->", "escape(x)"},
+      {"<!--->", "escape(x)"},
+      {"<!-- foo -->", "escape(x)"},
+      {"<script", tag},
+      {"<script src=\"foo.js\" ", tag},
+      {"<script type=text/javascript ", tag},
+      {"<script>", code},
+      {"<script>foo</script>", "escape(x)"},
+      {"<script>foo</script><!--", value_error + "a comment"},
+      {"<script>document.write(\"<p>foo</p>\");", code},
+      {"<script>document.write(\"<script>alert(1)</script>\");", "escape(x)"},
+      {"<script type=\"text/template\">", value_error + "raw text"},
+      {"<script type=\"TEXT/JAVASCRIPT\">", code},
+      {"<script TYPE=\"text/template\">", value_error + "raw text"},
+      {"<script type=\"notjs\">", value_error + "raw text"},
+      {"<Script>", code},
+      {"<SCRIPT>foo", code},
+      {"<textarea>value", "escape(x)"},
+      {"<textarea>value</TEXTAREA>", "escape(x)"},
+      {"<textarea name=html><b", "escape(x)"},
+      {"<title>value", "escape(x)"},
+      {"<style>value", value_error + "CSS"},
+      {"<a xlink:href=\"", "escape_url(x)"},
+      {"<a xmlns=\"", "escape_url(x)"},
+      {"<a xmlnsxyz=\"", "escape(x)"},
+      {"<a data-url=\"", "escape(x)"},
+      {"<a g:url=\"", "escape(x)"},
+      {"<svg:a svg:onclick=\"", "escape(x)"},
+  };
+  for (const go_case& c : cases) {
+    SCOPED_TRACE(c.before);
+    EXPECT_EQ(value_after(c.before), c.expected);
+  }
+}
+
+// Go's TestNextJsCtx: whether a "/" after the code starts a regular expression. After one, /'/ is a
+// regular expression and the value after it stands in a string; after a division, the quote opens a
+// string and the value stands in code.
+TEST(html_context, tells_regular_expressions_from_divisions_as_go_next_js_ctx) {
+  struct go_case {
+    std::string code;
+    bool regex;
+  };
+  const go_case cases[] = {
+      {";", true},        {"}", true},
+      {")", false},       {"]", false},
+      {"(", true},        {"[", true},
+      {"{", true},        {"=", true},
+      {"+=", true},       {"*=", true},
+      {"*", true},        {"!", true},
+      {"+", true},        {"-", true},
+      {"--", false},      {"++", false},
+      {"x--", false},     {"x---", true},
+      {"return", true},   {"return ", true},
+      {"return\t", true}, {"return\xE2\x80\xA8", true},
+      {"x", false},       {"x ", false},
+      {"x\t", false},     {"x\xE2\x80\xA8", false},
+      {"preturn", false}, {"0", false},
+      {"0.", false},      {"typeof", true},
+  };
+  for (const go_case& c : cases) {
+    SCOPED_TRACE(c.code);
+    const std::string outcome = html_outcome("<script>" + c.code + "/'/; '${x}'</script>");
+    EXPECT_EQ(outcome, c.regex ? "escape_script_string(x)" : value_error + "script outside a string literal");
+  }
+}
+
 TEST(html_context, raises_its_errors_before_the_strict_check_of_the_same_command) {
   EXPECT_EQ(html_outcome("<p ${}>", test::run_options().with_html().with_strict_checks()),
             value_error + "a tag");
   EXPECT_EQ(html_outcome("<p>${}</p>", test::run_options().with_html().with_strict_checks()),
             "line 4: Empty expression in ${}");
+}
+
+TEST(html_context, keeps_the_escaping_in_the_records_of_the_lines) {
+  test::memory_context memory(in_member_function("<a href=\"${a}\" onclick=\"f('${b}')\">${c}</a>"),
+                              test::run_options().with_html());
+  const template_lines lines = read_lines(memory.context, memory.source);
+  std::vector<value_escape> escapings;
+  for (const segment& s : lines[3].segments) {
+    if (s.kind == segment_kind::escape) {
+      escapings.push_back(s.escaping);
+    }
+  }
+  EXPECT_EQ(escapings,
+            (std::vector<value_escape>{value_escape::url, value_escape::script_string, value_escape::html}));
 }
 
 TEST(html_context, changes_nothing_without_html) {
