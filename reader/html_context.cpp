@@ -1,5 +1,6 @@
-// The HTML context tracker: a browser's reading of tags, attributes, comments, the elements whose
-// text is not HTML and character references, kept to what decides how a value is escaped.
+// The HTML context tracker's reading of the text: a browser's reading of tags, attributes, comments
+// and the elements whose text is not HTML, kept to what decides how a value is escaped (the
+// decisions are in html_places.cpp, the character references in character_reference.cpp).
 //
 //   <p title="${a}">${b}</p>      -> a and b are escaped
 //   <img src="${c}">              -> c is a URL
@@ -9,6 +10,7 @@
 #include <array>
 #include <cstring>
 
+#include "reader/html_bytes.h"
 #include "reader/html_context.h"
 #include "reader/reader.h"
 
@@ -16,51 +18,7 @@ namespace tamro {
 
 namespace {
 
-// Why a place is unsafe, as the messages name it.
-namespace why {
-constexpr std::string_view tag = "a tag";
-constexpr std::string_view unquoted = "an unquoted attribute value";
-constexpr std::string_view url_start = "the start of a URL";
-constexpr std::string_view script_code = "script outside a string literal";
-constexpr std::string_view css = "CSS";
-constexpr std::string_view srcset = "srcset";
-constexpr std::string_view srcdoc = "srcdoc";
-constexpr std::string_view comment = "a comment";
-constexpr std::string_view raw_text = "raw text";
-constexpr std::string_view reference = "a character reference";
-constexpr std::string_view foreign = "SVG or MathML";
-constexpr std::string_view attribute_value = "an attribute value";
-constexpr std::string_view url = "a URL";
-constexpr std::string_view script_string = "a script string";
-constexpr std::string_view title = "a title or textarea";
-constexpr std::string_view script = "a script";
-constexpr std::string_view style = "a style";
-} // namespace why
-
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_alphanumeric(char c) { return is_letter(c) || is_digit(c); }
-bool is_hex_digit(char c) { return is_digit(c) || (lower(c) >= 'a' && lower(c) <= 'f'); }
-// The blanks of HTML's tokenizer: tab, line feed, form feed, carriage return and space.
-bool is_html_blank(char c) { return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; }
-
-bool equals_lower(std::string_view text, std::string_view lower_name) {
-  if (text.size() != lower_name.size()) {
-    return false;
-  }
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (lower(text[i]) != lower_name[i]) {
-      return false;
-    }
-  }
-  return true;
-}
-
-template <std::size_t n> bool is_one_of(std::string_view name, const std::array<std::string_view, n>& names) {
-  return std::find(names.begin(), names.end(), name) != names.end();
-}
+using namespace html_bytes;
 
 // Attributes whose value is a URL.
 constexpr std::array<std::string_view, 19> url_attributes = {
@@ -91,139 +49,12 @@ constexpr std::array<std::string_view, 18> script_types = {
     "text/x-javascript",
 };
 
-// The named character references that stand for ASCII text; every other one stands for a character
-// beyond ASCII, which can end no quote, scheme or path.
-struct named_reference {
-  std::string_view name;
-  std::string_view text;
-};
-constexpr std::array<named_reference, 51> ascii_references = {{
-    {"Tab", "\t"},
-    {"NewLine", "\n"},
-    {"excl", "!"},
-    {"quot", "\""},
-    {"QUOT", "\""},
-    {"num", "#"},
-    {"dollar", "$"},
-    {"percnt", "%"},
-    {"amp", "&"},
-    {"AMP", "&"},
-    {"apos", "'"},
-    {"lpar", "("},
-    {"rpar", ")"},
-    {"ast", "*"},
-    {"midast", "*"},
-    {"plus", "+"},
-    {"comma", ","},
-    {"period", "."},
-    {"sol", "/"},
-    {"colon", ":"},
-    {"semi", ";"},
-    {"lt", "<"},
-    {"LT", "<"},
-    {"equals", "="},
-    {"gt", ">"},
-    {"GT", ">"},
-    {"quest", "?"},
-    {"commat", "@"},
-    {"lsqb", "["},
-    {"lbrack", "["},
-    {"bsol", "\\"},
-    {"rsqb", "]"},
-    {"rbrack", "]"},
-    {"Hat", "^"},
-    {"lowbar", "_"},
-    {"UnderBar", "_"},
-    {"grave", "`"},
-    {"DiacriticalGrave", "`"},
-    {"lcub", "{"},
-    {"lbrace", "{"},
-    {"verbar", "|"},
-    {"vert", "|"},
-    {"VerticalLine", "|"},
-    {"rcub", "}"},
-    {"rbrace", "}"},
-    {"fjlig", "fj"},
-    {"nbsp", "\xC2\xA0"},
-    {"NoBreak", "\xE2\x81\xA0"},
-    {"ZeroWidthSpace", "\xE2\x80\x8B"},
-    {"lsquo", "\xE2\x80\x98"},
-    {"rsquo", "\xE2\x80\x99"},
-}};
-
-// The references that a browser decodes without their ";" and stand for ASCII.
-constexpr std::array<std::string_view, 8> legacy_ascii_references = {"amp", "AMP", "lt",   "LT",
-                                                                     "gt",  "GT",  "quot", "QUOT"};
-
-// What a reference stands for when it is not one a browser knows ASCII for.
-constexpr std::string_view replacement_character = "\xEF\xBF\xBD";
-
-// Names longer than this are no character reference a browser knows.
-constexpr std::size_t longest_reference = 40;
-
-void append_utf8(std::string& out, std::uint32_t code) {
-  if (code < 0x80) {
-    out += static_cast<char>(code);
-  } else if (code < 0x800) {
-    out += static_cast<char>(0xC0 | (code >> 6));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else if (code < 0x10000) {
-    out += static_cast<char>(0xE0 | (code >> 12));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (code >> 18));
-    out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  }
-}
-
-// Decodes a numeric reference's digits ("106" or "x6A"); out-of-range numbers give U+FFFD.
-std::string decode_number(std::string_view digits) {
-  const bool hex = lower(digits[0]) == 'x';
-  std::uint32_t code = 0;
-  for (char c : digits.substr(hex ? 1 : 0)) {
-    const std::uint32_t digit =
-        is_digit(c) ? static_cast<std::uint32_t>(c - '0') : static_cast<std::uint32_t>(lower(c) - 'a' + 10);
-    code = std::min<std::uint32_t>(code * (hex ? 16 : 10) + digit, 0x110000);
-  }
-  std::string out;
-  if (code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
-    out = replacement_character;
-  } else {
-    append_utf8(out, code);
-  }
-  return out;
-}
-
 // The attribute kinds by name; loading says that the element loads code or sets the base from the URL.
 bool loads_code(std::string_view tag, std::string_view attribute) {
   return (tag == "script" && attribute == "src") || (tag == "base" && attribute == "href") ||
          (tag == "link" && attribute == "href") || (tag == "object" && attribute == "data") ||
          (tag == "embed" && attribute == "src") || (tag == "iframe" && attribute == "src") ||
          (tag == "frame" && attribute == "src");
-}
-
-// A URL as the URL parser reads it: without leading controls and blanks, and without tabs and line
-// ends anywhere.
-std::string url_as_parsed(std::string_view text) {
-  std::size_t first = 0;
-  while (first < text.size() && static_cast<unsigned char>(text[first]) <= 0x20) {
-    ++first;
-  }
-  std::string url;
-  for (char c : text.substr(first)) {
-    if (c != '\t' && c != '\n' && c != '\r') {
-      url += c;
-    }
-  }
-  return url;
-}
-
-bool starts_with_lower(std::string_view text, std::string_view lower_prefix) {
-  return text.size() >= lower_prefix.size() &&
-         equals_lower(text.substr(0, lower_prefix.size()), lower_prefix);
 }
 
 // The index of the first byte from i on for which stops is true, or the size.
@@ -234,193 +65,7 @@ template <typename STOPS_T> std::size_t skip_to(std::string_view bytes, std::siz
   return i;
 }
 
-[[noreturn]] void refuse(std::string_view prefix, std::string_view reason) {
-  throw parse_error(std::string(prefix).append(reason));
-}
-
 } // namespace
-
-// --- What the commands and C++ lines may do where they stand ---
-
-value_escape html_context::value() {
-  const std::string_view refusal = value_refusal();
-  if (!refusal.empty()) {
-    refuse(messages::unsafe_value_prefix, refusal);
-  }
-  // Its text is unknown: a URL is no longer empty or known after it.
-  value_unknown = true;
-  if (current == state::quoted_value &&
-      (kind == attribute_kind::url || kind == attribute_kind::loading_url)) {
-    return url_as_parsed(value_text).empty() && kind == attribute_kind::url ? value_escape::url
-                                                                            : value_escape::html;
-  }
-  return in_script_string() ? value_escape::script_string : value_escape::html;
-}
-
-void html_context::raw() {
-  // The context stays as it was; only what a URL or a script's type holds becomes unknown.
-  value_unknown = true;
-}
-
-void html_context::call() {
-  const std::string_view refusal = call_refusal();
-  if (!refusal.empty()) {
-    refuse(messages::unsafe_call_prefix, refusal);
-  }
-}
-
-void html_context::cpp_line(bool ends_function) {
-  const std::string_view open = open_part();
-  if (!open.empty()) {
-    refuse(ends_function ? messages::open_at_function_end_prefix : messages::open_at_cpp_line_prefix, open);
-  }
-}
-
-bool html_context::in_tag() const {
-  switch (current) {
-  case state::tag_open:
-  case state::end_tag_open:
-  case state::tag_name:
-  case state::before_attribute_name:
-  case state::attribute_name:
-  case state::after_attribute_name:
-  case state::self_closing: return true;
-  default: return false;
-  }
-}
-
-bool html_context::in_script_string() const {
-  if (current == state::element_text && element == text_kind::script && foreign_depth == 0) {
-    return element_script.in_string();
-  }
-  return current == state::quoted_value && kind == attribute_kind::script && attribute_script.in_string();
-}
-
-std::string_view html_context::url_refusal() const {
-  const std::string url = url_as_parsed(value_text);
-  if (kind == attribute_kind::loading_url) {
-    // Only a query or a fragment, after a part that fixes where the code comes from.
-    const std::size_t query = url.find_first_of("?#");
-    if (query == std::string::npos) {
-      return why::url_start;
-    }
-    const std::string_view before = std::string_view(url).substr(0, query);
-    const std::size_t colon = before.find(':');
-    const bool has_scheme =
-        colon != std::string_view::npos && before.substr(0, colon).find('/') == std::string_view::npos;
-    if (has_scheme && !starts_with_lower(before, "http:") && !starts_with_lower(before, "https:")) {
-      return why::url_start;
-    }
-    return {};
-  }
-  if (url.empty() && !value_unknown) {
-    return {};
-  }
-  for (std::string_view scheme : {"http:", "https:", "mailto:", "tel:"}) {
-    if (starts_with_lower(url, scheme)) {
-      return {};
-    }
-  }
-  // A relative URL: a "/", "?" or "#" before any ":" of the known text.
-  const std::size_t first = url.find_first_of(":/?#");
-  if (first != std::string::npos && url[first] != ':') {
-    return {};
-  }
-  return why::url_start;
-}
-
-std::string_view html_context::value_refusal() const {
-  const bool quoted_attribute = current == state::quoted_value;
-  const bool element_text_here = current == state::element_text && foreign_depth == 0;
-  const bool script_element = element_text_here && element == text_kind::script;
-  const bool markup_may_follow =
-      (script_element && element_script.in_string()) || (element_text_here && element == text_kind::title);
-  if (in_tag() || (markup_may_follow && remembered_markup_start(script_element))) {
-    return why::tag;
-  }
-  if (current == state::before_attribute_value || current == state::unquoted_value) {
-    return why::unquoted;
-  }
-  if (quoted_attribute && (kind == attribute_kind::url || kind == attribute_kind::loading_url)) {
-    const std::string_view url = url_refusal();
-    if (!url.empty()) {
-      return url;
-    }
-  }
-  if ((script_element || (quoted_attribute && kind == attribute_kind::script)) && !in_script_string()) {
-    return why::script_code;
-  }
-  if ((element_text_here && element == text_kind::style) ||
-      (quoted_attribute && kind == attribute_kind::style)) {
-    return why::css;
-  }
-  if (quoted_attribute && kind == attribute_kind::srcset) {
-    return why::srcset;
-  }
-  if (quoted_attribute && kind == attribute_kind::srcdoc) {
-    return why::srcdoc;
-  }
-  if (current == state::comment || current == state::bogus_comment || current == state::markup_open) {
-    return why::comment;
-  }
-  if (element_text_here && (element == text_kind::raw || element == text_kind::plaintext)) {
-    return why::raw_text;
-  }
-  if (!reference.empty()) {
-    return why::reference;
-  }
-  if (foreign_depth > 0) {
-    return why::foreign;
-  }
-  return {};
-}
-
-std::string_view html_context::call_refusal() const {
-  const std::string_view refusal = value_refusal();
-  if (!refusal.empty()) {
-    return refusal;
-  }
-  if (current == state::quoted_value) {
-    switch (kind) {
-    case attribute_kind::url:
-    case attribute_kind::loading_url: return why::url;
-    case attribute_kind::script: return why::script_string;
-    default: return why::attribute_value;
-    }
-  }
-  if (current == state::element_text) {
-    return element == text_kind::script ? why::script_string : why::title;
-  }
-  return {};
-}
-
-std::string_view html_context::open_part() const {
-  if (in_tag()) {
-    return why::tag;
-  }
-  if (current == state::before_attribute_value || current == state::quoted_value ||
-      current == state::unquoted_value) {
-    return why::attribute_value;
-  }
-  if (current == state::element_text && foreign_depth == 0) {
-    switch (element) {
-    case text_kind::script: return why::script;
-    case text_kind::style: return why::style;
-    case text_kind::title: return why::title;
-    case text_kind::raw:
-    case text_kind::plaintext: return why::raw_text;
-    }
-  }
-  if (current == state::comment || current == state::bogus_comment || current == state::markup_open) {
-    return why::comment;
-  }
-  if (foreign_depth > 0) {
-    return why::foreign;
-  }
-  return {};
-}
-
-// --- Reading the text ---
 
 void html_context::text(std::string_view bytes) {
   std::size_t i = 0;
@@ -449,73 +94,6 @@ void html_context::text(std::string_view bytes) {
     }
     step(bytes[i++]);
   }
-}
-
-bool html_context::take_reference_byte(char c, bool in_attribute) {
-  if (reference.empty()) {
-    if (c != '&') {
-      return false;
-    }
-    reference = "&";
-    return true;
-  }
-  const std::string_view so_far = reference;
-  bool continues = false;
-  bool ends_with_semicolon = false;
-  if (so_far == "&") {
-    continues = is_alphanumeric(c) || c == '#';
-  } else if (so_far == "&#") {
-    continues = is_digit(c) || c == 'x' || c == 'X';
-  } else if (so_far[1] == '#') {
-    const bool hex = lower(so_far[2]) == 'x';
-    continues = hex ? is_hex_digit(c) : is_digit(c);
-    ends_with_semicolon = c == ';' && !(hex && so_far.size() == 3);
-  } else {
-    continues = is_alphanumeric(c) && so_far.size() < longest_reference;
-    ends_with_semicolon = c == ';';
-  }
-  if (continues) {
-    reference += c;
-    return true;
-  }
-  if (ends_with_semicolon) {
-    reference += ';';
-  }
-  const std::string text = end_reference(c, in_attribute);
-  if (in_attribute) {
-    decoded(text);
-  }
-  return ends_with_semicolon;
-}
-
-std::string html_context::end_reference(char next, bool in_attribute) {
-  std::string literal;
-  literal.swap(reference);
-  const bool semicolon = literal.back() == ';';
-  const std::string_view body = std::string_view(literal).substr(1, literal.size() - 1 - (semicolon ? 1 : 0));
-  if (body.empty() || body == "#" || equals_lower(body, "#x")) {
-    return literal;
-  }
-  if (body[0] == '#') {
-    return decode_number(body.substr(1));
-  }
-  if (semicolon) {
-    for (const named_reference& known : ascii_references) {
-      if (known.name == body) {
-        return std::string(known.text);
-      }
-    }
-    return std::string(replacement_character);
-  }
-  // Without its ";", only a few are decoded, and in an attribute not before "=".
-  if (is_one_of(body, legacy_ascii_references) && !(in_attribute && next == '=')) {
-    for (const named_reference& known : ascii_references) {
-      if (known.name == body) {
-        return std::string(known.text);
-      }
-    }
-  }
-  return literal;
 }
 
 void html_context::remember(char c) {

@@ -5,11 +5,14 @@
 #include <algorithm>
 #include <array>
 
+#include "reader/html_bytes.h"
 #include "reader/html_context.h"
 
 namespace tamro {
 
 namespace {
+
+using html_bytes::is_digit;
 
 // Keywords after which a "/" starts a regular expression, not a division.
 constexpr std::array<std::string_view, 14> regex_keywords = {
@@ -27,8 +30,6 @@ bool is_identifier_byte(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$' ||
          byte >= 0x80;
 }
-
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 } // namespace
 
