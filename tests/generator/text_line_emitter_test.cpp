@@ -209,6 +209,25 @@ TEST(write_text_line, wraps_only_commands_in_exception_reports) {
   });
 }
 
+TEST(write_text_line, names_the_escape_call_after_the_escaping_of_the_place) {
+  expect_text_lines({
+      {"a URL and a script string",
+       1,
+       {escape_segment("link", value_escape::url), escape_segment("name", value_escape::script_string),
+        escape_segment("text")},
+       links::none,
+       false,
+       "  _serialize.escape_url(link);_serialize.escape_script_string(name);_serialize.escape(text);\n"},
+      {"in an exception report",
+       1,
+       {escape_segment("link", value_escape::url)},
+       links::none,
+       true,
+       "   try { _serialize.escape_url(link); } catch(...) { _serialize.report_exception(__LINE__, \"link\", "
+       "std::current_exception()); } \n"},
+  });
+}
+
 TEST(write_header, joins_the_text_of_consecutive_template_lines) {
   const std::string header =
       test::translate("% void f() {\none\ntwo ${x}\nthree\nfive$|\n${y}\na${z}$|\nb\n% }",

@@ -7,8 +7,8 @@
 namespace tamro::test {
 
 segment text_segment(std::string text) { return segment{0, segment_kind::text, std::pmr::string(text)}; }
-segment escape_segment(std::string expression) {
-  return segment{0, segment_kind::escape, std::pmr::string(expression)};
+segment escape_segment(std::string expression, value_escape escaping) {
+  return segment{0, segment_kind::escape, std::pmr::string(expression), escaping};
 }
 segment raw_segment(std::string expression) {
   return segment{0, segment_kind::raw, std::pmr::string(expression)};

@@ -14,8 +14,8 @@ namespace tamro::test {
 
 // A literal text segment.
 segment text_segment(std::string text);
-// An escaped-output command segment.
-segment escape_segment(std::string expression);
+// An escaped-output command segment, written with the escaping given (with --html, by its place).
+segment escape_segment(std::string expression, value_escape escaping = value_escape::html);
 // A raw-output command segment.
 segment raw_segment(std::string expression);
 // A call command segment.
