@@ -165,10 +165,14 @@ bool html_context::take_reference_byte(char c, bool in_attribute) {
 std::string html_context::end_reference(char next, bool in_attribute) {
   std::string literal;
   literal.swap(reference);
+  return decode_reference(literal, next, in_attribute);
+}
+
+std::string decode_reference(std::string_view literal, char next, bool in_attribute) {
   const bool semicolon = literal.back() == ';';
-  const std::string_view body = std::string_view(literal).substr(1, literal.size() - 1 - (semicolon ? 1 : 0));
+  const std::string_view body = literal.substr(1, literal.size() - 1 - (semicolon ? 1 : 0));
   if (body.empty() || body == "#" || equals_lower(body, "#x")) {
-    return literal;
+    return std::string(literal);
   }
   if (body[0] == '#') {
     return decode_number(body.substr(1));
@@ -189,7 +193,7 @@ std::string html_context::end_reference(char next, bool in_attribute) {
       }
     }
   }
-  return literal;
+  return std::string(literal);
 }
 
 } // namespace tamro

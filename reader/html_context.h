@@ -79,6 +79,10 @@ private:
   std::vector<bool> braces;
 };
 
+// What a character reference stands for, given from its "&" to its end (its ";" included, if any)
+// and the byte after it, as a browser decodes it in text or in an attribute value.
+std::string decode_reference(std::string_view literal, char next, bool in_attribute);
+
 // The tracker of the HTML context.
 class html_context {
 public:

@@ -114,7 +114,9 @@ bool html_context::in_script_string() const {
 }
 
 std::string_view html_context::url_refusal() const {
-  const std::string url = url_as_parsed(value_text);
+  // A reference that the value would end counts as it stands before the value.
+  const std::string url = url_as_parsed(
+      reference.empty() || value_unknown ? value_text : value_text + decode_reference(reference, '\0', true));
   if (kind == attribute_kind::loading_url) {
     // Only a query or a fragment, after a part that fixes where the code comes from.
     const std::size_t query = url.find_first_of("?#");

@@ -151,8 +151,9 @@ private:
 namespace {
 
 // Hands the pieces of a text line on finished, as a stored line holds them: a "$|"
-// applied, an empty piece for a trimmed line without any, and the line end.
-// With --html, the HTML context takes every piece first: it chooses how a value is escaped, or refuses it.
+// applied, an empty piece for a trimmed line without any, and the line end. With
+// --html, the HTML context takes every piece first: it chooses how a value is
+// escaped, or refuses it.
 class text_line_finisher : public piece_receiver {
 public:
   text_line_finisher(line_handler& handler, html_context* html) : handler(handler), html(html) {}
