@@ -3,6 +3,8 @@
 // through an output stream, whose pieces must not split U+2028 or U+2029.
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <random>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -135,6 +137,49 @@ TEST(escape_script_string, writes_each_byte_value_as_one_at_a_time_would) {
   const std::string text = every_byte + "\xE2\x80\xA8" + every_byte;
   expect_both_ways(script_escaped_one_by_one(text),
                    [&](auto& serialize) { serialize.escape_script_string(text); });
+}
+
+// Escapes a copy of the text held in memory of its exact size into room of exactly the size asked for,
+// the fast way and the portable way, which must agree.
+std::string escaped_both_ways(std::string_view text) {
+  const std::unique_ptr<char[]> source(new char[text.size() + 1]);
+  text.copy(source.get(), text.size());
+  const std::size_t room_size = tamro::script_string_escape_room(text.size());
+  const std::unique_ptr<char[]> fast(new char[room_size + 1]);
+  const std::unique_ptr<char[]> portable(new char[room_size + 1]);
+  const std::string by_blocks(fast.get(), tamro::escape_script_string(source.get(), text.size(), fast.get()));
+  const std::string by_bytes(portable.get(),
+                             tamro::escape_script_string_bytes(source.get(), source.get() + text.size(),
+                                                               source.get(), portable.get()));
+  EXPECT_EQ(by_blocks, by_bytes);
+  return by_blocks;
+}
+
+TEST(escape_script_string, escapes_at_every_place_of_a_block_the_fast_way_and_the_portable_way) {
+  const std::string specials = "\\'\"`<>&${}/\x01\x1f\x7f";
+  std::mt19937 random(7);
+  for (std::size_t size = 0; size <= 40; ++size) {
+    for (std::size_t at = 0; at < size; ++at) {
+      for (const char special : specials) {
+        std::string text(size, 'y');
+        text[at] = special;
+        SCOPED_TRACE(text);
+        EXPECT_EQ(escaped_both_ways(text), script_escaped_one_by_one(text));
+      }
+      std::string separated(size, 'z');
+      separated.replace(at, 1, "\xE2\x80\xA9");
+      EXPECT_EQ(escaped_both_ways(separated), script_escaped_one_by_one(separated));
+    }
+  }
+  for (int round = 0; round < 200; ++round) {
+    std::string text(random() % 100, ' ');
+    for (char& c : text) {
+      const unsigned pick = random() % 8;
+      c = pick == 0 ? specials[random() % specials.size()] : pick == 1 ? "\xE2\x80\xA8"[random() % 3] : 'a';
+    }
+    SCOPED_TRACE(text);
+    EXPECT_EQ(escaped_both_ways(text), script_escaped_one_by_one(text));
+  }
 }
 
 TEST(escape_script_string, keeps_separators_whole_across_the_pieces_of_a_stream) {
