@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <limits>
 
 namespace tamro::lsp {
 
@@ -27,23 +28,31 @@ std::size_t find_length_name(std::string_view line) {
   return std::string_view::npos;
 }
 
-// Reads a decimal length with optional blanks around it; nothing when it is not one.
-std::optional<std::size_t> parse_length(std::string_view value, std::size_t limit_digits = 19) {
+// The digits of a length, without the blanks around it.
+std::string_view length_digits(std::string_view value) {
   while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) {
     value.remove_prefix(1);
   }
   while (!value.empty() && (value.back() == ' ' || value.back() == '\t' || value.back() == '\r')) {
     value.remove_suffix(1);
   }
-  if (value.empty() || value.size() > limit_digits) {
+  return value;
+}
+
+// Reads a decimal length; nothing when it is not one. A length too large for
+// size_t comes out as the largest size_t, which is over any limit.
+std::optional<std::size_t> parse_length(std::string_view digits) {
+  if (digits.empty()) {
     return std::nullopt;
   }
+  constexpr std::size_t most = std::numeric_limits<std::size_t>::max();
   std::size_t length = 0;
-  for (char c : value) {
+  for (char c : digits) {
     if (c < '0' || c > '9') {
       return std::nullopt;
     }
-    length = length * 10 + static_cast<std::size_t>(c - '0');
+    const auto digit = static_cast<std::size_t>(c - '0');
+    length = length > (most - digit) / 10 ? most : length * 10 + digit;
   }
   return length;
 }
@@ -53,11 +62,8 @@ frame_event fault(std::string reason) { return frame_event{frame_event::kind::fa
 } // namespace
 
 void message_reader::feed(const char* data, std::size_t size) {
-  if (skipping > 0) {
-    const std::size_t skipped = std::min(skipping, size);
-    skipping -= skipped;
-    data += skipped;
-    size -= skipped;
+  if (stopped_) {
+    return;
   }
   // Compacting only once the read part is large keeps feeding linear.
   if (start > 0 && start >= buffer.size() / 2) {
@@ -68,11 +74,11 @@ void message_reader::feed(const char* data, std::size_t size) {
 }
 
 bool message_reader::in_message() const {
-  return body_size.has_value() || skipping > 0 || buffer.size() > start;
+  return !stopped_ && (body_size.has_value() || buffer.size() > start);
 }
 
 std::optional<frame_event> message_reader::next() {
-  if (skipping > 0) {
+  if (stopped_) {
     return std::nullopt;
   }
   if (!body_size) {
@@ -81,8 +87,21 @@ std::optional<frame_event> message_reader::next() {
   if (buffer.size() - start < *body_size) {
     return std::nullopt;
   }
-  frame_event message{frame_event::kind::message, buffer.substr(start, *body_size)};
-  start += *body_size;
+  frame_event message{frame_event::kind::message, {}};
+  const std::size_t after = start + *body_size;
+  if (buffer.size() - after <= *body_size) {
+    // A body at least as large as what follows it, as a large one is, takes the
+    // buffer's memory instead of a copy of itself; what follows is copied instead.
+    std::string rest = buffer.substr(after);
+    buffer.resize(after);
+    buffer.erase(0, start);
+    message.text.swap(buffer);
+    buffer.swap(rest);
+    start = 0;
+  } else {
+    message.text = buffer.substr(start, *body_size);
+    start = after;
+  }
   body_size.reset();
   return message;
 }
@@ -117,6 +136,7 @@ std::optional<frame_event> message_reader::read_header() {
   const std::string_view header = unread.substr(0, end);
   start += after;
   std::optional<std::size_t> length;
+  std::string_view written_length;
   bool bad_length = false;
   std::size_t line_start = 0;
   while (line_start <= header.size()) {
@@ -127,7 +147,8 @@ std::optional<frame_event> message_reader::read_header() {
     const std::string_view line = header.substr(line_start, line_end - line_start);
     const std::size_t name = find_length_name(line);
     if (name != std::string_view::npos) {
-      length = parse_length(line.substr(name + 15));
+      written_length = length_digits(line.substr(name + 15));
+      length = parse_length(written_length);
       bad_length = !length;
     }
     line_start = line_end + 1;
@@ -139,12 +160,22 @@ std::optional<frame_event> message_reader::read_header() {
     return fault("Message header without Content-Length");
   }
   if (*length > body_limit) {
-    const std::size_t available = std::min(*length, buffer.size() - start);
-    start += available;
-    skipping = *length - available;
-    return fault("Message too large");
+    frame_event too_large{frame_event::kind::too_large, std::string(written_length)};
+    stopped_ = true;
+    buffer.clear();
+    buffer.shrink_to_fit();
+    start = 0;
+    return too_large;
   }
   body_size = length;
+  // Room for the whole body and the reads that may end past it: growing by doubling
+  // could take twice its size.
+  const std::size_t room = *length + 2 * read_size;
+  if (room > buffer.capacity() - start) {
+    buffer.erase(0, start);
+    start = 0;
+    buffer.reserve(room);
+  }
   return next();
 }
 

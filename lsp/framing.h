@@ -15,21 +15,25 @@
 
 namespace tamro::lsp {
 
-// What the reader found next in the stream: a whole message body, or a fault
-// in the framing after which the reader has already resynchronised.
+// What the reader found next in the stream: a whole message body, a fault in
+// the framing after which the reader has already resynchronised, or a message
+// larger than the limit, after which the reader reads nothing more: its body is
+// never read, and the stream cannot be followed past it.
 struct frame_event {
-  enum class kind { message, fault };
+  enum class kind { message, fault, too_large };
   kind what = kind::message;
-  // The body for a message; the reason for a fault.
+  // The body for a message; the reason for a fault; the length as written for too_large.
   std::string text;
 };
 
 class message_reader {
 public:
-  // Bodies larger than this are skipped unread and reported as a fault.
-  static constexpr std::size_t default_body_limit = std::size_t(1) << 30;
+  // Bodies larger than this end the stream.
+  static constexpr std::size_t default_body_limit = std::size_t(64) << 20;
   // A header block that grows past this without its empty line is dropped.
   static constexpr std::size_t header_limit = 64 * 1024;
+  // The most bytes one feed is expected to bring: room is kept for them past a body.
+  static constexpr std::size_t read_size = 64 * 1024;
 
   explicit message_reader(std::size_t body_limit = default_body_limit) : body_limit(body_limit) {}
 
@@ -40,6 +44,8 @@ public:
   // True while a message has been started but not finished: at the end of the
   // stream, a truncated message.
   bool in_message() const;
+  // True once a message over the limit has ended the stream.
+  bool stopped() const { return stopped_; }
 
 private:
   std::optional<frame_event> read_header();
@@ -49,9 +55,8 @@ private:
   std::size_t start = 0;
   // Body bytes still to come for the message whose header has been read.
   std::optional<std::size_t> body_size;
-  // Bytes of an oversized body still to be skipped.
-  std::size_t skipping = 0;
   std::size_t body_limit;
+  bool stopped_ = false;
 };
 
 // The header and the body, ready to write.

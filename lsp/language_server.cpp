@@ -3,11 +3,10 @@
 #include "lsp/language_server.h"
 
 #include <algorithm>
-#include <fstream>
 #include <new>
 #include <set>
-#include <sstream>
-#include <system_error>
+
+#include "lsp/workspace_files.h"
 
 #ifndef TAMRO2CPP_VERSION
 #define TAMRO2CPP_VERSION "unknown"
@@ -20,7 +19,7 @@ using nlohmann::json;
 namespace {
 
 // Files larger than this under the workspace folders are not read for definitions.
-constexpr std::uintmax_t largest_scanned_file = 64u << 20;
+constexpr std::uintmax_t largest_scanned_file = 16u << 20;
 // How many files one scan of the workspace folders looks at, at most.
 constexpr std::size_t most_scanned_entries = 20000;
 
@@ -44,6 +43,14 @@ const std::string& string_member(const json& object, const char* name) {
     throw invalid_params(std::string("Missing string: ") + name);
   }
   return value.get_ref<const std::string&>();
+}
+
+// A string member moved out of a message. Messages are parsed into values of the
+// server's own that nothing reads once they are handled, so that a document's text
+// is taken over rather than copied.
+std::string take_string(const json& object, const char* name) {
+  string_member(object, name);
+  return std::move(const_cast<json&>(object)[name].get_ref<std::string&>());
 }
 
 std::uint64_t index_member(const json& object, const char* name) {
@@ -124,16 +131,23 @@ void language_server::framing_fault(std::string_view reason) {
   reply_error(nullptr, error_code::parse_error, std::string(reason));
 }
 
-void language_server::take_frame(const frame_event& event) {
+void language_server::take_frame(frame_event event) {
   if (event.what == frame_event::kind::message) {
-    handle(event.text);
-  } else {
+    json message = json::parse(event.text.begin(), event.text.end(), nullptr, false);
+    std::string().swap(event.text);
+    handle_parsed(message);
+  } else if (event.what == frame_event::kind::fault) {
     framing_fault(event.text);
   }
+  // A message over the limit ends the stream; the loop reports it.
 }
 
 void language_server::handle(std::string_view body) {
   json message = json::parse(body.begin(), body.end(), nullptr, false);
+  handle_parsed(message);
+}
+
+void language_server::handle_parsed(json& message) {
   if (message.is_discarded()) {
     reply_error(nullptr, error_code::parse_error, "Invalid JSON");
     return;
@@ -190,6 +204,10 @@ void language_server::request(const json& id, const std::string& method, const j
   }
   if (shutdown_) {
     reply_error(id, error_code::invalid_request, "The server has been shut down");
+    return;
+  }
+  if (!client_reading && method != "shutdown") {
+    reply_error(id, error_code::request_failed, "client not reading");
     return;
   }
   try {
@@ -309,11 +327,11 @@ void language_server::publish(const document& doc) {
 void language_server::open(const json& params) {
   const json& item = member(params, "textDocument");
   const std::string& uri = string_member(item, "uri");
-  const std::string& text = string_member(item, "text");
+  std::string text = take_string(item, "text");
   document& doc = documents[uri];
   doc.uri = uri;
   doc.version = member(item, "version").is_number_integer() ? member(item, "version").get<std::int64_t>() : 0;
-  analyze(doc, text);
+  analyze(doc, std::move(text));
 }
 
 language_server::document& language_server::find_document(const json& params) {
@@ -331,41 +349,28 @@ void language_server::change(const json& params) {
   if (!changes.is_array()) {
     throw invalid_params("Missing contentChanges");
   }
-  // A whole new text replaces the document without copying the old one first.
-  std::optional<std::string> text;
+  // The server asks for whole documents: a change of a range, which would cost a
+  // pass over the document for each edit, is refused and changes nothing.
   for (const json& change : changes) {
-    const std::string& replacement = string_member(change, "text");
-    const json& range = member(change, "range");
-    if (!range.is_object()) {
-      text = replacement;
-      continue;
+    string_member(change, "text");
+    if (member(change, "range").is_object()) {
+      send(json{{"method", "window/showMessage"},
+                {"params",
+                 {{"type", 1},
+                  {"message", "tamro2cpp-lsp takes whole documents: a change of a range was refused, and " +
+                                  doc.uri + " is kept as it was"}}}},
+           // One unsent refusal for a document says all that a second would.
+           "refused " + doc.uri);
+      return;
     }
-    // Incremental changes too, although the server asks for whole documents.
-    if (!text) {
-      text = doc.analysis->text();
-    }
-    const line_index lines(*text);
-    const auto offset = [&](const json& position) {
-      const std::uint64_t line = index_member(position, "line");
-      if (line >= lines.size()) {
-        return text->size();
-      }
-      const std::string_view line_text = lines.line(line);
-      return static_cast<std::size_t>(line_text.data() - text->data()) +
-             byte_offset_of(line_text, index_member(position, "character"), encoding);
-    };
-    const std::size_t begin = offset(member(range, "start"));
-    const std::size_t end = std::max(begin, offset(member(range, "end")));
-    text->replace(begin, end - begin, replacement);
   }
-  if (!text) {
-    text = doc.analysis->text();
-  }
+  // The last whole text is the document; earlier ones are not copied.
+  std::string text = changes.empty() ? doc.analysis->text() : take_string(changes.back(), "text");
   const json& version = member(member(params, "textDocument"), "version");
   if (version.is_number_integer()) {
     doc.version = version.get<std::int64_t>();
   }
-  analyze(doc, std::move(*text));
+  analyze(doc, std::move(text));
 }
 
 void language_server::save(const json& params) {
@@ -491,59 +496,34 @@ void language_server::scan_workspace() {
   if (!read_workspace) {
     return;
   }
-  std::size_t entries = 0;
   std::map<std::string, scanned_file> kept;
   // Open documents are taken as the editor holds them, not as saved.
   std::set<std::string> open_paths;
   for (const auto& entry : documents) {
     open_paths.insert(file_path_of(entry.first));
   }
-  for (const std::string& folder : folders) {
-    std::error_code error;
-    std::filesystem::recursive_directory_iterator it(
-        folder, std::filesystem::directory_options::skip_permission_denied, error);
-    for (; !error && it != std::filesystem::recursive_directory_iterator() && entries < most_scanned_entries;
-         it.increment(error)) {
-      ++entries;
-      const std::filesystem::path& path = it->path();
-      const std::string name = path.filename().string();
-      if (it->is_directory(error)) {
-        // Hidden folders hold tools' state (.git, .cache), not templates.
-        if (!name.empty() && name[0] == '.') {
-          it.disable_recursion_pending();
-        }
-        continue;
-      }
-      if (path.extension() != ".tpl" || !it->is_regular_file(error)) {
-        continue;
-      }
-      const std::string file = path.string();
-      if (open_paths.count(file) > 0 || kept.count(file) > 0) {
-        continue;
-      }
-      const auto size = it->file_size(error);
-      const auto modified = it->last_write_time(error);
-      if (error || size > largest_scanned_file) {
-        error.clear();
-        continue;
-      }
-      const auto known = scanned.find(file);
-      if (known != scanned.end() && known->second.modified == modified && known->second.size == size) {
-        kept.emplace(file, std::move(known->second));
-        continue;
-      }
-      std::ifstream input(path, std::ios::binary);
-      std::ostringstream content;
-      content << input.rdbuf();
-      const document_analysis analysis(content.str(), file, options_);
-      scanned_file entry{modified, size, {}, analysis.classes()};
-      const std::string uri = file_uri_of(file);
-      for (const class_definition& definition : entry.classes) {
-        entry.locations.push_back(
-            {{"uri", uri}, {"range", range_of(analysis.lines_of_text(), definition.name_span)}});
-      }
-      kept.emplace(file, std::move(entry));
+  for (const workspace_file& file : list_template_files(folders, most_scanned_entries)) {
+    if (open_paths.count(file.path) > 0 || kept.count(file.path) > 0 || file.size > largest_scanned_file) {
+      continue;
     }
+    const auto known = scanned.find(file.path);
+    if (known != scanned.end() && known->second.modified == file.modified &&
+        known->second.size == file.size) {
+      kept.emplace(file.path, std::move(known->second));
+      continue;
+    }
+    std::optional<std::string> content = read_workspace_file(file, largest_scanned_file);
+    if (!content) {
+      continue;
+    }
+    const document_analysis analysis(std::move(*content), file.path, options_);
+    scanned_file entry{file.modified, file.size, {}, analysis.classes()};
+    const std::string uri = file_uri_of(file.path);
+    for (const class_definition& definition : entry.classes) {
+      entry.locations.push_back(
+          {{"uri", uri}, {"range", range_of(analysis.lines_of_text(), definition.name_span)}});
+    }
+    kept.emplace(file.path, std::move(entry));
   }
   scanned = std::move(kept);
 }

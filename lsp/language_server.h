@@ -43,6 +43,7 @@ inline constexpr int method_not_found = -32601;
 inline constexpr int invalid_params = -32602;
 inline constexpr int internal_error = -32603;
 inline constexpr int server_not_initialized = -32002;
+inline constexpr int request_failed = -32803;
 } // namespace error_code
 
 class language_server {
@@ -55,7 +56,12 @@ public:
   // Answers a fault in the framing of the stream with a parse error.
   void framing_fault(std::string_view reason);
   // Takes one event of the message stream: a message is handled, a framing fault answered.
-  void take_frame(const frame_event& event);
+  // The body is let go of once parsed, so that a large document is not held twice.
+  void take_frame(frame_event event);
+  // While the client is not reading what it was sent, requests other than
+  // shutdown are answered at once with RequestFailed, whose small answer is all
+  // that is added to what waits; notifications are still handled.
+  void set_client_reading(bool reading) { client_reading = reading; }
 
   // The messages queued since the last call, in order.
   std::vector<outgoing_message> take_output();
@@ -82,6 +88,7 @@ private:
     std::vector<class_definition> classes;
   };
 
+  void handle_parsed(nlohmann::json& message);
   void dispatch(const nlohmann::json& message);
   void request(const nlohmann::json& id, const std::string& method, const nlohmann::json& params);
   void notification(const std::string& method, const nlohmann::json& params);
@@ -116,6 +123,7 @@ private:
   bool initialized_ = false;
   bool shutdown_ = false;
   bool exit_requested_ = false;
+  bool client_reading = true;
   position_encoding encoding = position_encoding::utf16;
   bool markdown_hover = true;
   analysis_options options_;

@@ -1,21 +1,22 @@
 // tamro2cpp-lsp: the language server for templates, over standard input and output.
 //
-// One thread, one loop: wait until the client has sent bytes or can take some,
-// read what is there, answer every whole message at once, and write as much as
-// the client reads. Nothing waits on the client, so a client that reads slowly
-// never holds up the reading of what it sends.
-#include <cerrno>
-#include <csignal>
-#include <cstring>
-#include <fcntl.h>
+// One loop: wait until the client has sent bytes or can take some, read what is
+// there, answer every whole message at once, and write as much as the client
+// reads. Nothing waits on the client, so a client that reads slowly never holds
+// up the reading of what it sends; and what waits for it is bounded: past a
+// bound of unsent output, requests are refused at once until the client has read
+// half of it, and a client that meanwhile reads nothing for a while ends the server.
+#include <algorithm>
+#include <chrono>
+#include <cstddef>
 #include <iostream>
-#include <poll.h>
+#include <optional>
 #include <string>
-#include <unistd.h>
 
 #include "lsp/framing.h"
 #include "lsp/language_server.h"
 #include "lsp/output_queue.h"
+#include "lsp/stdio_channel.h"
 
 #ifndef TAMRO2CPP_VERSION
 #define TAMRO2CPP_VERSION "unknown"
@@ -24,28 +25,16 @@
 namespace {
 
 using namespace tamro::lsp;
+using std::chrono::steady_clock;
 
 constexpr const char* usage_line = "Usage: tamro2cpp-lsp [--stdio]";
 
-// A descriptor made non-blocking for the run and given back as it was.
-class nonblocking {
-public:
-  explicit nonblocking(int descriptor) : descriptor(descriptor), flags(::fcntl(descriptor, F_GETFL)) {
-    if (flags >= 0) {
-      ::fcntl(descriptor, F_SETFL, flags | O_NONBLOCK);
-    }
-  }
-  ~nonblocking() {
-    if (flags >= 0) {
-      ::fcntl(descriptor, F_SETFL, flags);
-    }
-  }
-  nonblocking(const nonblocking&) = delete;
-  nonblocking& operator=(const nonblocking&) = delete;
+// Unsent output past which the client is taken for one that does not read.
+constexpr std::size_t unsent_output_limit = std::size_t(16) << 20;
 
-private:
-  int descriptor;
-  int flags;
+struct server_options {
+  std::size_t max_message_size = message_reader::default_body_limit;
+  std::chrono::seconds client_read_timeout{30};
 };
 
 void queue_output(language_server& server, output_queue& queue) {
@@ -55,86 +44,123 @@ void queue_output(language_server& server, output_queue& queue) {
 }
 
 // Writes what is left after exit, waiting a little for a client that is still reading.
-void drain(output_queue& queue) {
-  for (int rounds = 0; rounds < 20 && !queue.empty(); ++rounds) {
-    pollfd out{1, POLLOUT, 0};
-    if (::poll(&out, 1, 100) > 0 && (!queue.write_some(1) || (out.revents & (POLLERR | POLLHUP)))) {
+void drain(stdio_channel& channel, output_queue& queue) {
+  channel.ignore_input();
+  const auto deadline = steady_clock::now() + std::chrono::seconds(2);
+  while ((!queue.empty() || channel.writing()) && steady_clock::now() < deadline) {
+    channel.wait(true, std::chrono::milliseconds(100));
+    if (!channel.write(queue)) {
       return;
     }
   }
 }
 
-int serve() {
-  // A client that closes its end must not end the server with a signal.
-  std::signal(SIGPIPE, SIG_IGN);
-  nonblocking input_mode(0);
-  nonblocking output_mode(1);
-  message_reader reader;
+int serve(const server_options& options) {
+  stdio_channel channel;
+  message_reader reader(options.max_message_size);
   language_server server;
   output_queue queue;
-  bool input_open = true;
   bool output_open = true;
-  static char buffer[1 << 16];
-  while (input_open && !server.exit_requested()) {
-    pollfd descriptors[2] = {{0, POLLIN, 0}, {1, POLLOUT, 0}};
-    const nfds_t count = output_open && !queue.empty() ? 2 : 1;
-    if (::poll(descriptors, count, -1) < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      break;
+  // Since when output has waited, for the time the client has read nothing.
+  steady_clock::time_point waiting_since = steady_clock::now();
+  // Whether the client is taken to read what it is sent: no longer once the unsent output
+  // passes the bound, and again once it has read half of it.
+  bool client_reading = true;
+  const auto update_reading = [&](std::size_t unsent) {
+    if (client_reading ? unsent > unsent_output_limit : unsent <= unsent_output_limit / 2) {
+      client_reading = !client_reading;
+      server.set_client_reading(client_reading);
     }
-    if (count == 2 && descriptors[1].revents != 0) {
-      if (!queue.write_some(1) || (descriptors[1].revents & (POLLERR | POLLNVAL))) {
-        output_open = false;
-        queue.clear();
+  };
+  static char buffer[message_reader::read_size];
+  while (!server.exit_requested()) {
+    std::optional<std::chrono::milliseconds> timeout;
+    update_reading(queue.unsent_bytes());
+    if (!client_reading) {
+      const auto now = steady_clock::now();
+      const auto idle = now - std::max(waiting_since, channel.last_output());
+      if (idle >= options.client_read_timeout) {
+        std::cerr << "ERROR: The client has read nothing for " << options.client_read_timeout.count()
+                  << " s, with " << queue.unsent_bytes() << " bytes unsent" << std::endl;
+        return 1;
       }
+      timeout = std::chrono::ceil<std::chrono::milliseconds>(options.client_read_timeout - idle);
     }
-    if (descriptors[0].revents == 0) {
+    channel.wait(output_open && !queue.empty(), timeout);
+    if (output_open && !channel.write(queue)) {
+      output_open = false;
+      queue.clear();
+    }
+    const std::size_t count = channel.read(buffer, sizeof buffer);
+    if (count == 0) {
+      if (channel.input_closed()) {
+        break;
+      }
       continue;
     }
-    const ssize_t read = ::read(0, buffer, sizeof buffer);
-    if (read < 0) {
-      if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) {
-        continue;
-      }
-      input_open = false;
-      break;
-    }
-    if (read == 0) {
-      input_open = false;
-      break;
-    }
-    reader.feed(buffer, static_cast<std::size_t>(read));
+    reader.feed(buffer, count);
     while (!server.exit_requested()) {
       std::optional<frame_event> event = reader.next();
       if (!event) {
         break;
       }
-      server.take_frame(*event);
+      if (event->what == frame_event::kind::too_large) {
+        std::cerr << "ERROR: Message of " << event->text << " bytes is larger than --max-message-size "
+                  << options.max_message_size << std::endl;
+        if (output_open) {
+          drain(channel, queue);
+        }
+        return 1;
+      }
+      const bool was_empty = queue.empty();
+      update_reading(queue.unsent_bytes());
+      server.take_frame(std::move(*event));
       if (output_open) {
         queue_output(server, queue);
       } else {
         server.take_output();
       }
+      if (was_empty && !queue.empty()) {
+        waiting_since = steady_clock::now();
+      }
     }
   }
   if (output_open) {
-    drain(queue);
+    drain(channel, queue);
   }
   // A client that goes away without exit ends the server as an exit without shutdown would.
   return server.exit_requested() ? server.exit_status() : 1;
 }
 
+// A positive count: digits only, at most 18 of them.
+std::optional<std::size_t> positive_count(const std::string& text) {
+  if (text.empty() || text.size() > 18 || text.find_first_not_of("0123456789") != std::string::npos) {
+    return std::nullopt;
+  }
+  const std::size_t value = std::stoull(text);
+  return value > 0 ? std::optional<std::size_t>(value) : std::nullopt;
+}
+
+int usage_error(const std::string& message) {
+  std::cerr << "ERROR: " << message << "\n" << usage_line << std::endl;
+  return 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+  server_options options;
   for (int i = 1; i < argc; ++i) {
     const std::string argument = argv[i];
     if (argument == "--help") {
       std::cout << usage_line << "\n"
                 << "Language server for tamro2cpp templates: the protocol over standard input and output.\n"
                 << "  --stdio    talk over standard input and output (the default and only way)\n"
+                << "  --max-message-size BYTES\n"
+                << "             end with status 1 at a message larger than this (default 67108864, 64 MiB)\n"
+                << "  --client-read-timeout SECONDS\n"
+                << "             end with status 1 when the client reads nothing for this long while\n"
+                << "             16 MiB wait unsent (default 30)\n"
                 << "  --help     show this help and exit\n"
                 << "  --version  show the version and exit\n"
                 << "Settings (initialization options or workspace configuration, section tamro):\n"
@@ -153,8 +179,25 @@ int main(int argc, char** argv) {
     if (argument == "--stdio" || argument.rfind("--clientProcessId", 0) == 0) {
       continue;
     }
-    std::cerr << "ERROR: Unknown argument: " << argument << "\n" << usage_line << std::endl;
-    return 1;
+    const std::size_t equals = argument.find('=');
+    const std::string name = argument.substr(0, equals);
+    if (name == "--max-message-size" || name == "--client-read-timeout") {
+      if (equals == std::string::npos && i + 1 >= argc) {
+        return usage_error("Missing value for " + name);
+      }
+      const std::string value = equals == std::string::npos ? argv[++i] : argument.substr(equals + 1);
+      const std::optional<std::size_t> count = positive_count(value);
+      if (!count) {
+        return usage_error("Invalid value for " + name + ": " + value);
+      }
+      if (name == "--max-message-size") {
+        options.max_message_size = *count;
+      } else {
+        options.client_read_timeout = std::chrono::seconds(std::min<std::size_t>(*count, 1u << 30));
+      }
+      continue;
+    }
+    return usage_error("Unknown argument: " + argument);
   }
-  return serve();
+  return serve(options);
 }

@@ -1,6 +1,9 @@
 // Line starts, column conversions and file URIs.
 #include "lsp/text_positions.h"
 
+#include <algorithm>
+#include <cctype>
+
 namespace tamro::lsp {
 
 namespace {
@@ -32,6 +35,8 @@ std::uint32_t units_of(std::size_t length, position_encoding encoding) {
   return length == 4 ? 2 : 1;
 }
 
+bool is_drive_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
 int hex_value(char c) {
   if (c >= '0' && c <= '9') {
     return c - '0';
@@ -50,16 +55,23 @@ int hex_value(char c) {
 line_index::line_index(std::string_view text) : text(text) {
   starts.push_back(0);
   for (std::size_t i = text.find('\n'); i != std::string_view::npos; i = text.find('\n', i + 1)) {
-    starts.push_back(i + 1);
+    if (count % stride == 0) {
+      starts.push_back(i + 1);
+    }
+    ++count;
   }
+  starts.shrink_to_fit();
 }
 
 std::string_view line_index::line(std::size_t index) const {
-  if (index >= starts.size()) {
+  if (index >= count) {
     return {};
   }
-  const std::size_t begin = starts[index];
-  const std::size_t end = index + 1 < starts.size() ? starts[index + 1] - 1 : text.size();
+  std::size_t begin = starts[index / stride];
+  for (std::size_t skip = index % stride; skip > 0; --skip) {
+    begin = text.find('\n', begin) + 1;
+  }
+  const std::size_t end = std::min(text.find('\n', begin), text.size());
   return text.substr(begin, end - begin);
 }
 
@@ -88,7 +100,7 @@ std::size_t byte_offset_of(std::string_view line, std::uint64_t column, position
   return i;
 }
 
-std::string file_path_of(std::string_view uri) {
+std::string file_path_of(std::string_view uri, path_style style) {
   constexpr std::string_view scheme = "file://";
   if (uri.substr(0, scheme.size()) != scheme) {
     return std::string(uri);
@@ -111,13 +123,44 @@ std::string file_path_of(std::string_view uri) {
     }
     path.push_back(rest[i]);
   }
+  if (style == path_style::posix) {
+    return path;
+  }
+  // "/C:/x" is the drive C:; a path without a leading "/" names a server's share.
+  if (path.size() >= 3 && path[0] == '/' && is_drive_letter(path[1]) && path[2] == ':' &&
+      (path.size() == 3 || path[3] == '/')) {
+    path.erase(0, 1);
+    path[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(path[0])));
+    if (path.size() == 2) {
+      path.push_back('/');
+    }
+  } else if (!path.empty() && path[0] != '/') {
+    path.insert(0, "//");
+  }
+  std::replace(path.begin(), path.end(), '/', '\\');
   return path;
 }
 
-std::string file_uri_of(std::string_view path) {
+std::string file_uri_of(std::string_view path, path_style style) {
   static constexpr char digits[] = "0123456789ABCDEF";
   std::string uri = "file://";
-  for (char c : path) {
+  std::string normal(path);
+  if (style == path_style::windows) {
+    std::replace(normal.begin(), normal.end(), '\\', '/');
+    if (normal.substr(0, 2) == "//") {
+      // A share: the server's name is the URI's authority.
+      normal.erase(0, 2);
+      const std::size_t end = normal.find('/');
+      uri.append(normal, 0, end);
+      normal.erase(0, end == std::string::npos ? normal.size() : end);
+    } else if (normal.size() >= 2 && is_drive_letter(normal[0]) && normal[1] == ':') {
+      uri += '/';
+      uri += normal[0];
+      uri += ':';
+      normal.erase(0, 2);
+    }
+  }
+  for (char c : normal) {
     const auto byte = static_cast<unsigned char>(c);
     const bool plain = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
                        (byte >= '0' && byte <= '9') || c == '/' || c == '-' || c == '.' || c == '_' ||

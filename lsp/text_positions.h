@@ -5,7 +5,7 @@
 //   line_index index("a\nb\n");        // three lines: "a", "b" and an empty one
 //   index.line(1)                      -> "b"
 //   column_of("\xc3\xa9x", 2, utf16)    -> 1 (the two bytes of U+00E9 are one unit)
-//   file_path_of("file:///a%20b/t.tpl") -> "/a b/t.tpl"
+//   file_path_of("file:///a%20b/t.tpl") -> "/a b/t.tpl" ("A:\\b\\t.tpl" for file:///a:/b/t.tpl on Windows)
 #pragma once
 
 #include <cstddef>
@@ -18,18 +18,24 @@ namespace tamro::lsp {
 
 enum class position_encoding { utf16, utf8 };
 
-// Where each line of a text starts. Lines end at "\n" only, as the reader's do,
-// so a final "\n" is followed by one more, empty, line.
+// Where the lines of a text start. Lines end at "\n" only, as the reader's do,
+// so a final "\n" is followed by one more, empty, line. The start of every
+// sixteenth line is kept, so that the index of a text of empty lines stays
+// smaller than the text; a line is found from the kept start before it.
 class line_index {
 public:
   explicit line_index(std::string_view text);
 
-  std::size_t size() const { return starts.size(); }
+  std::size_t size() const { return count; }
   // The line without its "\n"; empty past the end.
   std::string_view line(std::size_t index) const;
 
 private:
+  static constexpr std::size_t stride = 16;
+
   std::string_view text;
+  std::size_t count = 1;
+  // The starts of lines 0, 16, 32 and so on.
   std::vector<std::size_t> starts;
 };
 
@@ -39,9 +45,19 @@ std::uint32_t column_of(std::string_view line, std::size_t byte_offset, position
 // The byte offset within the line of a column; the line's length past its end.
 std::size_t byte_offset_of(std::string_view line, std::uint64_t column, position_encoding encoding);
 
+// How local paths are written: "/x/y.tpl", or "C:\x\y.tpl" and "\\server\share\y.tpl".
+enum class path_style { posix, windows };
+#ifdef _WIN32
+inline constexpr path_style native_path_style = path_style::windows;
+#else
+inline constexpr path_style native_path_style = path_style::posix;
+#endif
+
 // The local path of a "file:" URI, percent escapes decoded; other URIs are given back unchanged.
-std::string file_path_of(std::string_view uri);
+// In the Windows style "file:///c%3A/x/y.tpl" is "C:\x\y.tpl": the drive letter in capitals,
+// whatever its case in the URI, and "file://server/share/y.tpl" is "\\server\share\y.tpl".
+std::string file_path_of(std::string_view uri, path_style style = native_path_style);
 // The "file:" URI of an absolute local path.
-std::string file_uri_of(std::string_view path);
+std::string file_uri_of(std::string_view path, path_style style = native_path_style);
 
 } // namespace tamro::lsp

@@ -10,7 +10,8 @@
 namespace tamro::lsp {
 namespace {
 
-// Everything the reader gives for a stream fed in pieces of the given size, faults as "!" and the reason.
+// Everything the reader gives for a stream fed in pieces of the given size, faults as "!" and the
+// reason, a message over the limit as "#" and its length.
 std::vector<std::string> events_of(const std::string& stream, std::size_t piece, std::size_t limit = 1000) {
   message_reader reader(limit);
   std::vector<std::string> events;
@@ -18,7 +19,10 @@ std::vector<std::string> events_of(const std::string& stream, std::size_t piece,
     const std::string part = stream.substr(i, piece);
     reader.feed(part.data(), part.size());
     while (auto event = reader.next()) {
-      events.push_back(event->what == frame_event::kind::fault ? "!" + event->text : event->text);
+      const char* mark = event->what == frame_event::kind::fault       ? "!"
+                         : event->what == frame_event::kind::too_large ? "#"
+                                                                       : "";
+      events.push_back(mark + event->text);
     }
   }
   return events;
@@ -43,15 +47,17 @@ TEST(Framing, FaultsAreReportedAndTheNextMessageIsFound) {
       {"Content-Type: x\r\n\r\n" + frame_message("1"), {"!Message header without Content-Length", "1"}},
       {"Content-Length: 1x\r\n\r\n" + frame_message("2"), {"!Invalid Content-Length", "2"}},
       {"Content-Length: -1\r\n\r\n" + frame_message("3"), {"!Invalid Content-Length", "3"}},
-      {"Content-Length: 99999999999999999999999\r\n\r\n" + frame_message("4"),
-       {"!Invalid Content-Length", "4"}},
+      {"Content-Length: 1.5\r\n\r\n" + frame_message("4"), {"!Invalid Content-Length", "4"}},
       // The remains of a broken body run into the next header line.
       {"xx}Content-Length: 1\r\n\r\n5", {"5"}},
       // Bare line ends are taken too.
       {"Content-Length: 1\n\n6", {"6"}},
-      // A body over the limit is skipped unread, also when it comes in later pieces.
-      {"Content-Length: 2000\r\n\r\n" + std::string(2000, 'x') + frame_message("7"),
-       {"!Message too large", "7"}},
+      // A body at the limit is read; one over it ends the stream, however large the number.
+      {"Content-Length: 1000\r\n\r\n" + std::string(1000, 'x'), {std::string(1000, 'x')}},
+      {frame_message("7") + "Content-Length: 1001\r\n\r\n" + std::string(1001, 'x') + frame_message("8"),
+       {"7", "#1001"}},
+      {"Content-Length: 99999999999999999999999\r\n\r\n" + frame_message("9"), {"#99999999999999999999999"}},
+      {"Content-Length: 18446744073709551616\r\n\r\n", {"#18446744073709551616"}},
   };
   for (const fault_case& test : cases) {
     for (std::size_t piece : {1u, 5u, 100000u}) {
@@ -59,6 +65,20 @@ TEST(Framing, FaultsAreReportedAndTheNextMessageIsFound) {
       EXPECT_EQ(events_of(test.stream, piece), test.events);
     }
   }
+}
+
+TEST(Framing, NothingIsReadAfterAMessageOverTheLimit) {
+  message_reader reader(10);
+  const std::string stream = "Content-Length: 11\r\n\r\n";
+  reader.feed(stream.data(), stream.size());
+  auto event = reader.next();
+  ASSERT_TRUE(event);
+  EXPECT_EQ(event->what, frame_event::kind::too_large);
+  EXPECT_TRUE(reader.stopped());
+  const std::string more = std::string(11, 'x') + frame_message("1");
+  reader.feed(more.data(), more.size());
+  EXPECT_FALSE(reader.next());
+  EXPECT_FALSE(reader.in_message());
 }
 
 TEST(Framing, HeaderWithoutEndIsDroppedAndTruncationIsSeen) {

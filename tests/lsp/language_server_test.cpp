@@ -90,31 +90,37 @@ TEST_F(LanguageServer, InitializationOptionsTurnStrictOff) {
   EXPECT_TRUE(open("$endclass\n").empty());
 }
 
-TEST_F(LanguageServer, ChangesWholeAndInRanges) {
+TEST_F(LanguageServer, WholeChangesAreTakenAndRangesRefused) {
   initialize();
   EXPECT_TRUE(open("% int a;\n").empty());
   const auto change = [&](json changes) {
-    const auto answers =
-        notify("textDocument/didChange",
-               {{"textDocument", {{"uri", "file:///t.tpl"}, {"version", 2}}}, {"contentChanges", changes}});
-    EXPECT_EQ(answers.size(), 1u);
-    return answers.empty() ? json() : answers[0]["params"];
+    return notify("textDocument/didChange", {{"textDocument", {{"uri", "file:///t.tpl"}, {"version", 2}}},
+                                             {"contentChanges", changes}});
   };
-  // "% int a;\n" with "{" put after "a;": the braces are then left open.
-  json published = change(
-      {{{"range", {{"start", {{"line", 0}, {"character", 8}}}, {"end", {{"line", 0}, {"character", 8}}}}},
-        {"text", " {"}}});
-  EXPECT_EQ(published["version"], 2);
-  ASSERT_EQ(published["diagnostics"].size(), 1u);
-  EXPECT_EQ(published["diagnostics"][0]["message"], "not enough closing curly braces");
-  EXPECT_EQ(published["diagnostics"][0]["range"]["start"]["line"], 1);
-  // Replacing a range that spans the line end, then the whole text.
-  published = change(
-      {{{"range", {{"start", {{"line", 0}, {"character", 10}}}, {"end", {{"line", 1}, {"character", 0}}}}},
-        {"text", "\n% }\n"}}});
-  EXPECT_TRUE(published["diagnostics"].empty());
+  // A change of a range, alone or after a whole text: refused, and the document stays.
+  const json range{{"start", {{"line", 0}, {"character", 8}}}, {"end", {{"line", 0}, {"character", 8}}}};
+  for (const json& changes : {json{{{"range", range}, {"text", " {"}}},
+                              json{{{"text", "}"}}, {{"range", range}, {"text", " {"}}}}) {
+    SCOPED_TRACE(changes.dump());
+    const auto refused = change(changes);
+    ASSERT_EQ(refused.size(), 1u);
+    EXPECT_EQ(refused[0]["method"], "window/showMessage");
+    EXPECT_EQ(refused[0]["params"]["type"], 1);
+    // Read again as it is kept: still without an error.
+    const auto saved = notify("textDocument/didSave", {{"textDocument", {{"uri", "file:///t.tpl"}}}});
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_TRUE(saved[0]["params"]["diagnostics"].empty());
+  }
+  // Whole texts: the last one counts.
+  auto published = change({{{"text", "% {\n"}}, {{"text", "% int a {\n"}}});
+  ASSERT_EQ(published.size(), 1u);
+  EXPECT_EQ(published[0]["params"]["version"], 2);
+  ASSERT_EQ(published[0]["params"]["diagnostics"].size(), 1u);
+  EXPECT_EQ(published[0]["params"]["diagnostics"][0]["message"], "not enough closing curly braces");
+  EXPECT_EQ(published[0]["params"]["diagnostics"][0]["range"]["start"]["line"], 1);
   published = change({{{"text", "}"}}});
-  EXPECT_EQ(published["diagnostics"][0]["message"], "Unexpected text outside of member function");
+  EXPECT_EQ(published[0]["params"]["diagnostics"][0]["message"],
+            "Unexpected text outside of member function");
   // A change of a document that is not open is dropped.
   EXPECT_TRUE(notify("textDocument/didChange",
                      {{"textDocument", {{"uri", "file:///other"}}}, {"contentChanges", json::array()}})
@@ -169,6 +175,44 @@ TEST(OutputQueue, NewerDiagnosticsReplaceUnsentOnes) {
     queue.consume(std::min<std::size_t>(3, bytes.size()));
   }
   EXPECT_EQ(written, "rstreplyotherthird");
+  EXPECT_EQ(queue.unsent_bytes(), 0u);
+}
+
+TEST(OutputQueue, CountsUnsentBytesAndKeepsOneMessagePerKey) {
+  output_queue queue;
+  // Many documents, each changed many times while nothing is written: one message of each stays.
+  for (int round = 0; round < 1000; ++round) {
+    for (int document = 0; document < 100; ++document) {
+      queue.push({std::string(10 + round % 7, 'x'), "file:///" + std::to_string(document)});
+    }
+  }
+  queue.push({"last", ""});
+  EXPECT_EQ(queue.unsent_bytes(), 100u * (10 + 999 % 7) + 4);
+  std::size_t messages = 0;
+  while (!queue.empty()) {
+    const std::size_t size = queue.front_bytes().size();
+    ASSERT_GT(size, 0u);
+    queue.consume(size);
+    ++messages;
+  }
+  EXPECT_EQ(messages, 101u);
+  EXPECT_EQ(queue.unsent_bytes(), 0u);
+}
+
+TEST_F(LanguageServer, RequestsAreRefusedWhileTheClientIsNotReading) {
+  initialize();
+  open("$class a\n$endclass\n");
+  server.set_client_reading(false);
+  const json hover = request("textDocument/hover", {{"textDocument", {{"uri", "file:///t.tpl"}}},
+                                                    {"position", {{"line", 1}, {"character", 0}}}});
+  EXPECT_EQ(hover["error"], (json{{"code", error_code::request_failed}, {"message", "client not reading"}}));
+  // Documents still follow the client's changes, and shutdown is answered.
+  const auto changed =
+      notify("textDocument/didChange", {{"textDocument", {{"uri", "file:///t.tpl"}, {"version", 2}}},
+                                        {"contentChanges", {{{"text", "$endclass\n"}}}}});
+  ASSERT_EQ(changed.size(), 1u);
+  EXPECT_EQ(changed[0]["params"]["diagnostics"].size(), 1u);
+  EXPECT_TRUE(request("shutdown")["result"].is_null());
 }
 
 } // namespace

@@ -29,10 +29,14 @@ def encode(message) -> bytes:
     return frame(json.dumps(message).encode("utf-8"))
 
 
+def command(path, args=()):
+    """The command line that runs the server, behind TAMRO2CPP_TEST_WRAPPER when set."""
+    return [*shlex.split(os.environ.get("TAMRO2CPP_TEST_WRAPPER", "")), path, *args]
+
+
 class Server:
     def __init__(self, path, args=()):
-        wrapper = shlex.split(os.environ.get("TAMRO2CPP_TEST_WRAPPER", ""))
-        self.process = subprocess.Popen([*wrapper, path, *args], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+        self.process = subprocess.Popen(command(path, args), stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                         stderr=subprocess.PIPE)
         self.messages = queue.Queue()
         self.next_id = 1

@@ -6,18 +6,24 @@ Usage: python3 lsp_protocol_test.py SERVER TOOL
 
 import json
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
 import threading
 import unittest
 
-from lsp_client import Server, encode, frame
+from lsp_client import Server, command, encode, frame
 
 SERVER = TOOL = None
 
 BROKEN = "% namespace site {\n$class page\n% void render() {\nHello ${name\n% }\n$endclass\n% }\n"
 FIXED = "% namespace site {\n$class page\n% void render() {\nHello ${name}!\n% }\n$endclass\n% }\n"
+
+
+def run_server(*args):
+    """Runs the server to its end with the arguments, behind TAMRO2CPP_TEST_WRAPPER when set."""
+    return subprocess.run(command(SERVER, args), capture_output=True, timeout=60, stdin=subprocess.DEVNULL)
 
 
 def uri_of(path):
@@ -50,6 +56,7 @@ def tool_verdict(text, strict=True):
 class ServerCase(unittest.TestCase):
     def setUp(self):
         self.folder = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, self.folder, True)
         self.server = Server(SERVER)
         self.addCleanup(self.server.close)
 
@@ -100,13 +107,22 @@ class Lifecycle(ServerCase):
         self.server.process.stdin.close()
         self.assertEqual(self.server.wait_exit(), 1)
 
+    def test_invalid_option_values_are_usage_errors(self):
+        for args in (["--max-message-size"], ["--max-message-size", "0"], ["--max-message-size", "1k"],
+                     ["--client-read-timeout", "-1"], ["--client-read-timeout="]):
+            with self.subTest(args=args):
+                run = run_server(*args)
+                self.assertEqual(run.returncode, 1)
+                self.assertIn(b"ERROR: ", run.stderr)
+                self.assertIn(b"Usage: tamro2cpp-lsp", run.stderr)
+
     def test_help_and_version(self):
-        run = subprocess.run([SERVER, "--help"], capture_output=True, timeout=30)
+        run = run_server("--help")
         self.assertEqual(run.returncode, 0)
         self.assertIn(b"tamro.strict", run.stdout)
-        run = subprocess.run([SERVER, "--version"], capture_output=True, timeout=30)
+        run = run_server("--version")
         self.assertTrue(run.stdout.startswith(b"tamro2cpp-lsp "))
-        run = subprocess.run([SERVER, "--bogus"], capture_output=True, timeout=30)
+        run = run_server("--bogus")
         self.assertEqual(run.returncode, 1)
         self.assertIn(b"Usage: tamro2cpp-lsp", run.stderr)
 
@@ -163,9 +179,33 @@ class Malformed(ServerCase):
         self.server.process.stdin.close()
         self.assertEqual(self.server.wait_exit(), 1)
 
-    def test_oversized_content_length_is_skipped(self):
-        self.server.initialize()
-        self.expect_error(b"Content-Length: 99999999999999\r\n\r\n", -32700)
+    def test_content_length_over_the_limit_ends_the_server_unread(self):
+        # The body never comes: a server that waited for it, or skipped it, would not exit.
+        cases = [
+            ([], b"9999999999999999999", b"67108864"),
+            (["--max-message-size", "1000"], b"1001", b"1000"),
+            (["--max-message-size=1000"], b"99999999999999999999999", b"1000"),
+        ]
+        for args, length, limit in cases:
+            with self.subTest(args=args, length=length):
+                server = Server(SERVER, args)
+                try:
+                    server.initialize()
+                    server.send_bytes(b"Content-Length: " + length + b"\r\n\r\n{")
+                    self.assertEqual(server.wait_exit(), 1)
+                    self.assertIn(b"ERROR: Message of " + length + b" bytes is larger than --max-message-size "
+                                  + limit, server.process.stderr.read())
+                finally:
+                    server.close()
+
+    def test_message_at_the_limit_is_read(self):
+        server = Server(SERVER, ["--max-message-size", "1000"])
+        self.addCleanup(server.close)
+        server.initialize()
+        body = json.dumps({"jsonrpc": "2.0", "id": 99, "method": "shutdown"}).encode()
+        body += b" " * (1000 - len(body))
+        server.send_bytes(frame(body))
+        self.assertIsNone(server.wait_for(lambda m: m.get("id") == 99)["result"])
 
 
 class Diagnostics(ServerCase):
@@ -257,6 +297,21 @@ class Diagnostics(ServerCase):
         symbols = self.server.request("textDocument/documentSymbol", {"textDocument": {"uri": uri}})
         self.assertEqual(symbols["result"][0]["name"], "big")
 
+    def test_peak_memory_of_a_document_of_long_lines(self):
+        # The copies that the framing, the parse and the document store make of a document's text:
+        # long lines leave out what the analysis keeps per line.
+        if os.environ.get("TAMRO2CPP_TEST_WRAPPER") or os.environ.get("TAMRO2CPP_TEST_SANITIZED") \
+                or not os.path.exists("/proc/self/status"):
+            self.skipTest("no memory figure of the server to read here")
+        self.server.initialize()
+        text = "% namespace n {\n$class big\n% void f() {\n" + ("<p>" + "x" * 100000 + "${a}</p>\n") * 200 \
+            + "% }\n$endclass\n% }\n"
+        uri = self.open("long.tpl", text)
+        self.assertEqual(self.server.diagnostics(uri, timeout=120), [])
+        with open("/proc/%d/status" % self.server.process.pid) as status:
+            peak = next(int(line.split()[1]) * 1024 for line in status if line.startswith("VmHWM:"))
+        self.assertLess(peak, 10 * len(text) + (32 << 20))
+
     def test_slow_client_does_not_block_the_server(self):
         self.server.initialize()
         uri = self.open("page.tpl", FIXED)
@@ -279,6 +334,74 @@ class Diagnostics(ServerCase):
         self.server.reading.set()
         last = self.server.next_id - 1
         self.server.wait_for(lambda m: m.get("id") == last, timeout=60)
+
+
+class UnreadOutput(ServerCase):
+    """A client that stops reading while it goes on sending: what waits for it stays bounded."""
+    LONG = "% namespace n {\n$class big\n% void f() {\n" + "x" * (1 << 20) + "\n% }\n$endclass\n% }\n"
+
+    def send_hovers(self, server, uri, count):
+        done = threading.Event()
+
+        def write_all():
+            try:
+                for _ in range(count):
+                    server.send_request("textDocument/hover",
+                                        {"textDocument": {"uri": uri}, "position": {"line": 3, "character": 0}})
+            except OSError:
+                pass
+            done.set()
+
+        threading.Thread(target=write_all, daemon=True).start()
+        return done
+
+    def peak_memory(self, server):
+        with open("/proc/%d/status" % server.process.pid) as status:
+            for line in status:
+                if line.startswith("VmHWM:"):
+                    return int(line.split()[1]) * 1024
+        return 0
+
+    def test_requests_are_refused_past_the_bound_and_answered_again_once_read(self):
+        # However slow the server runs (under a memory checker), it waits for this client.
+        self.server.close()
+        self.server = Server(SERVER, ["--client-read-timeout", "3600"])
+        self.addCleanup(self.server.close)
+        self.server.initialize()
+        uri = self.open("long.tpl", self.LONG)
+        self.server.diagnostics(uri, timeout=60)
+        self.server.reading.clear()
+        count = 200  # about 200 MB of answers, were they all kept
+        self.assertTrue(self.send_hovers(self.server, uri, count).wait(60), "the server stopped reading")
+        # Every request got to the server before the client reads again.
+        self.server.notify("textDocument/didChange", {"textDocument": {"uri": uri, "version": 2},
+                                                      "contentChanges": [{"text": self.LONG}]})
+        measurable = not os.environ.get("TAMRO2CPP_TEST_WRAPPER") and not os.environ.get("TAMRO2CPP_TEST_SANITIZED")
+        if measurable and os.path.exists("/proc/self/status"):
+            self.assertLess(self.peak_memory(self.server), 120 << 20)
+        self.server.reading.set()
+        last = self.server.next_id - 1
+        answers = [self.server.wait_for(lambda m, i=i: m.get("id") == i, timeout=60) for i in range(2, last + 1)]
+        refused = [a for a in answers if "error" in a]
+        self.assertEqual(refused[0]["error"], {"code": -32803, "message": "client not reading"})
+        self.assertTrue(all("result" in a for a in answers[:10]))
+        self.assertGreater(len(refused), count // 2)
+        # Read again, the server answers as before.
+        response = self.server.request("textDocument/hover",
+                                       {"textDocument": {"uri": uri}, "position": {"line": 3, "character": 0}})
+        self.assertIn("result", response)
+
+    def test_a_client_that_reads_nothing_ends_the_server(self):
+        server = Server(SERVER, ["--client-read-timeout", "1"])
+        self.addCleanup(server.close)
+        server.initialize()
+        uri = uri_of(os.path.join(self.folder, "long.tpl"))
+        server.notify("textDocument/didOpen", open_params(uri, self.LONG))
+        server.diagnostics(uri, timeout=60)
+        server.reading.clear()
+        self.send_hovers(server, uri, 100)
+        self.assertEqual(server.wait_exit(timeout=60), 1)
+        self.assertIn(b"ERROR: The client has read nothing for 1 s", server.process.stderr.read())
 
 
 class Features(ServerCase):
@@ -378,6 +501,32 @@ class Features(ServerCase):
         [location] = self.call("textDocument/definition", position={"line": 7, "character": 20})
         self.assertEqual(location["uri"], other)
         self.assertEqual(location["range"]["start"], {"line": 1, "character": 8})
+
+    def test_definition_reads_nothing_outside_the_workspace_and_never_blocks(self):
+        if SERVER.lower().endswith(".exe"):
+            self.skipTest("a Windows server under Wine sees symbolic links as the files they name")
+        outside = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, outside, ignore_errors=True)
+        with open(os.path.join(outside, "far.tpl"), "w") as out:
+            out.write("$class far\n$endclass\n")
+        with open(os.path.join(self.folder, "near.tpl"), "w") as out:
+            out.write("$class near\n$endclass\n")
+        os.symlink(os.path.join(outside, "far.tpl"), os.path.join(self.folder, "far.tpl"))
+        os.symlink(os.path.join(self.folder, "near.tpl"), os.path.join(self.folder, "more", "near_link.tpl"))
+        os.mkfifo(os.path.join(self.folder, "fifo.tpl"))
+        # A device that blocks a reader for good, were the link followed.
+        os.symlink("/proc/kmsg", os.path.join(self.folder, "kmsg.tpl"))
+        uri = self.open("refs.tpl", "$class refs\n$member far a\n$member near b\n$endclass\n")
+        self.server.diagnostics(uri)
+
+        def definition(line):
+            response = self.server.request("textDocument/definition", {
+                "textDocument": {"uri": uri}, "position": {"line": line, "character": 9}})
+            return sorted(location["uri"] for location in response["result"])
+
+        self.assertEqual(definition(1), [])
+        self.assertEqual(definition(2), sorted([uri_of(os.path.join(self.folder, "near.tpl")),
+                                                uri_of(os.path.join(self.folder, "more", "near_link.tpl"))]))
 
     def test_positions_in_utf16_units(self):
         text = "% namespace n {\n$class \u00e9t\u00e9\n$class x : \U0001f600base\n"

@@ -1,6 +1,9 @@
 // Lines, columns in UTF-16 units or bytes, and file URIs.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "lsp/text_positions.h"
 
 namespace tamro::lsp {
@@ -15,6 +18,31 @@ TEST(TextPositions, LinesEndAtNewlineOnly) {
   EXPECT_EQ(index.line(3), "");
   EXPECT_EQ(line_index("").size(), 1u);
   EXPECT_EQ(line_index("x\n").size(), 2u);
+}
+
+TEST(TextPositions, EveryLineOfALongTextIsFound) {
+  // Lines of every length from 0 on, around and across the kept starts; the last one
+  // ends the text with or without a "\n".
+  for (const bool final_newline : {false, true}) {
+    std::string text;
+    std::vector<std::string> lines;
+    for (std::size_t i = 0; i < 70; ++i) {
+      lines.push_back(std::string(i % 5, static_cast<char>('a' + i % 26)));
+      text += lines.back();
+      if (i + 1 < 70 || final_newline) {
+        text += '\n';
+      }
+    }
+    if (final_newline) {
+      lines.emplace_back();
+    }
+    const line_index index(text);
+    ASSERT_EQ(index.size(), lines.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(index.line(i), lines[i]);
+    }
+  }
 }
 
 TEST(TextPositions, ColumnsAndOffsets) {
@@ -46,13 +74,46 @@ TEST(TextPositions, ColumnsAndOffsets) {
 }
 
 TEST(TextPositions, FileUris) {
-  EXPECT_EQ(file_path_of("file:///a%20b/t%C3%A9.tpl"), "/a b/t\xc3\xa9.tpl");
-  EXPECT_EQ(file_path_of("file://localhost/x.tpl"), "/x.tpl");
-  EXPECT_EQ(file_path_of("file:///bad%zz%4"), "/bad%zz%4");
-  EXPECT_EQ(file_path_of("untitled:Untitled-1"), "untitled:Untitled-1");
+  constexpr auto posix = path_style::posix;
+  EXPECT_EQ(file_path_of("file:///a%20b/t%C3%A9.tpl", posix), "/a b/t\xc3\xa9.tpl");
+  EXPECT_EQ(file_path_of("file://localhost/x.tpl", posix), "/x.tpl");
+  EXPECT_EQ(file_path_of("file:///bad%zz%4", posix), "/bad%zz%4");
+  EXPECT_EQ(file_path_of("untitled:Untitled-1", posix), "untitled:Untitled-1");
   const std::string path = "/tmp/a b#c%/t\xc3\xa9.tpl";
-  EXPECT_EQ(file_uri_of(path), "file:///tmp/a%20b%23c%25/t%C3%A9.tpl");
-  EXPECT_EQ(file_path_of(file_uri_of(path)), path);
+  EXPECT_EQ(file_uri_of(path, posix), "file:///tmp/a%20b%23c%25/t%C3%A9.tpl");
+  EXPECT_EQ(file_path_of(file_uri_of(path, posix), posix), path);
+}
+
+TEST(TextPositions, FileUrisOfWindowsPaths) {
+  struct uri_case {
+    std::string uri;
+    std::string path;
+    // The URI that the path gives back.
+    std::string uri_of_path;
+  };
+  const std::vector<uri_case> cases = {
+      {"file:///C:/x/y.tpl", "C:\\x\\y.tpl", "file:///C:/x/y.tpl"},
+      // Editors write the drive letter in either case, and its colon escaped or not.
+      {"file:///c:/x/y.tpl", "C:\\x\\y.tpl", "file:///C:/x/y.tpl"},
+      {"file:///c%3A/x/y.tpl", "C:\\x\\y.tpl", "file:///C:/x/y.tpl"},
+      {"file:///d%3a/a%20b/t%C3%A9.tpl", "D:\\a b\\t\xc3\xa9.tpl", "file:///D:/a%20b/t%C3%A9.tpl"},
+      {"file://localhost/C:/x.tpl", "C:\\x.tpl", "file:///C:/x.tpl"},
+      {"file:///C:", "C:\\", "file:///C:/"},
+      {"file:///C:/", "C:\\", "file:///C:/"},
+      // A share on a server, and a path without a drive.
+      {"file://server/share/y.tpl", "\\\\server\\share\\y.tpl", "file://server/share/y.tpl"},
+      {"file:///x/y.tpl", "\\x\\y.tpl", "file:///x/y.tpl"},
+      // A name that only starts like a drive.
+      {"file:///ab:/y.tpl", "\\ab:\\y.tpl", "file:///ab%3A/y.tpl"},
+  };
+  for (const uri_case& test : cases) {
+    SCOPED_TRACE(test.uri);
+    EXPECT_EQ(file_path_of(test.uri, path_style::windows), test.path);
+    EXPECT_EQ(file_uri_of(test.path, path_style::windows), test.uri_of_path);
+  }
+  EXPECT_EQ(file_path_of("untitled:Untitled-1", path_style::windows), "untitled:Untitled-1");
+  // Either slash in a path.
+  EXPECT_EQ(file_uri_of("c:/x\\y.tpl", path_style::windows), "file:///c:/x/y.tpl");
 }
 
 } // namespace
