@@ -4,6 +4,11 @@
 #include <sqlite3.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 
 #include <utility>
 
@@ -97,23 +102,52 @@ std::vector<fortune> fortune_store::read_all() {
   return rows;
 }
 
-void create_default_database(const std::string& path) {
+void create_database_if_missing(const std::string& path) {
   struct stat status;
   if (stat(path.c_str(), &status) == 0) {
     return;
   }
+  // The rows go into a hidden file beside the database, which takes its name only once they are all
+  // written: a run that fails or is stopped half-way leaves no database without its table behind.
+  const std::string::size_type slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  std::string temporary = folder + "." + name + ".new-XXXXXX";
+  const int descriptor = mkstemp(temporary.data());
+  if (descriptor < 0) {
+    throw store_error("cannot create the database " + path + ": " + std::strerror(errno));
+  }
+  // mkstemp makes the file for its owner alone; the database gets the mode a new file gets.
+  const mode_t mask = umask(0);
+  umask(mask);
+  const bool mode_set = fchmod(descriptor, 0666 & ~mask) == 0;
+  const int mode_error = errno;
+  close(descriptor);
+  if (!mode_set) {
+    unlink(temporary.c_str());
+    throw store_error("cannot create the database " + path + ": " + std::strerror(mode_error));
+  }
+
   sqlite3* database = nullptr;
-  const int opened =
-      sqlite3_open_v2(path.c_str(), &database, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
   char* error = nullptr;
-  if (opened != SQLITE_OK ||
+  std::string message;
+  // The file is nobody else's until it is renamed: it needs no journal.
+  if (sqlite3_open_v2(temporary.c_str(), &database, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK ||
+      sqlite3_exec(database, "PRAGMA journal_mode = OFF", nullptr, nullptr, &error) != SQLITE_OK ||
       sqlite3_exec(database, default_fortunes_sql, nullptr, nullptr, &error) != SQLITE_OK) {
-    const std::string message = error != nullptr ? error : describe(database);
-    sqlite3_free(error);
-    sqlite3_close(database);
+    message = error != nullptr ? error : describe(database);
+  }
+  sqlite3_free(error);
+  if (sqlite3_close(database) != SQLITE_OK && message.empty()) {
+    message = describe(database);
+  }
+  if (message.empty() && rename(temporary.c_str(), path.c_str()) != 0) {
+    message = std::strerror(errno);
+  }
+  if (!message.empty()) {
+    unlink(temporary.c_str());
     throw store_error("cannot create the database " + path + ": " + message);
   }
-  sqlite3_close(database);
 }
 
 } // namespace fortunes

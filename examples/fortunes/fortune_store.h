@@ -53,7 +53,8 @@ private:
   std::vector<connection_ptr> idle;
 };
 
-// Creates the database at path with the Fortune table and its 12 rows, unless the file exists.
-void create_default_database(const std::string& path);
+// Creates the database at path with the Fortune table and its 12 rows, unless the file exists. The
+// file appears whole or not at all.
+void create_database_if_missing(const std::string& path);
 
 } // namespace fortunes

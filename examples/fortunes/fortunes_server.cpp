@@ -3,30 +3,38 @@
 //
 //   fortunes_server [--host 127.0.0.1] [--port 8080] [--database PATH]
 //
-// Without --database it uses fortunes.db in the working folder, made with the 12 rows of the
-// Fortune table when it does not exist. It prints the URL it listens on and stops on SIGINT or
+// Without --database it uses fortunes.db in the working folder. A database that does not exist is
+// made with the 12 rows of the Fortune table. It prints the URL it listens on and stops on SIGINT or
 // SIGTERM.
-#include <httplib.h>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/http/field.hpp>
+#include <boost/beast/http/status.hpp>
+#include <boost/beast/http/verb.hpp>
 
 #include <pthread.h>
+#include <sched.h>
 #include <signal.h>
-#include <sys/socket.h>
+#include <sys/resource.h>
 
-#include <atomic>
-#include <chrono>
+#include <algorithm>
 #include <cstdlib>
-#include <ctime>
 #include <iostream>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "fortune_store.h"
 #include "fortunes_page.h"
-#include "http_date.h"
+#include "http_server.h"
 
 namespace {
+
+namespace asio = boost::asio;
+namespace http = boost::beast::http;
+using tcp = asio::ip::tcp;
 
 constexpr std::string_view usage = "usage: fortunes_server [--host HOST] [--port PORT] [--database PATH]";
 
@@ -70,71 +78,54 @@ bool read_options(int argc, char** argv, options& read) {
   return true;
 }
 
-// Connections stay open for this many requests; more than a load test sends on one.
-constexpr std::size_t requests_per_connection = 1'000'000;
-// Threads that serve connections; a kept-alive connection holds one while it is open.
-constexpr std::size_t server_threads = 128;
-// Connections that may wait to be accepted.
-constexpr int connection_queue = 1024;
+// Threads that serve the connections between them: one for each processor the server may run on.
+unsigned server_threads() {
+  cpu_set_t usable;
+  const int count = sched_getaffinity(0, sizeof usable, &usable) == 0 ? CPU_COUNT(&usable) : 0;
+  return std::max(2, count);
+}
 
-void serve_fortunes(fortunes::fortune_store& store, httplib::Response& response) {
+// Each connection takes a file descriptor: the server may open as many as the hard limit allows.
+void raise_file_limit() {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+    limit.rlim_cur = limit.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &limit);
+  }
+}
+
+fortunes::http_response serve_fortunes(fortunes::fortune_store& store, unsigned version) {
   std::vector<fortunes::fortune> rows;
   try {
     rows = store.read_all();
   } catch (const fortunes::store_error& error) {
     std::cerr << "fortunes_server: " << error.what() << std::endl;
-    response.status = 500;
-    response.set_content("The fortunes could not be read.\n", "text/plain; charset=utf-8");
-    return;
+    return fortunes::text_answer(http::status::internal_server_error, version,
+                                 "The fortunes could not be read.\n");
   }
-  auto page = std::make_shared<std::string>();
-  fortunes::render_fortunes_page(fortunes::page_rows(std::move(rows)), *page);
-  // Given with its length, the page goes out as it is: the library compresses only the bodies it
-  // is handed whole.
-  response.set_content_provider(page->size(), "text/html; charset=utf-8",
-                                [page](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-                                  return sink.write(page->data() + offset, length);
-                                });
+  fortunes::http_response answer{http::status::ok, version};
+  answer.set(http::field::content_type, "text/html; charset=utf-8");
+  fortunes::render_fortunes_page(fortunes::page_rows(std::move(rows)), answer.body());
+  return answer;
 }
 
-void set_routes(httplib::Server& server, fortunes::fortune_store& store) {
-  server.set_pre_routing_handler([](const httplib::Request& request, httplib::Response& response) {
-    if (request.method == "GET" || request.method == "HEAD") {
-      return httplib::Server::HandlerResponse::Unhandled;
-    }
-    response.status = 405;
-    response.set_header("Allow", "GET, HEAD");
-    response.set_content("Only GET and HEAD are served.\n", "text/plain; charset=utf-8");
-    return httplib::Server::HandlerResponse::Handled;
-  });
-  server.Get("/fortunes", [&store](const httplib::Request&, httplib::Response& response) {
-    serve_fortunes(store, response);
-  });
-  server.set_error_handler([](const httplib::Request&, httplib::Response& response) {
-    if (response.status == 404) {
-      response.set_content("Not found.\n", "text/plain; charset=utf-8");
-    }
-  });
-  server.set_exception_handler(
-      [](const httplib::Request&, httplib::Response& response, std::exception_ptr error) {
-        try {
-          std::rethrow_exception(error);
-        } catch (const std::exception& caught) {
-          std::cerr << "fortunes_server: " << caught.what() << std::endl;
-        } catch (...) {
-          std::cerr << "fortunes_server: unknown exception" << std::endl;
-        }
-        response.status = 500;
-        response.set_content("Internal server error.\n", "text/plain; charset=utf-8");
-      });
-  // Every response, the errors too, says who sent it and when.
-  server.set_post_routing_handler([](const httplib::Request&, httplib::Response& response) {
-    response.set_header("Server", "tamro2cpp-fortunes");
-    response.set_header("Date", fortunes::http_date(std::time(nullptr)));
-  });
+// GET and HEAD of /fortunes give the page, with or without a query; every other path is not
+// found, and every other method not allowed.
+fortunes::http_response answer_request(const fortunes::http_request& request,
+                                       fortunes::fortune_store& store) {
+  if (request.method() != http::verb::get && request.method() != http::verb::head) {
+    fortunes::http_response answer = fortunes::text_answer(
+        http::status::method_not_allowed, request.version(), "Only GET and HEAD are served.\n");
+    answer.set(http::field::allow, "GET, HEAD");
+    return answer;
+  }
+  if (const auto target = request.target(); target.substr(0, target.find('?')) == "/fortunes") {
+    return serve_fortunes(store, request.version());
+  }
+  return fortunes::text_answer(http::status::not_found, request.version(), "Not found.\n");
 }
 
-std::string url_of(const std::string& host, int port) {
+std::string url_of(const std::string& host, unsigned short port) {
   const std::string shown = host.find(':') != std::string::npos ? "[" + host + "]" : host;
   return "http://" + shown + ":" + std::to_string(port) + "/fortunes";
 }
@@ -146,72 +137,50 @@ int main(int argc, char** argv) {
   if (!read_options(argc, argv, chosen)) {
     return 1;
   }
+  // A failed write reports an error instead of ending the process.
+  signal(SIGPIPE, SIG_IGN);
+  signal(SIGXFSZ, SIG_IGN);
 
   std::unique_ptr<fortunes::fortune_store> store;
   try {
     if (chosen.database.empty()) {
       chosen.database = "fortunes.db";
-      fortunes::create_default_database(chosen.database);
     }
+    fortunes::create_database_if_missing(chosen.database);
     store = std::make_unique<fortunes::fortune_store>(chosen.database);
   } catch (const fortunes::store_error& error) {
     std::cerr << "fortunes_server: " << error.what() << '\n';
     return 1;
   }
+  raise_file_limit();
 
-  // SIGINT and SIGTERM go to one thread, which stops the server; every thread started later
-  // inherits the mask that keeps them from the others.
+  // SIGINT and SIGTERM wait for this thread alone: every thread started later inherits the mask.
   sigset_t stop_signals;
   sigemptyset(&stop_signals);
   sigaddset(&stop_signals, SIGINT);
   sigaddset(&stop_signals, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
-  signal(SIGPIPE, SIG_IGN);
 
-  httplib::Server server;
-  server.new_task_queue = [] { return new httplib::ThreadPool(server_threads); };
-  server.set_keep_alive_max_count(requests_per_connection);
-  server.set_tcp_nodelay(true);
-  // The library listens with room for 5 connections waiting to be accepted: a load of 64 that
-  // connect at once overflows that, and the connections it drops wait out TCP's retransmission
-  // (1, 3, 7 seconds) before their first request is read. The listening socket, which the library
-  // hands to its socket options before it binds, is given a longer queue once it is bound.
-  int listening_socket = -1;
-  server.set_socket_options([&listening_socket](socket_t socket) {
-    httplib::default_socket_options(socket);
-    listening_socket = socket;
-  });
-  set_routes(server, *store);
-
-  const int port = chosen.port == 0 ? server.bind_to_any_port(chosen.host)
-                                    : (server.bind_to_port(chosen.host, chosen.port) ? chosen.port : -1);
-  if (port < 0) {
-    std::cerr << "fortunes_server: cannot listen on " << chosen.host << " port " << chosen.port << '\n';
+  std::unique_ptr<fortunes::http_server> server;
+  try {
+    asio::io_context resolving;
+    tcp::resolver resolver(resolving);
+    const auto found = resolver.resolve(chosen.host, std::to_string(chosen.port), tcp::resolver::passive);
+    server = std::make_unique<fortunes::http_server>(
+        found.begin()->endpoint(),
+        [&store](const fortunes::http_request& request) { return answer_request(request, *store); },
+        server_threads(), fortunes::http_settings{"tamro2cpp-fortunes"});
+  } catch (const boost::system::system_error& error) {
+    std::cerr << "fortunes_server: cannot listen on " << chosen.host << " port " << chosen.port << ": "
+              << error.code().message() << '\n';
     return 1;
   }
-  if (listening_socket >= 0) {
-    ::listen(listening_socket, connection_queue);
-  }
 
-  std::atomic<bool> listening_done{false};
-  std::thread stopper([&] {
-    int received = 0;
-    sigwait(&stop_signals, &received);
-    // A signal that comes before the server has begun to listen must still stop it.
-    while (!listening_done) {
-      server.stop();
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-  });
-
-  std::cout << "Listening on " << url_of(chosen.host, port) << std::endl;
-  const bool listened = server.listen_after_bind();
-  listening_done = true;
-  if (!listened) {
-    // The stopper still waits for a signal: send it one.
-    pthread_kill(stopper.native_handle(), SIGTERM);
-  }
-  stopper.join();
+  server->start();
+  std::cout << "Listening on " << url_of(chosen.host, server->port()) << std::endl;
+  int received = 0;
+  sigwait(&stop_signals, &received);
+  server->stop();
   std::cout << "Stopped" << std::endl;
-  return listened ? 0 : 1;
+  return 0;
 }

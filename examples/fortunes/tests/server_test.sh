@@ -2,8 +2,9 @@
 # Starts fortunes_server on 127.0.0.1, on a port the kernel picks, over a temporary database, and
 # checks what it serves with curl: the status, each header and the whole page; a row inserted while
 # it runs; the errors (404, 405, a query that fails, malformed requests); the databases it refuses at
-# start; the database it makes when given none; and that SIGINT and SIGTERM stop it cleanly. Every
-# server it starts is stopped when the script ends, whatever the checks found.
+# start; the database it makes when given none or a missing one, which a full disk leaves unmade; and
+# that SIGINT and SIGTERM stop it cleanly. Every server it starts is stopped, and WORK_DIR removed,
+# when the script ends, whatever the checks found.
 #
 # Usage: server_test.sh SERVER SOURCE_DIR WORK_DIR
 set -euo pipefail
@@ -26,7 +27,7 @@ expect_equal() {
 
 # shellcheck source=server_control.sh
 . "$here/server_control.sh"
-trap stop_all_fortunes_servers EXIT
+trap 'stop_all_fortunes_servers; rm -rf "$work_dir"' EXIT
 
 # Starts the server in the folder $1 with the further arguments given and sets pid and url.
 start_server() {
@@ -40,11 +41,13 @@ stop_server() {
   stop_fortunes_server "$1" "$2" || fail "the server did not stop on SIG$2"
 }
 
-# A request of raw bytes: sends $1 and prints the status line of the answer, if any.
+# A request of raw bytes: sends $1 and prints the status line of the answer, if any, or with a second
+# argument all that the server sends until it closes the connection.
 raw_request() {
-  local port=${url#http://127.0.0.1:}
+  local port=${url#http://127.0.0.1:} show='head -n 1 | tr -d "\r"'
   port=${port%%/*}
-  timeout 10 bash -c 'exec 3<>/dev/tcp/127.0.0.1/'"$port"'; printf "%b" "$1" >&3; head -n 1 <&3 | tr -d "\r"' _ "$1" || true
+  [ $# -gt 1 ] && show=cat
+  timeout 10 bash -c 'exec 3<>/dev/tcp/127.0.0.1/'"$port"'; printf "%b" "$1" >&3; exec <&3; '"$show" _ "$1" || true
 }
 
 rm -rf "$work_dir"
@@ -97,15 +100,29 @@ for method in POST PUT DELETE PATCH OPTIONS; do
 done
 expect_equal "Allow of a 405" "$(curl -s -D - -o /dev/null -X POST "$url" | tr -d '\r' | sed -n 's/^Allow: //Ip')" "GET, HEAD"
 
-# Malformed requests are refused, and the server goes on.
-for request in 'NONSENSE\r\n\r\n' 'GET\r\n\r\n' 'GET /fortunes HTTP/9.9\r\n\r\n' 'FOO /fortunes HTTP/1.1\r\n\r\n' \
-  'GET /fortunes HTTP/1.1\r\nHost\r\n\r\n' 'GET /fortunes HTTP/1.1\r\nContent-Length: -1\r\n\r\n' \
-  'GET /fortunes HTTP/1.1\r\nContent-Length: 99999999999999999999\r\n\r\n' \
-  'GET /fortunes HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n' '\x00\x01\x02\xff\xfe\r\n\r\n' \
-  "GET /$(printf 'a%.0s' $(seq 20000)) HTTP/1.1\\r\\n\\r\\n" 'GET /fortunes HTTP/1.1\r\nRange: bytes=99999-1\r\n\r\n' \
-  'GET /fortunes HTTP/1.1\r\n'; do
-  raw_request "$request" >/dev/null
-done
+# Malformed requests are refused with the status that says why, and the server goes on. A request
+# that never ends gets no answer.
+while IFS='|' read -r expected request; do
+  expect_equal "answer to [${request:0:60}]" "$(raw_request "$request" | cut -d ' ' -f 2-)" "$expected"
+done <<EOF
+400 Bad Request|NONSENSE\r\n\r\n
+400 Bad Request|GET\r\n\r\n
+400 Bad Request|GET /fortunes HTTP/9.9\r\n\r\n
+405 Method Not Allowed|FOO /fortunes HTTP/1.1\r\nConnection: close\r\n\r\n
+400 Bad Request|GET /fortunes HTTP/1.1\r\nHost\r\n\r\n
+400 Bad Request|GET /fortunes HTTP/1.1\r\nContent-Length: -1\r\n\r\n
+400 Bad Request|GET /fortunes HTTP/1.1\r\nContent-Length: 99999999999999999999\r\n\r\n
+400 Bad Request|GET /fortunes HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n
+400 Bad Request|\x00\x01\x02\xff\xfe\r\n\r\n
+431 Request Header Fields Too Large|GET /$(printf 'a%.0s' $(seq 20000)) HTTP/1.1\r\n\r\n
+413 Payload Too Large|POST /fortunes HTTP/1.1\r\nContent-Length: 100000\r\n\r\n
+200 OK|GET /fortunes HTTP/1.1\r\nRange: bytes=99999-1\r\nConnection: close\r\n\r\n
+200 OK|GET /fortunes HTTP/1.0\r\n\r\n
+|GET /fortunes HTTP/1.1\r\n
+EOF
+refusal=$(raw_request 'NONSENSE\r\n\r\n' all | tr -d '\r')
+expect_equal "Server of a refusal" "$(sed -n 's/^Server: //p' <<<"$refusal")" "tamro2cpp-fortunes"
+expect_equal "Connection of a refusal" "$(sed -n 's/^Connection: //p' <<<"$refusal")" "close"
 # And requests of random bytes, half of them after a good request line.
 for round in $(seq 40); do
   junk=$(head -c $((round * 97)) /dev/urandom | od -An -tx1 | tr -d ' \n' | sed 's/../\\x&/g')
@@ -146,6 +163,34 @@ start_server "$work_dir/default"
 grep -q 'No such file or directory' <(curl -s "$url") && fail "the default database was filled again"
 stop_server "$pid" TERM
 
+# --- A database named that does not exist is made as the default one is, with the mode of a new file
+mkdir -p "$work_dir/named"
+start_server "$work_dir/named/run" --database "$work_dir/named/new.db"
+curl -s -o "$work_dir/named_page.html" "$url"
+cmp -s "$here/expected_page.html" "$work_dir/named_page.html" || fail "the database made for --database gives another page"
+stop_server "$pid" TERM
+expect_equal "files beside the database made" "$(ls -A "$work_dir/named")" "$(printf 'new.db\nrun')"
+expect_equal "mode of the database made" "$(stat -c %a "$work_dir/named/new.db")" "$(printf '%o' $((0666 & ~$(umask))))"
+
+# --- A database that cannot be written whole, as on a full disk (here a file size limit below its
+# size): no file is left, and the next start makes it.
+for made in default named; do
+  folder=$work_dir/full-$made
+  mkdir -p "$folder"
+  arguments=(--port 0)
+  [ $made = named ] && arguments+=(--database "$folder/named.db")
+  status=0
+  message=$(cd "$folder" && ulimit -f 4 && timeout 10 "$server" "${arguments[@]}" 2>&1 >/dev/null) || status=$?
+  expect_equal "$made database on a full disk: exit status" "$status" "1"
+  grep -q "^fortunes_server: cannot create the database .*$([ $made = named ] && echo named.db || echo fortunes.db)" <<<"$message" ||
+    fail "$made database on a full disk: the message [$message] does not name it"
+  expect_equal "$made database on a full disk: files left" "$(ls -A "$folder")" ""
+  start_server "$folder" "${arguments[@]:2}"
+  curl -s -o "$folder/page.html" "$url"
+  cmp -s "$here/expected_page.html" "$folder/page.html" || fail "$made database made after a full disk gives another page"
+  stop_server "$pid" TERM
+done
+
 # --- Databases refused at start, and usage errors: a message and status 1
 sqlite3 "$work_dir/other.db" 'CREATE TABLE other (id INTEGER);'
 printf 'not a database at all, not even close to one, but long enough to be looked at.......' >"$work_dir/text.db"
@@ -156,16 +201,20 @@ check_refused() {
   expect_equal "$what: exit status" "$status" "1"
   grep -q -- "$expected" <<<"$message" || fail "$what: the message [$message] does not say [$expected]"
 }
-check_refused "a missing database" "cannot open the database $work_dir/missing.db" --database "$work_dir/missing.db"
+check_refused "a database in a missing folder" "cannot create the database $work_dir/missing/x.db: No such file" \
+  --database "$work_dir/missing/x.db"
 check_refused "no Fortune table" "cannot read the Fortune table of $work_dir/other.db" --database "$work_dir/other.db"
+: >"$work_dir/empty.db"
+check_refused "an empty file" "cannot read the Fortune table of $work_dir/empty.db" --database "$work_dir/empty.db"
 check_refused "not a database" "$work_dir/text.db" --database "$work_dir/text.db"
 check_refused "an unknown option" "usage: fortunes_server" --verbose
 check_refused "a port out of range" "not a port number: 70000" --port 70000
 check_refused "an option without its value" "--database needs a value" --database
-[ -e "$work_dir/missing.db" ] && fail "a missing database was created"
+[ -e "$work_dir/missing" ] && fail "a missing folder was created"
+expect_equal "an existing database is left as it was" "$(sqlite3 "$work_dir/other.db" .tables)" "other"
 
 if [ "$failures" -ne 0 ]; then
-  echo "$failures check(s) failed; the files are in $work_dir" >&2
+  echo "$failures check(s) failed" >&2
   exit 1
 fi
 echo "All server checks passed"
