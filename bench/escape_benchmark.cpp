@@ -87,7 +87,7 @@ int check() {
     const std::size_t expected_size = static_cast<std::size_t>(
         escape_byte_by_byte(text.data(), text.size(), expected.data()) - expected.data());
     for (const escaping escape : {escaping{tamro::escape_html<tamro::word_blocks>},
-                                  escaping{tamro::escape_html<tamro::html_escape_blocks>}}) {
+                                  escaping{tamro::escape_html<tamro::escape_blocks>}}) {
       const std::size_t size =
           static_cast<std::size_t>(escape(text.data(), text.size(), got.data()) - got.data());
       if (size != expected_size || std::memcmp(got.data(), expected.data(), size) != 0) {

@@ -1,8 +1,10 @@
 // The fortunes page (13 rows from memory) rendered into a reused string by the generated templates
-// of examples/fortunes, by the same serializer calls written by hand, and by ctemplate.
+// of examples/fortunes, by the same serializer calls written by hand, by the page written by hand
+// for speed on the serializer's output, and by ctemplate.
 //
 //   fortunes_benchmark [--fortunes_sql=PATH] [Google Benchmark options]
-//   fortunes_benchmark [--fortunes_sql=PATH] --print=generated|by_hand|ctemplate   prints one page
+//   fortunes_benchmark [--fortunes_sql=PATH] --print=generated|by_hand|by_hand_tuned|ctemplate   prints one
+//   page fortunes_benchmark [--fortunes_sql=PATH] --check   status 1 unless all renderers give the same page
 #include <benchmark/benchmark.h>
 
 #include <functional>
@@ -34,11 +36,14 @@ void run(benchmark::State& state, const renderer& render, const std::vector<fort
 int main(int argc, char** argv) {
   std::string sql_path = FORTUNES_SQL;
   std::string print;
+  bool check = false;
   std::vector<char*> passed_on = {argv[0]};
   for (int at = 1; at < argc; ++at) {
     const std::string_view argument = argv[at];
     if (argument.rfind("--fortunes_sql=", 0) == 0) {
       sql_path = argument.substr(15);
+    } else if (argument == "--check") {
+      check = true;
     } else if (argument.rfind("--print=", 0) == 0) {
       print = argument.substr(8);
     } else {
@@ -55,8 +60,23 @@ int main(int argc, char** argv) {
   const std::vector<std::pair<std::string, renderer>> renderers = {
       {"generated", fortunes::render_fortunes_page},
       {"by_hand", fortunes_bench::render_by_hand},
+      {"by_hand_tuned", fortunes_bench::render_by_hand_tuned},
       {"ctemplate", [&](const auto& page_rows, std::string& page) { ctemplate.render(page_rows, page); }},
   };
+  if (check) {
+    std::string expected;
+    renderers.front().second(rows, expected);
+    int status = 0;
+    for (const auto& [name, render] : renderers) {
+      std::string page = "left over from before";
+      render(rows, page);
+      if (page != expected) {
+        std::cerr << "fortunes_benchmark: " << name << " renders another page than generated\n";
+        status = 1;
+      }
+    }
+    return status;
+  }
   if (!print.empty()) {
     for (const auto& [name, render] : renderers) {
       if (name == print) {

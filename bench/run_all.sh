@@ -9,7 +9,15 @@ cmake --preset bench >/dev/null
 cmake --build --preset bench -j4
 bench/run_translation.sh build/bench
 bench/run_rendering.sh build/bench
-# HTML escaping against memcpy and the byte loop, in bytes of input per second.
+# HTML escaping against memcpy and the byte loop, in rounds that take turns in a random order.
 build/bench/bench/escape_benchmark --check
-build/bench/bench/escape_benchmark --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
-  --benchmark_enable_random_interleaving=true 2>/dev/null | grep '_median' | sort | tee bench/results/escape.txt
+timeout 1800 build/bench/bench/escape_benchmark --benchmark_repetitions="${REPETITIONS:-20}" \
+  --benchmark_enable_random_interleaving=true --benchmark_format=json --benchmark_out=build/bench/escape.json \
+  --benchmark_out_format=json >/dev/null
+{
+  echo "HTML escaping of 1 MiB ($(date -u +%Y-%m-%d)); speeds as medians of the rounds, with the slowest and fastest round"
+  python3 bench/speed_ratios.py build/bench/escape.json BM_escape/ \
+    "sse2/percent_special:0,memcpy/percent_special:0,0.6" "words/percent_special:0,memcpy/percent_special:0" \
+    "sse2/percent_special:2,byte_loop/percent_special:2" "sse2/percent_special:30,byte_loop/percent_special:30" \
+    "words/percent_special:2,byte_loop/percent_special:2" "words/percent_special:30,byte_loop/percent_special:30"
+} | tee bench/results/escape.txt

@@ -4,8 +4,9 @@
 #
 #   bench/run_rendering.sh [BUILD_DIR]     (default: build/bench)
 #
-# Needs hyperfine, ninja and python3. REPETITIONS sets the benchmark's repetitions (default 10). Figures go to
-# bench/results/rendering.txt.
+# Needs hyperfine, ninja and python3. REPETITIONS sets the benchmark's rounds (default 20); with
+# PREVIOUS_BENCHMARK naming an earlier build's render_benchmark, the generated header is also timed
+# against that build's, the two taking turns. Figures go to bench/results/rendering.txt.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -13,7 +14,7 @@ root=$(dirname "$here")
 build=$(cd "${1:-$root/build/bench}" && pwd)
 benchmark=$build/bench/render_benchmark
 results=$here/results
-repetitions=${REPETITIONS:-10}
+repetitions=${REPETITIONS:-20}
 
 [[ -x $benchmark ]] || { echo "no benchmark at $benchmark; build the bench preset first" >&2; exit 1; }
 mkdir -p "$results"
@@ -22,28 +23,40 @@ report=$results/rendering.txt
 say() { echo "$*" | tee -a "$report"; }
 
 "$benchmark" --check
-# The renderers take turns, so that a slower spell of the shared machine falls on all of them alike.
-"$benchmark" --benchmark_repetitions="$repetitions" --benchmark_enable_random_interleaving=true \
-  --benchmark_report_aggregates_only=true --benchmark_format=json --benchmark_out="$build/rendering.json" \
-  --benchmark_out_format=json >/dev/null
+# The renderers take turns in a random order round by round, so that a slower spell of the shared
+# machine falls on all of them alike; each speed is the median of its rounds.
+timeout 1800 "$benchmark" --benchmark_repetitions="$repetitions" --benchmark_enable_random_interleaving=true \
+  --benchmark_format=json --benchmark_out="$build/rendering.json" --benchmark_out_format=json >/dev/null
 
-say "Rendering one page of 1,000 items ($(date -u +%Y-%m-%d), median of $repetitions repetitions)"
-python3 - "$build/rendering.json" <<'PY' | tee -a "$report"
-import json, sys
-runs = {b["run_name"]: b["real_time"] for b in json.load(open(sys.argv[1]))["benchmarks"]
-        if b.get("aggregate_name") == "median"}
-order = ["generated_header", "hand_written", "hand_written_local", "generated_header_appending",
-         "hand_written_appending", "hand_written_local_appending", "ctemplate_engine"]
-for name in sorted(runs, key=lambda name: order.index(name) if name in order else len(order)):
-    print(f"  {name:28} {runs[name] / 1000:8.1f} us")
-def speed(slower, faster):
-    return runs[slower] / runs[faster]
-for serializer, suffix in ("written in place", ""), ("appending", "_appending"):
-    generated = "generated_header" + suffix
-    print(f"  {serializer}: generated speed / hand-written classes {speed('hand_written' + suffix, generated):.2f}, "
-          f"/ one hand-written function {speed('hand_written_local' + suffix, generated):.2f}, "
-          f"/ ctemplate {speed('ctemplate_engine', generated):.1f}")
+say "Rendering one page of 1,000 items ($(date -u +%Y-%m-%d), $repetitions rounds; speeds as medians of the rounds, with the slowest and fastest round)"
+python3 "$here/speed_ratios.py" "$build/rendering.json" "" generated_header,hand_written,0.95 \
+  generated_header,hand_written_local generated_header,ctemplate_engine,10 \
+  generated_header_appending,hand_written_appending generated_header_appending,hand_written_local_appending |
+  tee -a "$report"
+
+# Against an earlier build's benchmark: the two executables' generated header in turn, in a random
+# order each round.
+if [[ -n ${PREVIOUS_BENCHMARK:-} ]]; then
+  for round in $(seq "$repetitions"); do
+    for which in $(shuf -e now before); do
+      executable=$benchmark
+      [[ $which == before ]] && executable=$PREVIOUS_BENCHMARK
+      timeout 120 "$executable" --benchmark_filter='^generated_header$' --benchmark_format=json 2>/dev/null |
+        python3 -c "import json, sys; print('$which', json.load(sys.stdin)['benchmarks'][0]['real_time'])"
+    done
+  done >"$build/previous.txt"
+  python3 - "$build/previous.txt" <<'PY' | tee -a "$report"
+import statistics, sys
+times = {"now": [], "before": []}
+for line in open(sys.argv[1]):
+    which, value = line.split()
+    times[which].append(float(value))
+ratios = [before / now for before, now in zip(times["before"], times["now"])]
+print(f"  generated_header against the earlier build: {statistics.median(times['now']) / 1000:.1f} us against "
+      f"{statistics.median(times['before']) / 1000:.1f} us, speed {statistics.median(ratios):.3f} "
+      f"(rounds {min(ratios):.3f} to {max(ratios):.3f}), target 1.4")
 PY
+fi
 
 # The compile command of one file as the build runs it, writing nowhere and no dependency file.
 compile_command() {

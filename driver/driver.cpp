@@ -11,6 +11,7 @@
 #include "driver/block_output_buffer.h"
 #include "driver/command_line.h"
 #include "driver/output_file.h"
+#include "driver/platform.h"
 #include "generator/generator.h"
 #include "reader/reader.h"
 
@@ -34,27 +35,13 @@ struct template_failure {
 
 bool is_directory(const std::string& name) {
   std::error_code ignored;
-  return std::filesystem::is_directory(name, ignored);
-}
-
-// True when the output names an existing file that is the source itself.
-bool is_same_file(const std::string& source_name, const std::string& output_name) {
-  std::error_code ignored;
-  return std::filesystem::equivalent(source_name, output_name, ignored);
-}
-
-// True when standard output is a regular file that is the source itself, as in
-// "tamro2cpp t.tpl >> t.tpl"; /dev/stdout names whatever standard output is.
-bool standard_output_is_source(const std::string& source_name) {
-  std::error_code ignored;
-  return std::filesystem::is_regular_file("/dev/stdout", ignored) &&
-         std::filesystem::equivalent("/dev/stdout", source_name, ignored);
+  return std::filesystem::is_directory(path_of(name), ignored);
 }
 
 input_file open_input(const std::string& name) {
   input_file input;
   input.name = name;
-  input.file.reset(std::fopen(name.c_str(), "rb"));
+  input.file.reset(open_file(name, "rb"));
   if (!input.file || is_directory(name)) {
     throw run_failure("Could not open " + name);
   }
@@ -105,8 +92,9 @@ template_bytes read_whole(const input_file& input) {
   // A regular file fits in one block of its size, with a byte to spare so that the end is
   // found without growing it; whatever else there is (a pipe, a file that grew) grows as it comes.
   std::error_code error;
-  const std::uintmax_t size =
-      std::filesystem::is_regular_file(input.name, error) ? std::filesystem::file_size(input.name, error) : 0;
+  const std::uintmax_t size = std::filesystem::is_regular_file(path_of(input.name), error)
+                                  ? std::filesystem::file_size(path_of(input.name), error)
+                                  : 0;
   template_bytes whole(!error && size > 0 ? static_cast<std::size_t>(size) + 1 : 1 << 16);
   whole.read(input.file.get());
   if (std::ferror(input.file.get())) {
@@ -119,7 +107,8 @@ template_bytes read_whole(const input_file& input) {
 // replace or extend the template itself.
 output_file open_output(const options& scanned) {
   if (scanned.output_name.empty()) {
-    if (standard_output_is_source(scanned.source_name)) {
+    // As in "tamro2cpp t.tpl >> t.tpl".
+    if (standard_output_is_file(scanned.source_name)) {
       throw run_failure("Standard output is the same file as the source file: " + scanned.source_name);
     }
     return output_file::standard_output();

@@ -2,12 +2,13 @@
 // a temporary file that replaces the output file once it is complete.
 #include "driver/output_file.h"
 
-#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <random>
 #include <utility>
+
+#include "driver/platform.h"
 
 namespace tamro {
 
@@ -30,7 +31,7 @@ constexpr int most_temporary_names = 100;
 bool is_process_folder(const fs::path& folder) {
   std::error_code error;
   const fs::path real = fs::canonical(folder.empty() ? fs::path(".") : folder, error);
-  return !error && real.string().rfind("/proc/", 0) == 0;
+  return !error && name_of(real).rfind("/proc/", 0) == 0;
 }
 
 // The file that writing to the name changes: the end of its chain of symbolic links,
@@ -74,18 +75,25 @@ std::string random_letters() {
 }
 
 // Creates a new file beside the target, named so that one left by a killed run shows what it
-// is: ".page.h.tamro2cpp-Xk3f9Q" for page.h. Gives its name, or an empty name when none could
-// be made.
+// is: ".page.h.tamro2cpp-Xk3f9Q" for page.h, or ".tamro2cpp-Xk3f9Q" when the longer name would
+// pass the folder's limit on names. Gives its name, or an empty name when none could be made.
+// The name is recorded for removal by a signal in the same step as the file is made.
 std::pair<std::FILE*, std::string> create_temporary_beside(const fs::path& target) {
+  const fs::path folder = target.parent_path();
+  const std::string usual_prefix = "." + name_of(target.filename()) + ".tamro2cpp-";
+  bool short_name = false;
   for (int attempt = 0; attempt < most_temporary_names; ++attempt) {
-    const fs::path temporary =
-        target.parent_path() / ("." + target.filename().string() + ".tamro2cpp-" + random_letters());
-    // "x" creates the file or fails if it exists, so that no other file is ever taken over.
-    errno = 0;
-    if (std::FILE* file = std::fopen(temporary.c_str(), "wbx")) {
-      return {file, temporary.string()};
+    const std::string temporary =
+        name_of(folder / path_of((short_name ? ".tamro2cpp-" : usual_prefix) + random_letters()));
+    const interruptions_deferred deferred;
+    const new_file created = create_new_file(temporary);
+    if (created.outcome == creation::created) {
+      remove_when_interrupted(temporary);
+      return {created.file, temporary};
     }
-    if (errno != EEXIST) {
+    if (created.outcome == creation::name_too_long && !short_name) {
+      short_name = true;
+    } else if (created.outcome != creation::exists) {
       break;
     }
   }
@@ -113,36 +121,43 @@ output_file::~output_file() { discard(); }
 output_file output_file::standard_output() { return output_file(stdout, {}, {}, {}); }
 
 output_file output_file::open(const std::string& name) {
-  const fs::path target = follow_links(name);
+  if (is_reserved_device_name(name)) {
+    // Windows' NUL and its kin are devices in every folder.
+    return open_in_place(name);
+  }
+  const fs::path target = follow_links(path_of(name));
   std::error_code error;
   const fs::file_status status = target.empty() ? fs::file_status() : fs::status(target, error);
   const bool missing = !target.empty() && status.type() == fs::file_type::not_found;
   if (!missing && !fs::is_regular_file(status)) {
     // Devices, pipes and the like take the header as it comes.
-    std::FILE* file = std::fopen(name.c_str(), "wb");
-    if (!file) {
-      fail_to_open(name);
-    }
-    return output_file(file, name, {}, {});
+    return open_in_place(name);
   }
+  const std::string target_name = name_of(target);
   if (!missing) {
     // Renaming would replace a file that the user may not write; refuse it as writing would.
-    std::FILE* probe = std::fopen(target.c_str(), "ab");
-    if (!probe) {
+    if (!may_write(target_name)) {
       fail_to_open(name);
     }
-    std::fclose(probe);
   }
   auto [file, temporary_name] = create_temporary_beside(target);
   if (!file) {
     fail_to_open(name);
   }
-  output_file output(file, name, std::move(temporary_name), target.string());
+  output_file output(file, name, std::move(temporary_name), target_name);
   if (!missing) {
     // A new file gets the usual mode from its creation; a replaced one keeps its own.
-    fs::permissions(output.temporary_name, status.permissions(), fs::perm_options::replace, error);
+    copy_owner_and_mode(output.file, target_name);
   }
   return output;
+}
+
+output_file output_file::open_in_place(const std::string& name) {
+  std::FILE* file = open_file(name, "wb");
+  if (!file) {
+    fail_to_open(name);
+  }
+  return output_file(file, name, {}, {});
 }
 
 void output_file::commit(bool written) {
@@ -157,9 +172,11 @@ void output_file::commit(bool written) {
     fail_to_write();
   }
   if (!temporary_name.empty()) {
-    if (std::rename(temporary_name.c_str(), target_name.c_str()) != 0) {
+    const interruptions_deferred deferred;
+    if (!replace_file(temporary_name, target_name)) {
       fail_to_write();
     }
+    remove_when_interrupted({});
     temporary_name.clear();
   }
 }
@@ -170,7 +187,9 @@ void output_file::discard() noexcept {
   }
   file = nullptr;
   if (!temporary_name.empty()) {
-    std::remove(temporary_name.c_str());
+    const interruptions_deferred deferred;
+    remove_file(temporary_name);
+    remove_when_interrupted({});
     temporary_name.clear();
   }
 }

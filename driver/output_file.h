@@ -46,6 +46,8 @@ public:
 
 private:
   output_file(std::FILE* file, std::string name, std::string temporary_name, std::string target_name);
+  // A device or pipe, written as the header comes.
+  static output_file open_in_place(const std::string& name);
   // Closes the stream and removes the temporary file, if there is one.
   void discard() noexcept;
   [[noreturn]] void fail_to_write();

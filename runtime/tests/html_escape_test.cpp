@@ -2,14 +2,23 @@
 // processor has them, and 64-bit words everywhere): every special byte at every place of a block and
 // across the edges of blocks, every byte value, and random texts, each compared with the escaping of
 // one byte at a time. Each text and its room are allocated to their exact size, so that the sanitizer
-// builds catch a read past the text or a write past the room.
+// builds and memcheck catch a read past the text or a write past the room; and texts that end at the
+// end of a mapped page, or begin at its start, with a page that cannot be read beside them, show a
+// read outside the text in any build.
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstring>
 #include <memory>
 #include <random>
 #include <string>
 #include <string_view>
+
+#if defined(__unix__) || defined(__APPLE__)
+#include <sys/mman.h>
+#include <unistd.h>
+#define TAMRO_TESTS_HAVE_MMAP 1
+#endif
 
 #include <tamro/html_escape.h>
 
@@ -140,11 +149,67 @@ TYPED_TEST(html_escape, random_texts_agree_with_one_byte_at_a_time) {
   }
 }
 
-TEST(html_escape_blocks, default_blocks_are_the_widest_the_processor_has) {
-#if defined(TAMRO_HAS_SSE2)
-  EXPECT_EQ(16u, tamro::html_escape_blocks::size);
+#if defined(TAMRO_TESTS_HAVE_MMAP)
+// One page that can be read and written between two that cannot be touched at all.
+class guarded_page {
+public:
+  guarded_page() : page_size(static_cast<std::size_t>(sysconf(_SC_PAGESIZE))) {
+    void* const mapped = mmap(nullptr, 3 * page_size, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped != MAP_FAILED) {
+      region = static_cast<char*>(mapped);
+      if (mprotect(region + page_size, page_size, PROT_READ | PROT_WRITE) != 0) {
+        munmap(region, 3 * page_size);
+        region = nullptr;
+      }
+    }
+  }
+  guarded_page(const guarded_page&) = delete;
+  guarded_page& operator=(const guarded_page&) = delete;
+  ~guarded_page() {
+    if (region != nullptr) {
+      munmap(region, 3 * page_size);
+    }
+  }
+
+  bool mapped() const { return region != nullptr; }
+  char* begin() const { return region + page_size; }
+  char* end() const { return region + 2 * page_size; }
+
+private:
+  std::size_t page_size;
+  char* region = nullptr;
+};
+
+TYPED_TEST(html_escape, reads_nothing_outside_a_text_at_either_end_of_a_mapped_page) {
+  const guarded_page page;
+  ASSERT_TRUE(page.mapped());
+  const std::size_t room_size = tamro::html_escape_room(5 * TypeParam::size);
+  const std::unique_ptr<char[]> room(new char[room_size]);
+  // Plain texts, texts that end or begin with a byte to escape, and texts of nothing else, of every
+  // size up to five blocks: each once against the end of the page and once against its start.
+  for (std::size_t size = 1; size <= 5 * TypeParam::size; ++size) {
+    for (const std::string& text : {std::string(size, 'p'), std::string(size - 1, 'p') + '<',
+                                    '"' + std::string(size - 1, 'p'), std::string(size, '&')}) {
+      for (char* const at : {page.end() - size, page.begin()}) {
+        std::memcpy(at, text.data(), size);
+        char* const end = tamro::escape_html<TypeParam>(at, size, room.get());
+        ASSERT_EQ(escaped_one_by_one(text), std::string(room.get(), end))
+            << size << " bytes at the " << (at == page.begin() ? "start" : "end") << " of the page";
+      }
+    }
+  }
+}
 #else
-  EXPECT_EQ(8u, tamro::html_escape_blocks::size);
+TYPED_TEST(html_escape, reads_nothing_outside_a_text_at_either_end_of_a_mapped_page) {
+  GTEST_SKIP() << "no mmap on this system";
+}
+#endif
+
+TEST(escape_blocks, default_blocks_are_the_widest_the_processor_has) {
+#if defined(TAMRO_HAS_SSE2)
+  EXPECT_EQ(16u, tamro::escape_blocks::size);
+#else
+  EXPECT_EQ(8u, tamro::escape_blocks::size);
 #endif
   char room[tamro::html_escape_room(9)];
   char* const end = tamro::escape_html("<a href=", 8, room);

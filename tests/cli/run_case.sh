@@ -37,11 +37,16 @@ list_files() {
   (cd "$1" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)
 }
 
-# Everything but the case description (args, fixtures) and the expected files (expected.*, the
+if [[ $tool == *.exe ]] && [ -f "$case_dir/not_on_windows" ]; then
+  echo "skipped on Windows: $(cat "$case_dir/not_on_windows")"
+  exit 77
+fi
+
+# Everything but the case description (args, fixtures, not_on_windows) and the expected files (expected.*, the
 # expected.output folder included) is input.
 is_input() {
   case "$1" in
-  args | fixtures | expected.*) return 1 ;;
+  args | fixtures | not_on_windows | expected.*) return 1 ;;
   *) return 0 ;;
   esac
 }

@@ -7,7 +7,11 @@
 #   io_case.sh TOOL WORK_DIR CASE_NAME
 #
 # TAMRO2CPP_TEST_WRAPPER, when set, is put in front of the tool's command line
-# (for example a memory checker).
+# (for example a memory checker, or Wine for a Windows build, whose name ends in
+# .exe). On Windows the cases that need POSIX (permission bits, /dev/stdout,
+# signals) are skipped with status 77, saying why, and those that need Windows
+# (NUL, files held open by TAMRO2CPP_TEST_HOLDER, a program that holds a file
+# open until its standard input ends) run.
 set -u
 
 if [ $# -ne 3 ]; then
@@ -18,6 +22,23 @@ tool=$1
 work_dir=$2
 case_name=$3
 read -r -a wrapper <<<"${TAMRO2CPP_TEST_WRAPPER:-}"
+tool_command=(${wrapper[@]+"${wrapper[@]}"} "$tool")
+windows=false
+[[ $tool == *.exe ]] && windows=true
+
+# Skips a case that cannot hold on Windows, or one that only Windows has.
+posix_only() {
+  if $windows; then
+    echo "skipped on Windows: $*"
+    exit 77
+  fi
+}
+windows_only() {
+  if ! $windows; then
+    echo "skipped: $*"
+    exit 77
+  fi
+}
 
 rm -rf "$work_dir"
 run_dir=$work_dir/run
@@ -46,7 +67,7 @@ snapshot() {
 # The header written for x.tpl, written outside the run folder, for cases that check
 # the header that a run leaves.
 make_reference() {
-  "$tool" x.tpl >"$work_dir/reference.h" || exit 1
+  "${tool_command[@]}" x.tpl >"$work_dir/reference.h" || exit 1
 }
 
 # A template of many lines, so that its header takes many writes.
@@ -159,14 +180,15 @@ concurrent_runs_give_one_whole_header)
   # Two runs onto one output at once: whichever finishes last, its header is whole.
   write_big_template first.tpl first
   write_big_template second.tpl second
-  "$tool" --output "$work_dir/first.h" first.tpl || exit 1
-  "$tool" --output "$work_dir/second.h" second.tpl || exit 1
+  "${tool_command[@]}" --output "$work_dir/first.h" first.tpl || exit 1
+  "${tool_command[@]}" --output "$work_dir/second.h" second.tpl || exit 1
   run_function=run_concurrently
   expected_status=0
   changed=(out.h)
   extra_check='cmp -s out.h "$work_dir/first.h" || cmp -s out.h "$work_dir/second.h"'
   ;;
 output_is_symbolic_link)
+  posix_only "Wine shows symbolic links as the files they lead to"
   printf 'old header\n' >real.h
   ln -s real.h link.h
   make_reference
@@ -176,6 +198,7 @@ output_is_symbolic_link)
   extra_check='[ "$(readlink link.h)" = real.h ] && cmp -s real.h "$work_dir/reference.h"'
   ;;
 output_is_dangling_link)
+  posix_only "Wine shows symbolic links as the files they lead to"
   mkdir headers
   ln -s headers/new.h link.h
   make_reference
@@ -185,6 +208,7 @@ output_is_dangling_link)
   extra_check='[ "$(readlink link.h)" = headers/new.h ] && cmp -s headers/new.h "$work_dir/reference.h"'
   ;;
 new_output_gets_the_usual_mode)
+  posix_only "POSIX permission bits"
   args=(--output out.h x.tpl)
   run_setup='umask 027'
   expected_status=0
@@ -192,6 +216,7 @@ new_output_gets_the_usual_mode)
   extra_check='[ "$(stat -c %a out.h)" = 640 ]'
   ;;
 replaced_output_keeps_its_mode)
+  posix_only "POSIX permission bits"
   printf 'old header\n' >out.h
   chmod 604 out.h
   args=(--output out.h x.tpl)
@@ -200,6 +225,7 @@ replaced_output_keeps_its_mode)
   extra_check='[ "$(stat -c %a out.h)" = 604 ] && [ "$(head -c 10 out.h)" != "old header" ]'
   ;;
 read_only_output_is_refused)
+  posix_only "POSIX permission bits and users"
   # The folder is writable, so only the tool's own check keeps a rename from replacing the file.
   printf 'old header\n' >out.h
   chmod 444 out.h
@@ -208,6 +234,7 @@ read_only_output_is_refused)
   expected_stderr=$'Could not open output file out.h\n'
   ;;
 output_in_unwritable_folder)
+  posix_only "POSIX permission bits and users"
   mkdir locked
   printf 'old header\n' >locked/out.h
   chmod 666 locked/out.h
@@ -217,6 +244,7 @@ output_in_unwritable_folder)
   expected_stderr=$'Could not open output file locked/out.h\n'
   ;;
 output_to_null_device)
+  posix_only "the null device is NUL there"
   [ -w /dev/null ] || exit 77
   args=(--output /dev/null x.tpl)
   expected_status=0
@@ -228,6 +256,7 @@ standard_output_appended_to_source)
   expected_stderr=$'Standard output is the same file as the source file: x.tpl\n'
   ;;
 out_of_memory)
+  posix_only "Wine needs more address space than the limit of ulimit -v leaves"
   # A line larger than the whole address space the run may take.
   if [ -n "${TAMRO2CPP_TEST_SANITIZED:-}" ] || [ ${#wrapper[@]} -ne 0 ]; then
     echo "skipped: sanitizers and memory checkers need more address space than the limit leaves"
@@ -272,11 +301,13 @@ source_is_symbolic_link_to_output)
   expected_stderr=$'Output file is the same as the source file: x.tpl\n'
   ;;
 source_through_standard_input_is_the_output)
+  posix_only "there is no /dev/stdin"
   stdin_source=x.tpl
   args=(--output x.tpl /dev/stdin)
   expected_stderr=$'Output file is the same as the source file: x.tpl\n'
   ;;
 output_through_standard_output_is_the_source)
+  posix_only "there is no /dev/stdout"
   stdout_target=x.tpl
   stdout_mode=read_write
   args=(--output /dev/stdout x.tpl)
@@ -291,10 +322,106 @@ template_error_keeps_existing_output)
   ;;
 error_message_keeps_nul_bytes)
   # The report quotes the rest of the line byte for byte, NUL bytes included.
-  printf '$class c\n%% void f() {\n$un\000known\000\n%% }\n$endclass\n' >nul.tpl
+  # (Not named nul.tpl: Windows takes that for its null device.)
+  printf '$class c\n%% void f() {\n$un\000known\000\n%% }\n$endclass\n' >zeros.tpl
   printf 'old header\n' >out.h
-  args=(--output out.h nul.tpl)
-  expected_stderr=$'Parse error in file: nul.tpl\nLine number: 3\nMessage: Unknown command: un\x01known\x01\nLine: $un\x01known\x01\n'
+  args=(--output out.h zeros.tpl)
+  expected_stderr=$'Parse error in file: zeros.tpl\nLine number: 3\nMessage: Unknown command: un\x01known\x01\nLine: $un\x01known\x01\n'
+  ;;
+utf8_names_in_a_utf8_folder)
+  # Cyrillic and Japanese names in a folder with a non-ASCII name, as the messages and the line
+  # directives give them.
+  mkdir 'папка_フォルダ'
+  printf '%s' "$good_template" >'папка_フォルダ/шаблон.tpl'
+  printf '%s' "$good_template" >'папка_フォルダ/テンプレート.tpl'
+  printf '%% }\n' >'папка_フォルダ/ошибка.tpl'
+  run_function=run_on_utf8_names
+  expected_status=0
+  changed=('папка_フォルダ/выход_出力.h')
+  expected_stderr=$'Parse error in file: папка_フォルダ/ошибка.tpl\nLine number: 1\nMessage: Too many closing curly braces in C++\nLine: % }\nCould not open папка_フォルダ/нет.tpl\n'
+  ;;
+replace_existing_output_twice)
+  # Each run replaces the header that the run before left.
+  printf 'old header\n' >out.h
+  "${tool_command[@]}" --no-line-directives x.tpl >"$work_dir/plain.h" || exit 1
+  make_reference
+  run_function=run_twice
+  expected_status=0
+  changed=(out.h)
+  extra_check='cmp -s out.h "$work_dir/reference.h"'
+  ;;
+output_to_windows_null_device)
+  windows_only "NUL is the null device on Windows alone"
+  run_function=run_onto_null_devices
+  expected_status=0
+  ;;
+output_held_open_by_another_program)
+  # The old header stays, and so does nothing else.
+  windows_only "a file held open can be replaced on POSIX systems"
+  [ -n "${TAMRO2CPP_TEST_HOLDER:-}" ] || {
+    echo "skipped: TAMRO2CPP_TEST_HOLDER names no program that holds a file open"
+    exit 77
+  }
+  printf 'old header\n' >out.h
+  touch -d '2001-02-03 04:05:06' out.h
+  args=(--output out.h x.tpl)
+  run_function=run_while_held_open
+  expected_stderr=$'Could not write output file out.h\n'
+  ;;
+stopping_signals_leave_no_temporary_file)
+  # Each signal that stops a build, sent while the temporary file is being written, onto an
+  # existing header and onto a new one: the run ends by that signal, and the output is as before.
+  posix_only "POSIX signals (Ctrl-C is console_interrupt_leaves_no_temporary_file)"
+  if [ ${#wrapper[@]} -ne 0 ]; then
+    echo "skipped: the signals would go to the wrapper"
+    exit 77
+  fi
+  write_big_template big.tpl big
+  printf 'old header\n' >out.h
+  run_function=run_each_stopping_signal
+  expected_status=0
+  ;;
+console_interrupt_leaves_no_temporary_file)
+  # Wine turns SIGINT into the console's Ctrl-C event.
+  windows_only "the console's Ctrl-C event is Windows' own"
+  write_big_template big.tpl big
+  printf 'old header\n' >out.h
+  run_function=run_console_interrupts
+  expected_status=0
+  ;;
+file_size_limit_leaves_no_temporary_file)
+  # A plain ulimit -f: SIGXFSZ ends the run partway through the header, and the old header stays.
+  posix_only "POSIX file-size limits"
+  write_big_template big.tpl big
+  printf 'old header\n' >out.h
+  args=(--output out.h big.tpl)
+  run_setup='ulimit -f 64; ulimit -c 0'
+  expected_status=$((128 + $(kill -l XFSZ)))
+  ;;
+long_output_name_takes_a_short_temporary_name)
+  # 250 bytes are a valid name, and the usual temporary name beside it would not be.
+  long_name=$(printf 'h%.0s' {1..248}).h
+  make_reference
+  args=(--output "$long_name" x.tpl)
+  expected_status=0
+  changed=("$long_name")
+  extra_check='cmp -s "$long_name" "$work_dir/reference.h"'
+  ;;
+replaced_output_keeps_owner_and_group)
+  # Root replaces another user's header: the new one is that user's, without the set-ID bits.
+  posix_only "POSIX owners"
+  [ "$(id -u)" = 0 ] || {
+    echo "skipped: only root may give a file to another user"
+    exit 77
+  }
+  id nobody >/dev/null 2>&1 || exit 77
+  printf 'old header\n' >out.h
+  chown nobody:"$(id -gn nobody)" out.h
+  chmod 6754 out.h
+  args=(--output out.h x.tpl)
+  expected_status=0
+  changed=(out.h)
+  extra_check='[ "$(stat -c "%U:%G %a" out.h)" = "nobody:$(id -gn nobody) 754" ] && [ "$(head -c 10 out.h)" != "old header" ]'
   ;;
 *)
   echo "FAIL: no io case named $case_name"
@@ -306,7 +433,7 @@ esac
 run_tool() {
   (
     eval "$run_setup"
-    command=(${wrapper[@]+"${wrapper[@]}"} ${run_prefix[@]+"${run_prefix[@]}"} "$tool" "${args[@]}")
+    command=(${wrapper[@]+"${wrapper[@]}"} ${run_prefix[@]+"${run_prefix[@]}"} "$tool" ${args[@]+"${args[@]}"})
     case $stdout_mode in
     read_write) exec "${command[@]}" <"$stdin_source" 1<>"$stdout_target" 2>"$work_dir/stderr" ;;
     append) exec "${command[@]}" <"$stdin_source" >>"$stdout_target" 2>"$work_dir/stderr" ;;
@@ -320,9 +447,9 @@ run_concurrently() {
   local round first second first_status second_status
   : >"$work_dir/stderr"
   for ((round = 0; round < 20; round++)); do
-    ${wrapper[@]+"${wrapper[@]}"} "$tool" --output out.h first.tpl 2>>"$work_dir/stderr" &
+    "${tool_command[@]}" --output out.h first.tpl 2>>"$work_dir/stderr" &
     first=$!
-    ${wrapper[@]+"${wrapper[@]}"} "$tool" --output out.h second.tpl 2>>"$work_dir/stderr" &
+    "${tool_command[@]}" --output out.h second.tpl 2>>"$work_dir/stderr" &
     second=$!
     wait $first
     first_status=$?
@@ -335,6 +462,135 @@ run_concurrently() {
       return 1
     fi
   done
+}
+
+# Translates the templates with UTF-8 names into a file, to standard output and with errors;
+# stops at the first run that does not do what it should.
+run_on_utf8_names() {
+  local folder='папка_フォルダ'
+  : >"$work_dir/stderr"
+  "${tool_command[@]}" --output "$folder/выход_出力.h" "$folder/шаблон.tpl" 2>>"$work_dir/stderr" || return 1
+  grep -qxF "#line 1 \"$folder/шаблон.tpl\"" "$folder/выход_出力.h" || {
+    echo "the line directives do not name $folder/шаблон.tpl"
+    return 1
+  }
+  "${tool_command[@]}" "$folder/テンプレート.tpl" >"$work_dir/japanese.h" 2>>"$work_dir/stderr" || return 1
+  grep -qxF "#line 1 \"$folder/テンプレート.tpl\"" "$work_dir/japanese.h" || {
+    echo "the line directives do not name $folder/テンプレート.tpl"
+    return 1
+  }
+  ! "${tool_command[@]}" "$folder/ошибка.tpl" >/dev/null 2>>"$work_dir/stderr" || return 1
+  ! "${tool_command[@]}" "$folder/нет.tpl" >/dev/null 2>>"$work_dir/stderr" || return 1
+}
+
+# Replaces out.h with the header without line directives, then with the usual one.
+run_twice() {
+  args=(--output out.h --no-line-directives x.tpl)
+  run_tool || return
+  cmp -s out.h "$work_dir/plain.h" || {
+    echo "the first run did not replace out.h"
+    return 1
+  }
+  args=(--output out.h x.tpl)
+  run_tool
+}
+
+# Writes the header onto NUL by several of its spellings.
+run_onto_null_devices() {
+  local name
+  for name in NUL nul Nul.h; do
+    args=(--output "$name" x.tpl)
+    run_tool || return
+  done
+}
+
+# Runs the tool while another program holds out.h open.
+run_while_held_open() {
+  local line status
+  coproc holder { exec ${wrapper[@]+"${wrapper[@]}"} "$TAMRO2CPP_TEST_HOLDER" out.h 2>&1; }
+  read -r -t 60 line <&"${holder[0]}"
+  line=${line%$'\r'}
+  if [ "$line" != ready ]; then
+    echo "the program holding out.h did not start: $line"
+    return 2
+  fi
+  run_tool
+  status=$?
+  # Its standard input ends, and it lets go of the file.
+  eval "exec ${holder[1]}>&-"
+  wait "$holder_PID"
+  return $status
+}
+
+# Starts the tool on big.tpl fed through a pipe that stays open, so that the run is still going,
+# its temporary file made beside OUTPUT and partly written, when the signal comes; gives the run's
+# status.
+interrupt_mid_run() {
+  local signal=$1 output=$2 fifo=$work_dir/in.fifo feed feeder pid status attempt
+  rm -f "$fifo"
+  mkfifo "$fifo" || return 2
+  # Opened for reading and writing, the pipe needs no reader to open, and the tool never sees its end.
+  exec {feed}<>"$fifo"
+  (
+    ulimit -c 0
+    exec ${wrapper[@]+"${wrapper[@]}"} "$tool" --output "$output" "$fifo" 2>>"$work_dir/stderr"
+  ) &
+  pid=$!
+  cat big.tpl >&$feed &
+  feeder=$!
+  for ((attempt = 0; attempt < 600; attempt++)); do
+    compgen -G ".$output.tamro2cpp-*" >/dev/null && break
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.05
+  done
+  if ! compgen -G ".$output.tamro2cpp-*" >/dev/null; then
+    echo "no temporary file appeared for $output"
+  fi
+  kill -s "$signal" "$pid" 2>/dev/null
+  wait "$pid"
+  status=$?
+  kill "$feeder" 2>/dev/null
+  wait "$feeder" 2>/dev/null
+  exec {feed}>&-
+  rm -f "$fifo"
+  return $status
+}
+
+# Every stopping signal onto out.h, which exists, and new.h, which does not.
+run_each_stopping_signal() {
+  local signal output status failed=0
+  : >"$work_dir/stderr"
+  for signal in INT TERM HUP QUIT PIPE XFSZ; do
+    for output in out.h new.h; do
+      interrupt_mid_run "$signal" "$output"
+      status=$?
+      if [ $status != $((128 + $(kill -l "$signal"))) ]; then
+        echo "SIG$signal onto $output: exit status $status, not that of the signal"
+        failed=1
+      fi
+      if compgen -G ".$output.tamro2cpp-*" >/dev/null || [ -e new.h ]; then
+        echo "SIG$signal onto $output left: $(ls -A | tr '\n' ' ')"
+        rm -f .*.tamro2cpp-* new.h
+        failed=1
+      fi
+    done
+  done
+  return $failed
+}
+
+# Ctrl-C onto out.h, which exists, and new.h, which does not.
+run_console_interrupts() {
+  local output failed=0
+  : >"$work_dir/stderr"
+  for output in out.h new.h; do
+    interrupt_mid_run INT "$output"
+    if compgen -G ".$output.tamro2cpp-*" >/dev/null || [ -e new.h ]; then
+      echo "Ctrl-C onto $output left: $(ls -A | tr '\n' ' ')"
+      rm -f .*.tamro2cpp-* new.h
+      failed=1
+    fi
+  done
+  return $failed
 }
 
 before=$(snapshot)

@@ -18,6 +18,12 @@ standard_headers=" algorithm any array atomic bitset cassert cctype cerrno cfenv
   typeindex typeinfo unordered_map unordered_set utility valarray variant vector "
 standard_headers=" $(echo $standard_headers) "
 
+# The system headers that the driver's wrappers of a system's calls may include, by file.
+declare -A system_headers=(
+  [driver/platform_posix.cpp]=" fcntl.h sys/stat.h unistd.h "
+  [driver/platform_windows.cpp]=" fcntl.h io.h windows.h "
+)
+
 failures=0
 fail() {
   echo "FAIL: $*"
@@ -34,7 +40,8 @@ check_layer() {
         [[ " $allowed " == *" ${name%%/*} "* && $name == */* ]] || fail "$file: $line is not of ${allowed// /, }"
       elif [[ $line =~ ^[[:space:]]*#[[:space:]]*include[[:space:]]*\<([^\>]+)\> ]]; then
         name=${BASH_REMATCH[1]}
-        [[ $standard_headers == *" $name "* ]] || fail "$file: $line is not a C++17 standard header"
+        [[ $standard_headers == *" $name "* || ${system_headers[${file#"$root/"}]:-} == *" $name "* ]] ||
+          fail "$file: $line is not a C++17 standard header"
       fi
     done <"$file"
   done < <(find "$root/$layer" -name '*.h' -o -name '*.cpp' | LC_ALL=C sort)

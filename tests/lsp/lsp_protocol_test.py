@@ -40,9 +40,9 @@ def tool_verdict(text, strict=True):
         path = os.path.join(folder, "t.tpl")
         with open(path, "wb") as out:
             out.write(text.encode("utf-8", "surrogateescape"))
-        args = [TOOL, "--error-format", "gnu", "--output", os.path.join(folder, "t.h"), path]
-        if strict:
-            args.insert(1, "--strict")
+        options = ["--strict"] if strict else []
+        # The tool runs behind the same wrapper as the server (Wine for a Windows build).
+        args = command(TOOL, [*options, "--error-format", "gnu", "--output", os.path.join(folder, "t.h"), path])
         run = subprocess.run(args, capture_output=True, timeout=60)
         if run.returncode == 0:
             return None

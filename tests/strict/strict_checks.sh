@@ -13,7 +13,10 @@ fi
 tool=$1
 work_dir=$2
 mode=$3
+# TAMRO2CPP_TEST_WRAPPER, when set, goes in front of every run of the tool (a memory checker, or
+# Wine for a Windows build).
 read -r -a wrapper <<<"${TAMRO2CPP_TEST_WRAPPER:-}"
+tool_command=(${wrapper[@]+"${wrapper[@]}"} "$tool")
 rm -rf "$work_dir"
 mkdir -p "$work_dir"
 cd "$work_dir" || exit 1
@@ -72,7 +75,7 @@ valid_cases=(
 run() {
   local errors=$1
   shift
-  ${wrapper[@]+"${wrapper[@]}"} "$tool" "$@" t.tpl 2>"$errors"
+  "${tool_command[@]}" "$@" t.tpl 2>"$errors"
 }
 
 check_messages() {
@@ -117,15 +120,15 @@ check_agreement() {
     [tests/cli/cases/text_at_depth_one_without_class/page.tpl]=1
   )
   while IFS= read -r file; do
-    if ! "$tool" "$root/$file" >lax.h 2>/dev/null; then
+    if ! "${tool_command[@]}" "$root/$file" >lax.h 2>/dev/null; then
       continue
     fi
     if [ -n "${refused[$file]:-}" ]; then
-      "$tool" --strict "$root/$file" >/dev/null 2>&1 && fail "$file: passes --strict, but was expected to fail"
+      "${tool_command[@]}" --strict "$root/$file" >/dev/null 2>&1 && fail "$file: passes --strict, but was expected to fail"
       continue
     fi
     count=$((count + 1))
-    if ! ${wrapper[@]+"${wrapper[@]}"} "$tool" --strict "$root/$file" >strict.h 2>strict.err; then
+    if ! "${tool_command[@]}" --strict "$root/$file" >strict.h 2>strict.err; then
       fail "$file: fails with --strict: $(cat strict.err)"
     elif ! cmp -s lax.h strict.h; then
       fail "$file: --strict changes the header"
