@@ -13,7 +13,8 @@
 #include <cstring>
 #include <string_view>
 
-#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+#if !defined(TAMRO_NO_SSE2) &&                                                                               \
+    (defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2))
 #include <emmintrin.h>
 #endif
 
@@ -86,7 +87,8 @@ inline constexpr std::array<script_string_escape, 256> script_string_escapes = [
 // The room that escaping size bytes for a script string needs: six bytes for each.
 constexpr std::size_t script_string_escape_room(std::size_t size) { return size * 6; }
 
-#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+#if !defined(TAMRO_NO_SSE2) &&                                                                               \
+    (defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2))
 // The bytes of the 16 from block that escaping for a script string looks at, one bit each (bit i for
 // byte i): the controls, the thirteen others of the table and 0xE2.
 inline unsigned script_string_specials(const char* block) {
@@ -168,7 +170,8 @@ inline char* escape_script_string_bytes(const char* p, const char* end, const ch
 // Writes size bytes from text to to, which has room for script_string_escape_room(size) bytes, escaped
 // for the inside of any JavaScript string literal (quoted or a template literal, also inside an HTML
 // attribute), and returns the end of what it wrote. Runs of bytes written as themselves are copied whole;
-// with SSE2 the bytes to escape are found 16 at a time, else a byte at a time.
+// with SSE2 the bytes to escape are found 16 at a time, else (or with TAMRO_NO_SSE2 defined) a byte at a
+// time.
 inline char* escape_script_string(const char* text, std::size_t size, char* to) {
   if (size == 0) {
     return to;
