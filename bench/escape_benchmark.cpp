@@ -63,7 +63,7 @@ template <escaping ESCAPE> void BM_escape(benchmark::State& state) {
     benchmark::DoNotOptimize(end);
     benchmark::ClobberMemory();
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
 }
 
 void percents(benchmark::internal::Benchmark* benchmark) {

@@ -28,7 +28,7 @@ void run(benchmark::State& state, const renderer& render, const std::vector<fort
     benchmark::DoNotOptimize(page.data());
     benchmark::ClobberMemory();
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * page.size()));
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(page.size()));
 }
 
 } // namespace

@@ -22,7 +22,7 @@ struct page_data {
 // A page of the given number of items whose names hold every character that HTML escaping changes.
 inline page_data make_page_data(int item_count) {
   page_data data{"Shop <Tom & Jerry's> \"best\" offers", {}};
-  data.items.reserve(item_count);
+  data.items.reserve(static_cast<std::size_t>(item_count));
   for (int i = 0; i < item_count; ++i) {
     const std::string number = std::to_string(i);
     data.items.push_back({"Item " + number + " <new> & 'cheap'", "<b>bold " + number + "</b>", i * 7});

@@ -56,7 +56,7 @@ void time_rendering(benchmark::State& state, const renderer& timed) {
     benchmark::DoNotOptimize(out.data());
     benchmark::ClobberMemory();
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(size));
 }
 
 // Prints where two renderings part, with a little of each.

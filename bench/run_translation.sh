@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
 # Times the translator on large and adversarial templates against the floor of
 # reading the template and writing a header of the same size, measures its peak
-# memory, and plots the scaling figures. Every figure comes from farm-bench, which
-# runs the two commands of a comparison in turn and takes their ratio pair by pair,
-# so that a machine whose speed drifts still gives fair ratios.
+# memory, and plots the scaling figures. The two commands of a comparison run in
+# one hyperfine run, taking turns, and their ratio is taken pair by pair, so that
+# a machine whose speed drifts still gives fair ratios. Peak memory is the maximum
+# resident set size of the whole process as /usr/bin/time reports it.
 #
 #   bench/run_translation.sh [BUILD_DIR]     (default: build/bench)
 #
-# Needs python3, farm-bench and gnuplot. RUNS sets the number of timed runs per
-# comparison (default 10), SMALL_RUNS those of the 2 KB case (default 100, at most
-# 100). Figures go to bench/results/translation.txt, the plot to
+# Needs python3, hyperfine, GNU time (/usr/bin/time) and gnuplot. RUNS sets the
+# number of timed runs per comparison (default 10), SMALL_RUNS those of the 2 KB
+# case (default 100). Figures go to bench/results/translation.txt, the plot to
 # bench/results/scaling.png; the templates to BUILD_DIR/bench-work.
 set -euo pipefail
 
@@ -21,31 +22,57 @@ work=$build/bench-work
 results=$here/results
 runs=${RUNS:-10}
 small_runs=${SMALL_RUNS:-100}
+peak_runs=3
 mib=$((1 << 20))
 
 [[ -x $tool ]] || { echo "no executable at $tool; build the bench preset first" >&2; exit 1; }
-command -v farm-bench >/dev/null || { echo "farm-bench is needed" >&2; exit 1; }
+command -v hyperfine >/dev/null || { echo "hyperfine is needed" >&2; exit 1; }
+[[ -x /usr/bin/time ]] || { echo "GNU time (/usr/bin/time) is needed" >&2; exit 1; }
 mkdir -p "$work" "$results"
 cd "$work"
 report=$results/translation.txt
 : >"$report"
 say() { echo "$*" | tee -a "$report"; }
 
-ratio() { python3 -c 'import sys; print(f"{float(sys.argv[1]) / float(sys.argv[2]):.2f}")' "$1" "$2"; }
-
-# Runs farm-bench: $1 runs of command A (the rest of the arguments) against command B
-# ($2, one string split as a shell splits words); its report goes to pair.txt.
+# Times $1 runs of command A (the rest of the arguments) against command B ($2, one
+# string split as a shell splits words) in one hyperfine run: an untimed round of
+# both, then $1 rounds of A followed by B. The medians of both and that of the
+# ratios of the rounds go to pair.txt; command A is kept for peak_x.
 pair() {
-  local count=$1 baseline=$2
+  local count=$1 baseline=$2 command
   shift 2
-  farm-bench -n "$count" --timeout 1200 --vs "$baseline" -- "$@" >pair.txt 2>&1
+  last=("$@")
+  command=$(printf '%q ' "$@")
+  local commands=()
+  for ((round = 0; round <= count; ++round)); do
+    commands+=("$command" "$baseline")
+  done
+  timeout 1800 hyperfine --shell=none --style none --runs 1 --export-json pair.json "${commands[@]}" \
+    >pair.log 2>&1 || { cat pair.log >&2; return 1; }
+  python3 - pair.json >pair.txt <<'PY'
+import json, statistics, sys
+times = [result["times"][0] for result in json.load(open(sys.argv[1]))["results"][2:]]
+a, b = times[0::2], times[1::2]
+print(f"A wall s {statistics.median(a):.3f}")
+print(f"B wall s {statistics.median(b):.3f}")
+print(f"A/B wall {statistics.median(x / y for x, y in zip(a, b)):.4f}")
+PY
 }
-# The median of one figure of the last report, such as "A wall s", "A/B wall" or "A peak MiB".
-figure() { awk -v name="$1" 'index($0, name " ") == 1 { print $(NF - 1); exit }' pair.txt; }
-# The median peak of command A as a multiple of the size of file $1.
-peak_x() { python3 -c 'import sys; print(f"{float(sys.argv[1]) * 1048576 / float(sys.argv[2]):.2f}")' "$(figure "A peak MiB")" "$(stat -c %s "$1")"; }
+# One figure of the last comparison: "A wall s", "B wall s" or "A/B wall".
+figure() { awk -v name="$1" 'index($0, name " ") == 1 { print $NF; exit }' pair.txt; }
+# The median peak of the last comparison's command A, as a multiple of the size of file $1.
+peak_x() {
+  local peaks=()
+  for ((run = 0; run < peak_runs; ++run)); do
+    timeout 1200 /usr/bin/time -f %M -o peak.txt "${last[@]}" >/dev/null
+    peaks+=("$(tail -1 peak.txt)")
+  done
+  python3 -c 'import statistics, sys; print(f"{statistics.median(map(int, sys.argv[2:])) * 1024 / int(sys.argv[1]):.2f}")' \
+    "$(stat -c %s "$1")" "${peaks[@]}"
+}
 
-say "tamro2cpp translation figures ($(date -u +%Y-%m-%d), $(nproc) CPUs, $runs runs each, farm-bench medians)"
+say "tamro2cpp translation figures ($(date -u +%Y-%m-%d), $(nproc) CPUs, $runs runs each," \
+  "whole-process medians measured side by side)"
 say ""
 say "Realistic templates: size_MiB tool_s floor_s ratio MB/s header_MiB peak_memory_x"
 : >realistic.dat
@@ -94,7 +121,7 @@ pair "$small_runs" "sh -c 'exec cat small.tpl > copy.tpl'" sh -c "exec '$tool' -
 say "Small template (2048 bytes, $small_runs runs): the tool's wall time over that of cat copying it"
 say "  ratio $(figure "A/B wall")"
 say ""
-say "A peak of about 11 MiB is farm-bench's own floor: the true peak is at most that."
+say "Peak memory: the maximum resident set size of the whole process (/usr/bin/time -f %M), median of $peak_runs runs."
 
 gnuplot <<EOF
 set terminal pngcairo size 1100,450 font "sans,10" noenhanced

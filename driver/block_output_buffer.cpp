@@ -13,10 +13,10 @@ constexpr std::size_t block_size = 1 << 20;
 
 } // namespace
 
-block_output_buffer::block_output_buffer(std::FILE* file)
+block_output_buffer::block_output_buffer(std::FILE* target)
     // Left uninitialised: clearing the block would touch every page of it,
     // which costs a small run more than its whole translation.
-    : file(file), block(new char[block_size]) {
+    : file(target), block(new char[block_size]) {
   setp(block.get(), block.get() + block_size);
 }
 

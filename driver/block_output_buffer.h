@@ -17,8 +17,8 @@ namespace tamro {
 // Collects output in a block of its own and writes it to a C stream when the block is full or flushed.
 class block_output_buffer : public std::streambuf {
 public:
-  // Writes to the file, which the caller opened and closes; it should be unbuffered.
-  explicit block_output_buffer(std::FILE* file);
+  // Writes to the target file, which the caller opened and closes; it should be unbuffered.
+  explicit block_output_buffer(std::FILE* target);
   block_output_buffer(const block_output_buffer&) = delete;
   block_output_buffer& operator=(const block_output_buffer&) = delete;
 

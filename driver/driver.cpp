@@ -56,7 +56,8 @@ input_file open_input(const std::string& name) {
 // uninitialised, since reading fills it.
 class template_bytes {
 public:
-  explicit template_bytes(std::size_t capacity) : bytes(new char[capacity]), capacity(capacity) {}
+  explicit template_bytes(std::size_t first_capacity)
+      : bytes(new char[first_capacity]), capacity(first_capacity) {}
 
   // Reads the rest of the file into it.
   void read(std::FILE* file) {

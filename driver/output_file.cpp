@@ -102,10 +102,9 @@ std::pair<std::FILE*, std::string> create_temporary_beside(const fs::path& targe
 
 } // namespace
 
-output_file::output_file(std::FILE* file, std::string name, std::string temporary_name,
-                         std::string target_name)
-    : file(file), name(std::move(name)), temporary_name(std::move(temporary_name)),
-      target_name(std::move(target_name)) {
+output_file::output_file(std::FILE* opened, std::string shown_name, std::string temporary, std::string target)
+    : file(opened), name(std::move(shown_name)), temporary_name(std::move(temporary)),
+      target_name(std::move(target)) {
   // The caller's block buffer does all the buffering; the C stream passes each block straight on.
   std::setvbuf(file, nullptr, _IONBF, 0);
 }

@@ -51,7 +51,8 @@ void install_handlers() {
     struct sigaction action {};
     action.sa_handler = remove_temporary_and_stop;
     sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESETHAND;
+    // The flag is an unsigned constant on some systems, the field an int.
+    action.sa_flags = static_cast<int>(SA_RESETHAND);
     sigaction(signal_number, &action, nullptr);
   }
 }

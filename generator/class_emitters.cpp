@@ -29,11 +29,17 @@ std::string make_alias_name(std::string_view class_name) {
 void header_writer::write_class_begin(std::uint64_t n, const class_info& info) {
   declared_aliases.clear();
   const bool has_parent = !info.parent_name.empty();
-  write("template<typename DERIVED_T, typename DATA_T, typename SERIALIZER_T>\nstruct ");
+  // The class head spans several header lines; a directive before its name and one
+  // before its base clause report a clash of the name or an unknown parent at the
+  // class directive's line.
+  write("template<typename DERIVED_T, typename DATA_T, typename SERIALIZER_T>\n");
+  write_line_directive(n);
+  write("\nstruct ");
   write_escaped(info.name);
   write("_t\n");
   if (has_parent) {
-    write("  : public ");
+    write_line_directive(n);
+    write("\n  : public ");
     write_escaped(info.parent_name);
     write("_t<");
     write_escaped(info.name);

@@ -21,7 +21,9 @@ namespace tamro {
 
 // Writes a string for the inside of a C++ string literal: newline, carriage
 // return, backslash and double quote are escaped, and so is a "?" that follows
-// another "?" (so that no trigraph forms); every other byte is copied.
+// another "?" (so that no trigraph forms); NUL and every byte that is not part of
+// a valid UTF-8 sequence become three-digit octal escapes ("\000", "\377"), which
+// compilers take without a warning; every other byte is copied.
 void write_escaped(std::ostream& out, std::string_view text);
 // The same into the stream's own buffer, for a caller that writes many pieces.
 void write_escaped(std::ostream& out, std::streambuf& buffer, std::string_view text);
@@ -36,7 +38,7 @@ void write_header(parse_context& context, line_source& source);
 // the lines as records (write_line) or as the reader parses them, a text line piece by
 // piece (the line_handler calls); a text line whose text call the next line may
 // continue is ended when that line begins.
-class header_writer : public line_handler {
+class header_writer final : public line_handler {
 public:
   explicit header_writer(parse_context& context);
 

@@ -106,8 +106,8 @@ bool ends_with_scope(std::string_view name, std::string_view scope) {
 
 } // namespace
 
-document_analysis::document_analysis(std::string text, std::string filename, analysis_options options)
-    : text_(std::move(text)), index(text_), options_(options), filename(std::move(filename)) {
+document_analysis::document_analysis(std::string text, std::string name, analysis_options options)
+    : text_(std::move(text)), index(text_), options_(options), filename(std::move(name)) {
   read(this->filename);
 }
 
@@ -428,7 +428,7 @@ std::vector<std::size_t> best_definitions(const class_reference& reference,
     std::size_t score = 1;
     const auto found = std::find(lookup.begin(), lookup.end(), candidate.enclosing_namespace);
     if (found != lookup.end()) {
-      score = 3 + (lookup.end() - found);
+      score = 3 + static_cast<std::size_t>(lookup.end() - found);
     } else if (!qualifier.empty() && ends_with_scope(candidate.enclosing_namespace, qualifier)) {
       score = 2;
     }

@@ -35,7 +35,7 @@ public:
   // The most bytes one feed is expected to bring: room is kept for them past a body.
   static constexpr std::size_t read_size = 64 * 1024;
 
-  explicit message_reader(std::size_t body_limit = default_body_limit) : body_limit(body_limit) {}
+  explicit message_reader(std::size_t limit = default_body_limit) : body_limit(limit) {}
 
   // Appends bytes read from the stream.
   void feed(const char* data, std::size_t size);

@@ -49,7 +49,7 @@ inline constexpr int request_failed = -32803;
 class language_server {
 public:
   // A server that reads no files (for go to definition) sees only the open documents.
-  explicit language_server(bool read_workspace = true) : read_workspace(read_workspace) {}
+  explicit language_server(bool reads_workspace = true) : read_workspace(reads_workspace) {}
 
   // Handles one message body, whatever bytes it holds.
   void handle(std::string_view body);

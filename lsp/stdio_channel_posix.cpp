@@ -15,7 +15,8 @@ namespace {
 // A descriptor made non-blocking for the run and given back as it was.
 class nonblocking {
 public:
-  explicit nonblocking(int descriptor) : descriptor(descriptor), flags(::fcntl(descriptor, F_GETFL)) {
+  explicit nonblocking(int made_nonblocking)
+      : descriptor(made_nonblocking), flags(::fcntl(made_nonblocking, F_GETFL)) {
     if (flags >= 0) {
       ::fcntl(descriptor, F_SETFL, flags | O_NONBLOCK);
     }
@@ -55,7 +56,7 @@ stdio_channel::~stdio_channel() = default;
 void stdio_channel::wait(bool output_waiting, std::optional<std::chrono::milliseconds> timeout) {
   pollfd descriptors[2] = {{0, POLLIN, 0}, {1, POLLOUT, 0}};
   pollfd* first = self->input_closed ? descriptors + 1 : descriptors;
-  const nfds_t count = (self->input_closed ? 0 : 1) + (output_waiting ? 1 : 0);
+  const nfds_t count = (self->input_closed ? 0u : 1u) + (output_waiting ? 1u : 0u);
   // A long wait is cut into hours; the loop waits again.
   const int wait_for =
       timeout ? static_cast<int>(std::min<std::chrono::milliseconds::rep>(timeout->count(), 3600000)) : -1;

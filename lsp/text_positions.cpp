@@ -52,7 +52,7 @@ int hex_value(char c) {
 
 } // namespace
 
-line_index::line_index(std::string_view text) : text(text) {
+line_index::line_index(std::string_view indexed) : text(indexed) {
   starts.push_back(0);
   for (std::size_t i = text.find('\n'); i != std::string_view::npos; i = text.find('\n', i + 1)) {
     if (count % stride == 0) {

@@ -126,9 +126,8 @@ constexpr std::size_t line_memory_size = 1 << 16;
 // Memory for the records of one line, given back whole before it is used for a later line.
 class line_memory {
 public:
-  explicit line_memory(std::pmr::memory_resource* upstream)
-      : upstream(upstream), initial(upstream->allocate(line_memory_size)),
-        arena(initial, line_memory_size, upstream) {}
+  explicit line_memory(std::pmr::memory_resource* from)
+      : upstream(from), initial(from->allocate(line_memory_size)), arena(initial, line_memory_size, from) {}
   line_memory(const line_memory&) = delete;
   line_memory& operator=(const line_memory&) = delete;
   ~line_memory() {
@@ -154,9 +153,9 @@ namespace {
 // applied, an empty piece for a trimmed line without any, and the line end. With
 // --html, the HTML context takes every piece first: it chooses how a value is
 // escaped, or refuses it.
-class text_line_finisher : public piece_receiver {
+class text_line_finisher final : public piece_receiver {
 public:
-  text_line_finisher(line_handler& handler, html_context* html) : handler(handler), html(html) {}
+  text_line_finisher(line_handler& next, html_context* context) : handler(next), html(context) {}
 
   void take_piece(const piece& found) override {
     if (found.kind == segment_kind::trim_right) {
@@ -204,9 +203,9 @@ private:
 };
 
 // Keeps every line as a record in the list's memory, linked to its neighbours.
-class record_keeper : public line_handler {
+class record_keeper final : public line_handler {
 public:
-  explicit record_keeper(template_lines& lines) : lines(lines), memory(lines.get_allocator().resource()) {}
+  explicit record_keeper(template_lines& kept) : lines(kept), memory(kept.get_allocator().resource()) {}
 
   void text_line_begins(std::uint64_t n, std::uint64_t curly_level) override {
     newest_number = n;
@@ -274,7 +273,7 @@ private:
 };
 
 // Takes the lines and hands on nothing.
-class no_handler : public line_handler {
+class no_handler final : public line_handler {
 public:
   void text_line_begins(std::uint64_t, std::uint64_t) override {}
   void take_piece(const piece&) override {}

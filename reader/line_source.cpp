@@ -10,9 +10,9 @@ namespace tamro {
 
 line_source::line_source(std::string_view text) : rest(text), at_end_of_file(true) {}
 
-line_source::line_source(std::FILE* file, std::size_t block_size)
+line_source::line_source(std::FILE* source, std::size_t size)
     // Left uninitialised: the reads fill what is used of it.
-    : file(file), block(new char[block_size]), block_size(block_size) {}
+    : file(source), block(new char[size]), block_size(size) {}
 
 void line_source::read_block() {
   if (at_end_of_file) {

@@ -103,7 +103,7 @@ private:
 // The mutable state of one run: its output, options and the reader's position.
 struct parse_context {
   // A context at the start of a run; the options keep their defaults until set by name.
-  parse_context(std::ostream& output, std::string filename) : output(output), filename(std::move(filename)) {}
+  parse_context(std::ostream& out, std::string name) : output(out), filename(std::move(name)) {}
 
   std::ostream& output;
   std::string filename;

@@ -68,9 +68,9 @@ segment to_segment(const piece& found, std::pmr::memory_resource* memory) {
 }
 
 // Collects the pieces of a line into its segment list.
-class segment_collector : public piece_receiver {
+class segment_collector final : public piece_receiver {
 public:
-  explicit segment_collector(parsed_line& line) : line(line) {}
+  explicit segment_collector(parsed_line& collected) : line(collected) {}
   void take_piece(const piece& found) override { line.append_piece(found); }
 
 private:

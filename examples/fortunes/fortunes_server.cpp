@@ -82,7 +82,7 @@ bool read_options(int argc, char** argv, options& read) {
 unsigned server_threads() {
   cpu_set_t usable;
   const int count = sched_getaffinity(0, sizeof usable, &usable) == 0 ? CPU_COUNT(&usable) : 0;
-  return std::max(2, count);
+  return static_cast<unsigned>(std::max(2, count));
 }
 
 // Each connection takes a file descriptor: the server may open as many as the hard limit allows.

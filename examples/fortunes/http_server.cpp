@@ -60,8 +60,8 @@ struct service {
 
 class connection : public std::enable_shared_from_this<connection> {
 public:
-  connection(tcp::socket socket, std::shared_ptr<const service> served)
-      : stream(std::move(socket)), served(std::move(served)) {}
+  connection(tcp::socket socket, std::shared_ptr<const service> service_to_use)
+      : stream(std::move(socket)), served(std::move(service_to_use)) {}
 
   void start() { read_request(); }
 
@@ -171,9 +171,9 @@ http_response text_answer(http::status status, unsigned version, const char* tex
 }
 
 struct http_server::listener : std::enable_shared_from_this<listener> {
-  listener(std::vector<std::unique_ptr<asio::io_context>>& contexts, const tcp::endpoint& endpoint,
+  listener(std::vector<std::unique_ptr<asio::io_context>>& server_contexts, const tcp::endpoint& endpoint,
            http_handler handler, http_settings settings)
-      : contexts(contexts), acceptor(*contexts.front()), pause(*contexts.front()),
+      : contexts(server_contexts), acceptor(*server_contexts.front()), pause(*server_contexts.front()),
         served(std::make_shared<service>(service{std::move(handler), settings})) {
     acceptor.open(endpoint.protocol());
     acceptor.set_option(asio::socket_base::reuse_address(true));
@@ -239,11 +239,11 @@ struct http_server::listener : std::enable_shared_from_this<listener> {
   unsigned short port = 0;
 };
 
-http_server::http_server(const tcp::endpoint& endpoint, http_handler handler, unsigned threads,
+http_server::http_server(const tcp::endpoint& endpoint, http_handler handler, unsigned serving_threads,
                          http_settings settings) {
   // The first accepts: alone on its thread, it takes a new client at once however busy the others
   // are with the connections they serve.
-  for (unsigned made = 0; made <= std::max(1u, threads); ++made) {
+  for (unsigned made = 0; made <= std::max(1u, serving_threads); ++made) {
     contexts.push_back(std::make_unique<asio::io_context>(1));
   }
   listening = std::make_shared<listener>(contexts, endpoint, std::move(handler), settings);

@@ -91,12 +91,12 @@ TYPED_TEST(html_escape, special_bytes_on_both_sides_of_every_block_edge) {
     }
   }
   // A text of nothing but special bytes, ending at, just before and just after an edge.
-  for (std::size_t size : {block - 1, block, block + 1, 2 * block, 3 * block + 1}) {
+  for (std::size_t count : {block - 1, block, block + 1, 2 * block, 3 * block + 1}) {
     std::string text;
-    for (std::size_t at = 0; at < size; ++at) {
+    for (std::size_t at = 0; at < count; ++at) {
       text += special_bytes[at % special_bytes.size()];
     }
-    EXPECT_EQ(escaped_one_by_one(text), escaped_by_blocks<TypeParam>(text)) << size << " special bytes";
+    EXPECT_EQ(escaped_one_by_one(text), escaped_by_blocks<TypeParam>(text)) << count << " special bytes";
   }
 }
 

@@ -36,6 +36,7 @@ void expect_emitted(const std::vector<emitter_case>& cases) {
 
 TEST(write_class_begin, opens_the_class_template) {
   const std::string page_class_begin = R"(template<typename DERIVED_T, typename DATA_T, typename SERIALIZER_T>
+#line 5
 struct page_t
 {
   DERIVED_T& child;
@@ -62,7 +63,9 @@ struct page_t
          w.write_class_begin(5, class_info{"page", "ns::layout"});
        },
        R"(template<typename DERIVED_T, typename DATA_T, typename SERIALIZER_T>
+#line 5
 struct page_t
+#line 5
   : public ns::layout_t<page_t<DERIVED_T, DATA_T, SERIALIZER_T>, DATA_T, SERIALIZER_T>
 {
   using _parent_t = ns::layout_t<page_t, DATA_T, SERIALIZER_T>;
@@ -92,7 +95,9 @@ struct page_t
          w.write_class_begin(5, class_info{"a\"b", "c\\d"});
        },
        R"(template<typename DERIVED_T, typename DATA_T, typename SERIALIZER_T>
+
 struct a\"b_t
+
   : public c\\d_t<a\"b_t<DERIVED_T, DATA_T, SERIALIZER_T>, DATA_T, SERIALIZER_T>
 {
   using _parent_t = c\\d_t<a\"b_t, DATA_T, SERIALIZER_T>;

@@ -1,5 +1,6 @@
 // Tests of the header writer: the prologue, the walk over the lines, line numbering and escaping.
 #include <array>
+#include <cstdint>
 #include <sstream>
 #include <streambuf>
 #include <string>
@@ -9,6 +10,7 @@
 #include "generator/generator.h"
 #include "tests/support/header_text.h"
 #include "tests/support/line_builder.h"
+#include "tests/support/literal_text.h"
 #include "tests/support/memory_run.h"
 
 namespace tamro {
@@ -102,7 +104,9 @@ constexpr auto  = _generator{};
 #line 2
 
 template<typename DERIVED_T, typename DATA_T, typename SERIALIZER_T>
+#line 3
 struct page_t
+#line 3
   : public layout_t<page_t<DERIVED_T, DATA_T, SERIALIZER_T>, DATA_T, SERIALIZER_T>
 {
   using _parent_t = layout_t<page_t, DATA_T, SERIALIZER_T>;
@@ -170,6 +174,7 @@ TEST(write_header, numbers_the_lines_after_the_template) {
   const std::string expected = test::header_prologue() + R"(
 
 template<typename DERIVED_T, typename DATA_T, typename SERIALIZER_T>
+#line 3
 struct a_t
 {
   DERIVED_T& child;
@@ -210,7 +215,7 @@ constexpr auto a = a_generator{};
             test::without_line_directives(expected));
 }
 
-TEST(write_escaped, escapes_line_ends_backslash_double_quote_and_trigraph_starts) {
+TEST(write_escaped, escapes_line_ends_backslash_double_quote_trigraph_starts_and_bytes_outside_utf8) {
   struct escape_case {
     const char* name;
     std::string text;
@@ -224,8 +229,29 @@ TEST(write_escaped, escapes_line_ends_backslash_double_quote_and_trigraph_starts
       {"a double quote", "\"", "\\\""},
       {"a line end of both kinds", "a\r\n", "a\\r\\n"},
       {"escapes between plain runs", "say \"hi\\there\"\n!", "say \\\"hi\\\\there\\\"\\n!"},
-      {"tabs, NUL, single quotes and high bytes are copied", std::string("\t\0'?\x7F\x80\xFF", 7),
-       std::string("\t\0'?\x7F\x80\xFF", 7)},
+      {"tabs, single quotes and DEL are copied", "\t'?\x7F", "\t'?\x7F"},
+      {"valid UTF-8 is copied, at the edges of its ranges too",
+       "\xC2\x80 \xC3\xA9 \xDF\xBF \xE0\xA0\x80 \xE2\x82\xAC \xED\x9F\xBF \xEE\x80\x80 \xEF\xBF\xBF "
+       "\xF0\x90\x80\x80 \xF0\x9F\x98\x80 \xF4\x8F\xBF\xBF",
+       "\xC2\x80 \xC3\xA9 \xDF\xBF \xE0\xA0\x80 \xE2\x82\xAC \xED\x9F\xBF \xEE\x80\x80 \xEF\xBF\xBF "
+       "\xF0\x90\x80\x80 \xF0\x9F\x98\x80 \xF4\x8F\xBF\xBF"},
+      {"a NUL", std::string("a\0b", 3), "a\\000b"},
+      // Three digits always: a digit after the escape stays a character of its own.
+      {"a NUL before digits",
+       std::string("\0"
+                   "12",
+                   3),
+       "\\00012"},
+      {"a lone continuation byte", "a\x80", "a\\200"},
+      {"bytes that never begin a sequence", "\xC0\xC1\xF5\xFF", "\\300\\301\\365\\377"},
+      {"a truncated sequence before a letter", "\xE2\x82x", "\\342\\202x"},
+      {"a truncated sequence at the end", "\xF0\x9F\x98", "\\360\\237\\230"},
+      {"a lead byte before a second lead byte", "\xC3\xC3\xA9", "\\303\xC3\xA9"},
+      {"an overlong form of two bytes", "\xC1\xBF", "\\301\\277"},
+      {"an overlong form of three bytes", "\xE0\x9F\xBF", "\\340\\237\\277"},
+      {"an overlong form of four bytes", "\xF0\x8F\xBF\xBF", "\\360\\217\\277\\277"},
+      {"a surrogate's encoding", "\xED\xA0\x80", "\\355\\240\\200"},
+      {"past U+10FFFF", "\xF4\x90\x80\x80", "\\364\\220\\200\\200"},
       {"a backslash before n stays two bytes, escaped", "\\n", "\\\\n"},
       // The sources spell "??" as "?\?" so that the compiler forms no trigraph here either.
       {"a lone question mark stays", "a?b?", "a?b?"},
@@ -243,22 +269,6 @@ TEST(write_escaped, escapes_line_ends_backslash_double_quote_and_trigraph_starts
   }
 }
 
-// What an escaped text must be, one byte at a time.
-std::string escaped_byte_by_byte(std::string_view text) {
-  std::string escaped;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    switch (text[i]) {
-    case '\n': escaped += "\\n"; break;
-    case '\r': escaped += "\\r"; break;
-    case '\\': escaped += "\\\\"; break;
-    case '"': escaped += "\\\""; break;
-    case '?': escaped += i > 0 && text[i - 1] == '?' ? "\\?" : "?"; break;
-    default: escaped += text[i];
-    }
-  }
-  return escaped;
-}
-
 // A stream buffer whose put area has room for all of a test's text, as the tool's output
 // block has: escaping then writes into it directly.
 class roomy_buffer : public std::streambuf {
@@ -271,10 +281,22 @@ private:
 };
 
 TEST(write_escaped, gives_the_same_bytes_with_and_without_room_in_the_buffer) {
-  // Every byte that may need an escape, and a "?" pair, at every place in texts of up to
-  // three words, so that each lands in a whole word, in the last bytes and in the last
-  // word that overlaps bytes already written.
-  const std::array<std::string, 6> specials = {"\n", "\r", "\\", "\"", "?", "?\?"};
+  // Every byte that may need an escape, a "?" pair and UTF-8 sequences, valid and not, at
+  // every place in texts of up to three words, so that each lands in a whole word, across
+  // two words, in the last bytes and in the last word that overlaps bytes already written.
+  const std::array<std::string, 13> specials = {"\n",
+                                                "\r",
+                                                "\\",
+                                                "\"",
+                                                "?",
+                                                "?\?",
+                                                std::string(1, '\0'),
+                                                "\x80",
+                                                "\xC3\xA9",
+                                                "\xE2\x82\xAC",
+                                                "\xF0\x9F\x98\x80",
+                                                "\xE2\x82",
+                                                "\xED\xA0\x80"};
   for (std::size_t size = 0; size <= 24; ++size) {
     for (const std::string& special : specials) {
       for (std::size_t at = 0; at + special.size() <= size; ++at) {
@@ -287,8 +309,8 @@ TEST(write_escaped, gives_the_same_bytes_with_and_without_room_in_the_buffer) {
         roomy_buffer buffer;
         std::ostream with_room(&buffer);
         write_escaped(with_room, text);
-        EXPECT_EQ(without_room.str(), escaped_byte_by_byte(text));
-        EXPECT_EQ(buffer.text(), escaped_byte_by_byte(text));
+        EXPECT_EQ(without_room.str(), test::literal_text(text));
+        EXPECT_EQ(buffer.text(), test::literal_text(text));
       }
     }
   }

@@ -18,6 +18,7 @@ TEST(translate, writes_the_greeting_template) {
   const test::run_options options = test::run_options().source_named("greeting.tpl");
   EXPECT_EQ(test::translate(template_text, options), test::header_prologue(options) + R"( namespace site {
 template<typename DERIVED_T, typename DATA_T, typename SERIALIZER_T>
+#line 2
 struct greeting_t
 {
   DERIVED_T& child;
@@ -80,6 +81,7 @@ TEST(translate, keeps_the_depth_and_indentation_of_code_through_braces_in_text) 
                                     "% }\n";
   EXPECT_EQ(test::translate(template_text), test::header_prologue() + R"~( namespace site {
 template<typename DERIVED_T, typename DATA_T, typename SERIALIZER_T>
+#line 2
 struct page_t
 {
   DERIVED_T& child;
@@ -148,6 +150,7 @@ TEST(translate, gives_the_namespace_depth_back_after_endclass) {
   EXPECT_EQ(test::translate(template_text), test::header_prologue() + R"( namespace site {
  namespace parts {
 template<typename DERIVED_T, typename DATA_T, typename SERIALIZER_T>
+#line 3
 struct page_t
 {
   DERIVED_T& child;

@@ -183,7 +183,8 @@ TEST(OutputQueue, CountsUnsentBytesAndKeepsOneMessagePerKey) {
   // Many documents, each changed many times while nothing is written: one message of each stays.
   for (int round = 0; round < 1000; ++round) {
     for (int document = 0; document < 100; ++document) {
-      queue.push({std::string(10 + round % 7, 'x'), "file:///" + std::to_string(document)});
+      queue.push({std::string(static_cast<std::size_t>(10 + round % 7), 'x'),
+                  "file:///" + std::to_string(document)});
     }
   }
   queue.push({"last", ""});

@@ -29,7 +29,7 @@ std::string call_name(value_escape escaping) {
 }
 
 // Collects the escape calls of the values as the reader hands the pieces on.
-class call_collector : public line_handler {
+class call_collector final : public line_handler {
 public:
   void text_line_begins(std::uint64_t, std::uint64_t) override {}
   void take_piece(const piece& found) override {

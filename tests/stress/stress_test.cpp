@@ -16,6 +16,8 @@
 #include <sys/wait.h>
 #include <vector>
 
+#include "tests/support/literal_text.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -88,28 +90,6 @@ void expect_error(const run_result& result, const std::string& expected_report) 
   // Compare sizes first: a mismatch of multi-megabyte reports would print them whole.
   ASSERT_EQ(result.error_output.size(), expected_report.size()) << result.error_output.substr(0, 300);
   EXPECT_TRUE(result.error_output == expected_report) << result.error_output.substr(0, 300);
-}
-
-// The text of a string literal for these bytes, escaped as a header's literals are.
-std::string literal_text(std::string_view bytes) {
-  std::string text;
-  char previous = 0;
-  for (char c : bytes) {
-    if (c == '?' && previous == '?') {
-      text += "\\?";
-      previous = c;
-      continue;
-    }
-    previous = c;
-    switch (c) {
-    case '\n': text += "\\n"; break;
-    case '\r': text += "\\r"; break;
-    case '\\': text += "\\\\"; break;
-    case '"': text += "\\\""; break;
-    default: text += c;
-    }
-  }
-  return text;
 }
 
 // A class at file scope with one member function around the given body lines.
@@ -258,7 +238,7 @@ TEST(stress, random_bytes_without_commands_or_braces_are_one_text_call) {
   while (begin < bytes.size()) {
     const std::size_t end = bytes.find('\n', begin) + 1;
     expected += begin == 0 ? "  _serialize.text(\"" : "                  \"";
-    expected += literal_text(bytes.substr(begin, end - begin)) + "\"";
+    expected += tamro::test::literal_text(bytes.substr(begin, end - begin)) + "\"";
     begin = end;
     expected += begin == bytes.size() ? ");\n" : "\n";
   }

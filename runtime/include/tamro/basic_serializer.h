@@ -34,15 +34,18 @@ struct exception_report {
   std::string expression;
   std::exception_ptr error;
 
-  // The exception's what(), or "unknown exception" for one not derived from std::exception.
+  // The exception's what(), or "unknown exception" for one not derived from std::exception. Built
+  // without exceptions, where no expression can throw and nothing can be caught, always the latter.
   std::string message() const {
+#if defined(__cpp_exceptions) || defined(_CPPUNWIND)
     try {
       std::rethrow_exception(error);
     } catch (const std::exception& caught) {
       return caught.what();
     } catch (...) {
-      return "unknown exception";
     }
+#endif
+    return "unknown exception";
   }
 };
 
@@ -60,7 +63,7 @@ inline constexpr bool is_decimal_integer =
 // has a static write(char_output<TARGET_T>&, std::string_view) that writes a value escaped.
 template <typename TARGET_T, typename ESCAPING_T> class basic_serializer {
 public:
-  explicit basic_serializer(TARGET_T target) : out(std::move(target)) {}
+  explicit basic_serializer(TARGET_T target) : out(std::move(target)), reports() {}
 
   // Copies a literal of the template; adjacent literals arrive as one, embedded NUL bytes included.
   template <std::size_t N> void text(const char (&literal)[N]) {
@@ -119,7 +122,18 @@ private:
       constexpr std::size_t most = std::numeric_limits<VALUE_T>::digits10 + 2;
       if constexpr (char_output<TARGET_T>::writes_in_place) {
         char* const to = out.make_room(most);
+        // Reviewed buffer code: make_room gives room for at least `most` bytes at `to`.
+#if defined(__has_warning)
+#if __has_warning("-Wunsafe-buffer-usage")
+#pragma clang unsafe_buffer_usage begin
+#endif
+#endif
         out.advance_to(std::to_chars(to, to + most, value).ptr);
+#if defined(__has_warning)
+#if __has_warning("-Wunsafe-buffer-usage")
+#pragma clang unsafe_buffer_usage end
+#endif
+#endif
       } else {
         char digits[most];
         const std::to_chars_result end = std::to_chars(std::begin(digits), std::end(digits), value);

@@ -118,6 +118,14 @@ public:
   // Cuts the string back to the written bytes.
   ~char_output() { finish(); }
 
+  // Reviewed buffer code, from here to the data members: every pointer stays inside the string,
+  // between its data and the end of the room, which is the string's end.
+#if defined(__has_warning)
+#if __has_warning("-Wunsafe-buffer-usage")
+#pragma clang unsafe_buffer_usage begin
+#endif
+#endif
+
   // Copies the bytes of a piece.
   void append(std::string_view piece) {
     char* const at = make_room(piece.size());
@@ -159,6 +167,12 @@ private:
     to = text->data() + written;
     room_end = text->data() + text->size();
   }
+
+#if defined(__has_warning)
+#if __has_warning("-Wunsafe-buffer-usage")
+#pragma clang unsafe_buffer_usage end
+#endif
+#endif
 
   std::string* text;
   // Where this output began writing into the string, since the last finish.

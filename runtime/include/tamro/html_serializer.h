@@ -18,7 +18,6 @@
 // moved, not copied.
 #pragma once
 
-#include <algorithm>
 #include <cstddef>
 #include <iterator>
 #include <ostream>
@@ -45,8 +44,8 @@ struct html_escaping {
       constexpr std::size_t piece = 512;
       char escaped[html_escape_room(piece)];
       for (std::size_t at = 0; at < text.size(); at += piece) {
-        const std::size_t size = std::min(piece, text.size() - at);
-        const char* const end = escape_html(text.data() + at, size, escaped);
+        const std::string_view part = text.substr(at, piece);
+        const char* const end = escape_html(part.data(), part.size(), escaped);
         out.append(std::string_view(escaped, static_cast<std::size_t>(end - escaped)));
       }
     }
@@ -104,6 +103,9 @@ public:
     this->template escape_with<script_string_escaping>(value);
   }
 };
+
+// "tamro::html_serializer serialize(std::back_inserter(bytes));" takes the target's type.
+template <typename TARGET_T> html_serializer(TARGET_T) -> html_serializer<TARGET_T>;
 
 // A serializer that writes into a string in place: the string holds the text once the serializer is
 // finished or destroyed.

@@ -33,6 +33,9 @@ public:
   explicit text_serializer(TARGET_T target) : basic_serializer<TARGET_T, no_escaping>(std::move(target)) {}
 };
 
+// "tamro::text_serializer serialize(std::back_inserter(bytes));" takes the target's type.
+template <typename TARGET_T> text_serializer(TARGET_T) -> text_serializer<TARGET_T>;
+
 // A serializer that writes into a string in place: the string holds the text once the serializer is
 // finished or destroyed.
 inline text_serializer<in_place_string> make_text_serializer(in_place_string target) {

@@ -1,4 +1,5 @@
-// Bytes from 0x80 to 0xFF in the template and in the data go through unchanged.
+// Bytes from 0x80 to 0xFF in the template and in the data go through unchanged, valid UTF-8 or not:
+// the header holds those outside valid UTF-8 as escapes that no compiler warns about.
 #include <iostream>
 #include <string>
 

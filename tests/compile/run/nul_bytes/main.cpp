@@ -1,4 +1,5 @@
-// A NUL byte in template text reaches the output: the serializer takes the literal's whole length.
+// A NUL byte in template text reaches the output, also one before digits: the serializer takes the
+// literal's whole length, and the header holds the NUL as an escape that no compiler warns about.
 #include <iostream>
 #include <string>
 

@@ -1,0 +1,4 @@
+% namespace site {
+$class broken
+$endclass
+% }

@@ -1,0 +1,10 @@
+% #include "other.h"
+% namespace site {
+$class broken
+$endclass
+$class page
+% void render() {
+<p>${data.name}</p>
+% }
+$endclass
+% }
