@@ -56,6 +56,15 @@ constexpr bool is_safe_url(std::string_view url) {
   return false;
 }
 
+// The escaping below steps through its text and its room by pointer: reviewed buffer code, which stays
+// inside the text and inside the room that script_string_escape_room gives, as the tests show under the
+// sanitizers.
+#if defined(__clang__) && defined(__has_warning)
+#if __has_warning("-Wunsafe-buffer-usage")
+#pragma clang unsafe_buffer_usage begin
+#endif
+#endif
+
 // What escaping for a script string writes for each byte: nothing for a byte written as itself; for the
 // others a JavaScript escape, "\\" for a backslash and "\u00XX" for the rest. 0xE2 is marked too: it
 // begins U+2028 and U+2029, which end a line in older JavaScript.
@@ -92,7 +101,8 @@ constexpr std::size_t script_string_escape_room(std::size_t size) { return size 
 // The bytes of the 16 from block that escaping for a script string looks at, one bit each (bit i for
 // byte i): the controls, the thirteen others of the table and 0xE2.
 inline unsigned script_string_specials(const char* block) {
-  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block));
+  __m128i bytes;
+  std::memcpy(&bytes, block, sizeof bytes);
   const auto is = [bytes](char c) { return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(c)); };
   // The controls are the bytes up to 0x1f; "&" and "'" are the bytes whose value or 1 is 0x27, "<"
   // and ">" those whose value or 2 is 0x3e.
@@ -197,6 +207,12 @@ inline char* escape_script_string(const char* text, std::size_t size, char* to) 
 #endif
   return escape_script_string_bytes(p, end, run, to);
 }
+
+#if defined(__clang__) && defined(__has_warning)
+#if __has_warning("-Wunsafe-buffer-usage")
+#pragma clang unsafe_buffer_usage end
+#endif
+#endif
 
 #undef TAMRO_SCRIPT_STRING_BLOCKS
 
