@@ -1,6 +1,6 @@
 # tamro2cpp_add_templates(): turns template files into C++ headers at build time for one target.
 #
-#   tamro2cpp_add_templates(<target> [REPORT_EXCEPTIONS] [NO_LINE_DIRECTIVES] [STRICT]
+#   tamro2cpp_add_templates(<target> [REPORT_EXCEPTIONS] [NO_LINE_DIRECTIVES] [STRICT] [HTML]
 #                           [OUTPUT_DIRECTORY <dir>] [LINE_DIRECTIVE_BASE <dir>]
 #                           TEMPLATES <file>...)
 #
@@ -9,7 +9,7 @@
 # output directory is tamro2cpp/<target> in the current build folder. A header is translated again
 # when its template or the tool changes, and keeps its file and time stamp when the translation gives
 # the same bytes, so that nothing that includes it is compiled again. STRICT turns on the tool's
-# strict checks. Template errors are written as FILE:LINE: error: MESSAGE lines, which IDEs and build
+# strict checks; HTML reads the templates' text as HTML (--html), escaping each value for its place. Template errors are written as FILE:LINE: error: MESSAGE lines, which IDEs and build
 # log viewers turn into links to the template line.
 #
 # The tool names each template in the header's line directives as it is given on its command line:
@@ -21,7 +21,7 @@
 include_guard(GLOBAL)
 
 function(tamro2cpp_add_templates target)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "REPORT_EXCEPTIONS;NO_LINE_DIRECTIVES;STRICT"
+  cmake_parse_arguments(PARSE_ARGV 1 arg "REPORT_EXCEPTIONS;NO_LINE_DIRECTIVES;STRICT;HTML"
                         "OUTPUT_DIRECTORY;LINE_DIRECTIVE_BASE" "TEMPLATES")
   if(arg_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "tamro2cpp_add_templates: unknown arguments: ${arg_UNPARSED_ARGUMENTS}")
@@ -50,6 +50,9 @@ function(tamro2cpp_add_templates target)
   set(options --error-format gnu)
   if(arg_STRICT)
     list(APPEND options --strict)
+  endif()
+  if(arg_HTML)
+    list(APPEND options --html)
   endif()
   if(arg_REPORT_EXCEPTIONS)
     list(APPEND options --report-exceptions)

@@ -46,7 +46,7 @@ headers_of() {
 # it is given, with the project's folder written as @.
 translations_of() {
   (cd "$1/build" && ninja -t commands) |
-    sed -E 's/ --error-format [a-z]+//; s/ --(strict|report-exceptions|no-line-directives)//g' |
+    sed -E 's/ --error-format [a-z]+//; s/ --(strict|html|report-exceptions|no-line-directives)//g' |
     sed -n 's|^cd \([^ ]*\) && /bin/true --output [^ ]* \([^&]*[^ &]\) *&& .*|\1 \2|p' |
     sed "s|$1|@|g" | sort -u
 }
@@ -67,15 +67,15 @@ fi
 # The options of a call reach the tool's command line; errors are always compiler-style lines.
 folder=$work_dir/options
 if configure_project "$folder" '
-tamro2cpp_add_templates(app STRICT REPORT_EXCEPTIONS TEMPLATES page.tpl)
+tamro2cpp_add_templates(app STRICT HTML REPORT_EXCEPTIONS TEMPLATES page.tpl)
 tamro2cpp_add_templates(app TEMPLATES sub/part.tpl)'; then
   commands=$(cd "$folder/build" && ninja -t commands all)
   strict_command=$(grep -F -- '/page.tpl' <<<"$commands" | grep -F -- '--output') || true
   plain_command=$(grep -F -- 'part.tpl' <<<"$commands" | grep -F -- '--output') || true
-  grep -qF -- '--error-format gnu --strict --report-exceptions' <<<"$strict_command" ||
-    fail "STRICT: the command is [$strict_command]"
+  grep -qF -- '--error-format gnu --strict --html --report-exceptions' <<<"$strict_command" ||
+    fail "STRICT HTML: the command is [$strict_command]"
   grep -qF -- '--error-format gnu' <<<"$plain_command" || fail "no options: the command is [$plain_command]"
-  ! grep -qF -- '--strict' <<<"$plain_command" || fail "no options: the command is [$plain_command]"
+  ! grep -qE -- '--(strict|html)' <<<"$plain_command" || fail "no options: the command is [$plain_command]"
 else
   cat "$folder/configure.log" >&2
   fail "configuring a project with options failed"
