@@ -1,14 +1,19 @@
 // The class emitters: the class template of a class directive, the member
 // declarations, and the generator struct and object at the class end.
+#include <sstream>
+
 #include "generator/header_writer.h"
 
 namespace tamro {
 
 namespace {
 
-// True when the text is written into a string literal as it is.
+// True when the text is written into a string literal as it is: the escaper's own answer,
+// since it also rewrites NUL and bytes that are no valid UTF-8.
 bool needs_no_escape(std::string_view text) {
-  return text.find_first_of("\r\n\\\"?") == std::string_view::npos;
+  std::ostringstream escaped;
+  write_escaped(escaped, text);
+  return escaped.str() == text;
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // Tests of the source map: the header bytes of each template line and where each piece of
 // copied C++ landed, on a small template and on every template of the source tree.
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -100,6 +101,20 @@ TEST(source_map, gives_each_line_its_bytes_and_each_copied_piece_its_place) {
   }
   EXPECT_EQ(pieces, (std::vector<std::string>{"1:1  int a;", "3:8 ns::w", "4:1  void f() {", "5:3 x",
                                               "5:11 y", "6:6 z()", "6:6 z()", "7:1  }"}));
+}
+
+TEST(source_map, copies_a_member_class_name_only_where_the_header_holds_it_unescaped) {
+  // A byte that is no valid UTF-8 is written as an octal escape, so the name is not a copied piece.
+  for (const std::string& class_name : {std::string("ns::w"), std::string("a\x96::w"), std::string("a\\b")}) {
+    SCOPED_TRACE(class_name);
+    const std::string text = "$class c\n$member " + class_name + " m\n$endclass\n";
+    source_map map;
+    const std::string header = test::translate(text, run_options().without_line_directives(), &map);
+    expect_map_holds(text, header, map);
+    const bool copied = std::any_of(map.pieces.begin(), map.pieces.end(),
+                                    [](const source_map::copied_piece& piece) { return piece.line == 2; });
+    EXPECT_EQ(copied, class_name == "ns::w");
+  }
 }
 
 TEST(source_map, costs_the_header_nothing) {
