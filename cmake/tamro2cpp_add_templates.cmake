@@ -1,6 +1,6 @@
 # tamro2cpp_add_templates(): turns template files into C++ headers at build time for one target.
 #
-#   tamro2cpp_add_templates(<target> [REPORT_EXCEPTIONS] [NO_LINE_DIRECTIVES] [PERMISSIVE | STRICT]
+#   tamro2cpp_add_templates(<target> [REPORT_EXCEPTIONS] [NO_LINE_DIRECTIVES] [PERMISSIVE | STRICT] [HTML]
 #                           [OUTPUT_DIRECTORY <dir>] [LINE_DIRECTIVE_BASE <dir>]
 #                           TEMPLATES <file>...)
 #
@@ -12,7 +12,8 @@
 # checks (--strict), so that a class never closed fails at its template line rather than as a C++
 # error in the code that includes the header; PERMISSIVE leaves them off, and STRICT, the default,
 # may be given all the same. Template errors are written as FILE:LINE: error: MESSAGE lines, which
-# IDEs and build log viewers turn into links to the template line.
+# IDEs and build log viewers turn into links to the template line. HTML reads the templates' text as
+# HTML (--html), escaping each value for its place.
 #
 # The tool names each template in the header's line directives as it is given on its command line:
 # by its absolute path, or, with LINE_DIRECTIVE_BASE (relative to the current source folder), by its
@@ -23,7 +24,7 @@
 include_guard(GLOBAL)
 
 function(tamro2cpp_add_templates target)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "REPORT_EXCEPTIONS;NO_LINE_DIRECTIVES;STRICT;PERMISSIVE"
+  cmake_parse_arguments(PARSE_ARGV 1 arg "REPORT_EXCEPTIONS;NO_LINE_DIRECTIVES;STRICT;PERMISSIVE;HTML"
                         "OUTPUT_DIRECTORY;LINE_DIRECTIVE_BASE" "TEMPLATES")
   if(arg_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "tamro2cpp_add_templates: unknown arguments: ${arg_UNPARSED_ARGUMENTS}")
@@ -55,6 +56,9 @@ function(tamro2cpp_add_templates target)
   set(options --error-format gnu)
   if(NOT arg_PERMISSIVE)
     list(APPEND options --strict)
+  endif()
+  if(arg_HTML)
+    list(APPEND options --html)
   endif()
   if(arg_REPORT_EXCEPTIONS)
     list(APPEND options --report-exceptions)

@@ -31,6 +31,8 @@ options scan_arguments(int argc, const char* const* argv) {
       scanned.translation.line_directives = false;
     } else if (argument == "--strict") {
       scanned.translation.strict = true;
+    } else if (argument == "--html") {
+      scanned.translation.html = true;
     } else if (argument == "--error-format") {
       const std::string format = i + 1 < argc ? argv[++i] : "";
       if (format == "report") {
@@ -75,6 +77,8 @@ void print_help() {
       << "  --no-line-directives             write no #line directives pointing into the template\n"
       << "  --strict                         also refuse unclosed or stray classes, invalid names and "
          "empty commands\n"
+      << "  --html                           read the text as HTML: escape each value for its place (URL,\n"
+      << "                                   script string) and refuse the places where no escaping is safe\n"
       << "  --error-format FORMAT            write errors as a four-line report (report, the default) or "
          "as\n"
       << "                                   FILE:LINE: error: MESSAGE lines (gnu)\n"

@@ -6,9 +6,9 @@
 // same bytes, the tool's two ways of writing (while reading, and after checking) must
 // give the same header and error from a file and from memory, every piece of C++ that
 // the source map says was copied must stand in the header (and in the editor's
-// projection) as in the template, the
-// strict checks must only add errors, and the header without line directives must be
-// the header with them, less the directives.
+// projection) as in the template, the strict checks and the HTML checks must only add
+// errors (the HTML ones changing nothing else than the names of escape calls), and the
+// header without line directives must be the header with them, less the directives.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -52,12 +52,13 @@ std::string_view nth_line(std::string_view text, std::uint64_t n) {
 
 // True for every message that the reader may throw for the line; with the strict checks, for
 // the messages that they add too.
-bool is_known_message(std::string_view message, std::string_view line, bool strict) {
+bool is_known_message(std::string_view message, std::string_view line, bool strict, bool html) {
   using namespace tamro::messages;
   if (messages::starts_with(message, unknown_command_prefix)) {
     return tamro::fuzz::is_unknown_command_in(message, line);
   }
-  return is_plain_message(message) || (strict && is_strict_message(message));
+  return is_plain_message(message) || (strict && is_strict_message(message)) ||
+         (html && is_html_message(message));
 }
 
 // The options of a run.
@@ -66,6 +67,7 @@ tamro::translation_options options_of(std::uint8_t first_byte) {
   options.source_name = "fuzz.tpl";
   options.report_exceptions = (first_byte & 1) != 0;
   options.line_directives = (first_byte & 2) == 0;
+  options.html = (first_byte & 4) != 0;
   return options;
 }
 
@@ -133,7 +135,7 @@ outcome translate(std::string_view source, const tamro::translation_options& opt
     require(one_pass || output.str().empty(), "checking first writes nothing for a template with an error");
     require(result.line_number >= 1, "an error names a line");
     require(nth_line(source, result.line_number) == result.line, "the error names the line it stopped on");
-    require(is_known_message(result.message, result.line, options.strict),
+    require(is_known_message(result.message, result.line, options.strict, options.html),
             "the error message is a template message");
   } catch (const tamro::read_error&) {
     require(false, "reading a template in memory never fails");
@@ -170,6 +172,16 @@ std::string without_line_directives(std::string header) {
   return stripped;
 }
 
+// The header with every escape call named as without --html.
+std::string with_plain_escapes(std::string header) {
+  for (const std::string_view call : {"_serialize.escape_url(", "_serialize.escape_script_string("}) {
+    for (std::size_t at = header.find(call); at != std::string::npos; at = header.find(call, at)) {
+      header.replace(at, call.size(), "_serialize.escape(");
+    }
+  }
+  return header;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -199,6 +211,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } else if (!messages::is_strict_message(strict.message) &&
              strict.message != messages::text_outside_function) {
     require(strict == first, "the strict checks change no other error");
+  }
+  // The HTML checks only add errors, and change only which escape calls a header makes.
+  if (options.html) {
+    tamro::translation_options plain_options = options;
+    plain_options.html = false;
+    const outcome plain = translate(source, plain_options, true);
+    if (!first.failed) {
+      require(!plain.failed && with_plain_escapes(first.header) == with_plain_escapes(plain.header),
+              "the HTML checks change only the escape calls");
+    } else if (!messages::is_html_message(first.message)) {
+      require(plain == first, "the HTML checks change no other error");
+    }
   }
   // The editor's projection is mapped as exactly as the header.
   if (!first.failed) {

@@ -73,10 +73,10 @@ private:
   void close_text_line(bool next_continues_call);
   // Ends the text line that waits for the next one, if any.
   void end_waiting_text_line(bool next_continues_call);
-  void write_escape_command(std::string_view expression);
   void write_raw_command(std::string_view expression);
   void write_call_command(std::string_view expression);
-  // Writes the serializer call for an escape or raw command.
+  // Writes the serializer call for an escape or raw command; an escape command's call is named after
+  // its escaping.
   void write_output_command(std::string_view call, std::string_view expression);
   void write_try_begin();
   void write_try_end(std::string_view expression);

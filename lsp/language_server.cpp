@@ -326,8 +326,11 @@ void language_server::configure(const json& settings) {
   if (auto directives = flag_setting(settings, "lineDirectives")) {
     options_.line_directives = *directives;
   }
+  if (auto html = flag_setting(settings, "html")) {
+    options_.html = *html;
+  }
   if (options_.strict == before.strict && options_.report_exceptions == before.report_exceptions &&
-      options_.line_directives == before.line_directives) {
+      options_.line_directives == before.line_directives && options_.html == before.html) {
     return;
   }
   for (auto& [uri, doc] : documents) {

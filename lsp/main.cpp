@@ -253,6 +253,7 @@ int main(int argc, char** argv) {
           << "  tamro.strict            read with the strict checks (default true)\n"
           << "  tamro.reportExceptions  hover shows the code of --report-exceptions (default false)\n"
           << "  tamro.lineDirectives    hover shows the line directives (default true)\n"
+          << "  tamro.html              read the text as HTML, as tamro2cpp --html (default false)\n"
           << "  tamro.clangd.path       the clangd to run for the C++ in templates, initialization\n"
           << "                          options only; empty turns the C++ features off (default clangd)\n"
           << std::flush;

@@ -53,6 +53,13 @@ inline constexpr std::string_view invalid_parent_name_prefix = "Invalid parent c
 inline constexpr std::string_view invalid_member_class_name_prefix = "Invalid member class name: ";
 inline constexpr std::string_view invalid_member_name_prefix = "Invalid member name: ";
 
+// The HTML checks of --html, each followed by what the place is.
+inline constexpr std::string_view unsafe_value_prefix = "Unsafe place for a value in HTML: ";
+inline constexpr std::string_view unsafe_call_prefix = "Unsafe place for a call in HTML: ";
+inline constexpr std::string_view open_at_function_end_prefix =
+    "HTML left open at the end of a member function: ";
+inline constexpr std::string_view open_at_cpp_line_prefix = "HTML left open at a C++ line: ";
+
 // Every message of the line reader and the directive parsers that it throws whole,
 // without --strict.
 inline constexpr std::array<std::string_view, 11> line_messages = {
@@ -103,6 +110,24 @@ inline bool starts_with(std::string_view message, std::string_view prefix) {
 inline bool is_plain_message(std::string_view message) {
   return is_one_of(message, line_messages) || is_one_of(message, text_line_messages) ||
          starts_with(message, unknown_command_prefix);
+}
+
+// The messages that --html adds, before what the place is.
+inline constexpr std::array<std::string_view, 4> html_prefixes = {
+    unsafe_value_prefix,
+    unsafe_call_prefix,
+    open_at_function_end_prefix,
+    open_at_cpp_line_prefix,
+};
+
+// True for every message that --html adds.
+inline bool is_html_message(std::string_view message) {
+  for (std::string_view prefix : html_prefixes) {
+    if (starts_with(message, prefix)) {
+      return true;
+    }
+  }
+  return false;
 }
 
 // True for every message that --strict adds.

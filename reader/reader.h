@@ -25,6 +25,8 @@
 #include <string>
 #include <string_view>
 
+// The tracker of the HTML context for --html.
+#include "reader/html_context.h"
 // The messages of template errors, which callers compare and tests check.
 #include "reader/messages.h"
 
@@ -40,6 +42,8 @@ struct translation_options {
   bool report_exceptions = false;
   // Write "#line" directives that lead the compiler back to the template.
   bool line_directives = true;
+  // The template's text is HTML: each value is escaped for its place, and unsafe places are refused.
+  bool html = false;
 };
 
 // The one error of the reader: a template error with a fixed message and, once the
@@ -126,6 +130,8 @@ struct piece {
   std::uint64_t position = 0;
   segment_kind kind = segment_kind::text;
   std::string_view text;
+  // How an escape command's value is written.
+  value_escape escaping = value_escape::html;
 };
 
 // The arguments of a class directive.

@@ -50,10 +50,11 @@ void parse_text_pieces(const reader_state& state, std::string_view text, piece_r
   while (i < text.size()) {
     if (text[i] == '$') {
       const piece command = find_command(text, i + 1);
+      // The receiver's checks of the place come before the strict check of the expression.
+      receive.take_piece(command);
       if (state.strict) {
         check_expression(command);
       }
-      receive.take_piece(command);
       i = command.position + 1;
       continue;
     }

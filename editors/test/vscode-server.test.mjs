@@ -148,11 +148,11 @@ test('the client options: both languages, and the settings the server starts wit
       { scheme: 'file', language: 'tamro-html' },
       { scheme: 'untitled', language: 'tamro-html' },
     ],
-    initializationOptions: { tamro: { strict: false, reportExceptions: false, lineDirectives: true } },
+    initializationOptions: { tamro: { strict: false, reportExceptions: false, lineDirectives: true, html: false } },
     synchronize: { configurationSection: 'tamro' },
   });
   assert.deepEqual(server.initializationOptions(configurationOf({})), {
-    tamro: { strict: true, reportExceptions: false, lineDirectives: true },
+    tamro: { strict: true, reportExceptions: false, lineDirectives: true, html: false },
   });
 });
 
@@ -282,7 +282,7 @@ test('with a server: a client over stdio with the settings, restarted when the p
     const { outputChannel, ...options } = first.created.clientOptions;
     assert.equal(outputChannel.name, 'tamro2cpp');
     assert.deepEqual(options, server.clientOptions(configurationOf(settings)));
-    assert.deepEqual(options.initializationOptions, { tamro: { strict: false, reportExceptions: false, lineDirectives: false } });
+    assert.deepEqual(options.initializationOptions, { tamro: { strict: false, reportExceptions: false, lineDirectives: false, html: false } });
 
     // A setting that the server reads reaches it without a restart.
     log.configurationListeners[0]({ affectsConfiguration: (section) => section === 'tamro.strict' || section === 'tamro' });

@@ -18,6 +18,7 @@ const serverSettings = [
   ['strict', true],
   ['reportExceptions', false],
   ['lineDirectives', true],
+  ['html', false],
 ];
 
 function isExecutableFile(file, platform) {

@@ -116,6 +116,7 @@ TEST(source_map, claims_a_member_class_name_as_copied_only_when_its_bytes_stand_
       {"invalid UTF-8", "ns\xC6\xC4w", false},
       {"lone continuation byte", "w\x80", false},
       {"question mark", "w?", false},
+      {"backslash", "a\\b", false},
   };
   for (const auto& row : cases) {
     SCOPED_TRACE(row.name);

@@ -13,7 +13,10 @@ namespace {
 
 // The pieces of a text line as the reader hands them on.
 piece text_segment(std::string_view text) { return piece{0, segment_kind::text, text}; }
-piece escape_segment(std::string_view expression) { return piece{0, segment_kind::escape, expression}; }
+// An escape command, written with the escaping given (with --html, by its place).
+piece escape_segment(std::string_view expression, value_escape escaping = value_escape::html) {
+  return piece{0, segment_kind::escape, expression, escaping};
+}
 piece raw_segment(std::string_view expression) { return piece{0, segment_kind::raw, expression}; }
 piece call_segment(std::string_view expression) { return piece{0, segment_kind::call, expression}; }
 
@@ -227,6 +230,25 @@ TEST(text_line_events, wraps_only_commands_in_exception_reports) {
        true,
        "_serialize.text(\"a\"); try { _serialize.escape(x); } catch(...) { "
        "_serialize.report_exception(__LINE__, \"x\", std::current_exception()); } _serialize.text(\"b\");\n"},
+  });
+}
+
+TEST(text_line_events, names_the_escape_call_after_the_escaping_of_the_place) {
+  expect_text_lines({
+      {"a URL and a script string",
+       1,
+       {escape_segment("link", value_escape::url), escape_segment("name", value_escape::script_string),
+        escape_segment("text")},
+       links::none,
+       false,
+       "  _serialize.escape_url(link);_serialize.escape_script_string(name);_serialize.escape(text);\n"},
+      {"in an exception report",
+       1,
+       {escape_segment("link", value_escape::url)},
+       links::none,
+       true,
+       "   try { _serialize.escape_url(link); } catch(...) { _serialize.report_exception(__LINE__, \"link\", "
+       "std::current_exception()); } \n"},
   });
 }
 

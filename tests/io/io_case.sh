@@ -210,6 +210,7 @@ output_is_dangling_link)
   extra_check='[ "$(readlink link.h)" = headers/new.h ] && cmp -s headers/new.h "$work_dir/reference.h"'
   ;;
 relative_link_output_from_another_folder)
+  posix_only "Wine shows symbolic links as the files they lead to"
   # The link's target is named relative to the link's own folder, not to where the tool runs.
   mkdir inc
   printf 'old header\n' >inc/real.h
@@ -221,6 +222,7 @@ relative_link_output_from_another_folder)
   extra_check='[ "$(readlink inc/link.h)" = real.h ] && cmp -s inc/real.h "$work_dir/reference.h"'
   ;;
 output_to_standard_output_pipe)
+  posix_only "/dev/stdout is a POSIX device"
   # /dev/stdout on a pipe is written in place, after the whole template is checked.
   make_reference
   run_function=run_into_pipe
@@ -229,6 +231,7 @@ output_to_standard_output_pipe)
   extra_check='cmp -s "$work_dir/piped.h" "$work_dir/reference.h"'
   ;;
 output_is_fifo)
+  posix_only "FIFOs are POSIX files"
   # A FIFO is written in place and stays a FIFO.
   mkfifo out.fifo
   make_reference
@@ -249,6 +252,7 @@ failed_rename_keeps_old_header)
   expected_stderr=$'Could not write output file sticky/out.h\n'
   ;;
 killed_run_leaves_only_its_hidden_temporary_file)
+  posix_only "SIGKILL and FIFOs are POSIX"
   # The template comes through a FIFO that is kept open, so the run is stopped mid-way.
   mkfifo in.fifo
   printf 'old header\n' >out.h

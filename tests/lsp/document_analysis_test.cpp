@@ -173,6 +173,18 @@ TEST(DocumentAnalysis, ProblemsAreTheReadersWithTheLineItNames) {
   }
 }
 
+TEST(DocumentAnalysis, HtmlSettingChecksThePlacesOfValues) {
+  const std::string text =
+      "% namespace n {\n$class a\n% void f() {\n<a href=\"java${x}\">\n% }\n$endclass\n% }\n";
+  translation_options html = options_with(true, false, true);
+  html.html = true;
+  const document_analysis checked(text, "t.tpl", html);
+  ASSERT_TRUE(checked.problem());
+  EXPECT_EQ(checked.problem()->line_number, 4u);
+  EXPECT_EQ(checked.problem()->message, "Unsafe place for a value in HTML: the start of a URL");
+  EXPECT_FALSE(document_analysis(text, "t.tpl", options_with(true, false, true)).problem());
+}
+
 TEST(DocumentAnalysis, BrokenDocumentKeepsTheOutlineOfTheLinesBeforeTheError) {
   const document_analysis doc(
       "% namespace n {\n$class a\n$member b c\n% void f() {\nx ${\n% }\n$endclass\n% }\n", "t.tpl",

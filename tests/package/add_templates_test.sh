@@ -46,7 +46,7 @@ headers_of() {
 # it is given, with the project's folder written as @.
 translations_of() {
   (cd "$1/build" && ninja -t commands) |
-    sed -E 's/ --error-format [a-z]+//; s/ --(strict|report-exceptions|no-line-directives)//g' |
+    sed -E 's/ --error-format [a-z]+//; s/ --(strict|html|report-exceptions|no-line-directives)//g' |
     sed -n 's|^cd \([^ ]*\) && /bin/true --output [^ ]* \([^&]*[^ &]\) *&& .*|\1 \2|p' |
     sed "s|$1|@|g" | sort -u
 }
@@ -74,6 +74,8 @@ option_cases=(
   "PERMISSIVE|--error-format gnu"
   "PERMISSIVE REPORT_EXCEPTIONS NO_LINE_DIRECTIVES|--error-format gnu --report-exceptions --no-line-directives"
   "STRICT REPORT_EXCEPTIONS|--error-format gnu --strict --report-exceptions"
+  "HTML|--error-format gnu --strict --html"
+  "PERMISSIVE HTML REPORT_EXCEPTIONS|--error-format gnu --html --report-exceptions"
 )
 calls=
 index=0

@@ -31,6 +31,12 @@ run_options run_options::with_strict_checks(bool on) const {
   return options;
 }
 
+run_options run_options::with_html(bool on) const {
+  run_options options = *this;
+  options.html = on;
+  return options;
+}
+
 std::string read_outcome(std::string_view text, const run_options& options) {
   line_source source(text);
   line_description lines;

@@ -28,6 +28,8 @@ struct run_options : translation_options {
   run_options without_line_directives() const { return with_line_directives(false); }
   // The same options with the strict checks on or off.
   run_options with_strict_checks(bool on = true) const;
+  // The same options with the text read as HTML or not.
+  run_options with_html(bool on = true) const;
 };
 
 // The lines of a template as line_description gives them, or for a template error

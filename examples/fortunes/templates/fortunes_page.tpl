@@ -3,9 +3,7 @@
 
 % namespace fortunes {
 $class fortunes_page : layout
-% void title() {
-Fortunes$|
-% }
+% std::string_view title() const { return "Fortunes"; }
 
 % void content() {
 <table><tr><th>id</th><th>message</th></tr>$|

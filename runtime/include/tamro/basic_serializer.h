@@ -71,16 +71,10 @@ public:
   }
 
   // Writes a value through the escaping; a raw_type is copied unchanged.
-  template <typename VALUE_T> void escape(const VALUE_T& value) {
-    if constexpr (is_raw_type<VALUE_T>::value) {
-      write_value(value.value, false);
-    } else {
-      write_value(value, true);
-    }
-  }
+  template <typename VALUE_T> void escape(const VALUE_T& value) { escape_with<ESCAPING_T>(value); }
 
   // Copies a value unchanged.
-  template <typename VALUE_T> void raw(const VALUE_T& value) { write_value(value, false); }
+  template <typename VALUE_T> void raw(const VALUE_T& value) { write_value<copying>(value); }
 
   // Records an exception that an expression of the template threw; the rendering goes on.
   void report_exception(int line, const char* expression, std::exception_ptr error) {
@@ -97,18 +91,34 @@ public:
   // The output iterator after everything written so far; not for a string written in place.
   TARGET_T output() const { return out.iterator(); }
 
+protected:
+  // Writes a value as escape does, through another escaping (a type like ESCAPING_T): a serializer's
+  // escapings for other places than text share escape's conversions.
+  template <typename OTHER_ESCAPING_T, typename VALUE_T> void escape_with(const VALUE_T& value) {
+    if constexpr (is_raw_type<VALUE_T>::value) {
+      write_value<copying>(value.value);
+    } else {
+      write_value<OTHER_ESCAPING_T>(value);
+    }
+  }
+
 private:
+  // The bytes as they are.
+  struct copying {
+    static void write(char_output<TARGET_T>& out, std::string_view text) { out.append(text); }
+  };
+
   // Strings go out as they are, a char as itself, bool as true or false, anything else as an
-  // output stream writes it.
-  template <typename VALUE_T> void write_value(const VALUE_T& value, bool escaped) {
+  // output stream writes it; then through the escaping WITH_T.
+  template <typename WITH_T, typename VALUE_T> void write_value(const VALUE_T& value) {
     if constexpr (std::is_convertible_v<const VALUE_T&, std::string_view>) {
-      write(std::string_view(value), escaped);
+      WITH_T::write(out, std::string_view(value));
     } else if constexpr (std::is_same_v<VALUE_T, char>) {
-      write(std::string_view(&value, 1), escaped);
+      WITH_T::write(out, std::string_view(&value, 1));
     } else if constexpr (std::is_same_v<VALUE_T, bool>) {
-      write(value ? "true" : "false", escaped);
+      WITH_T::write(out, value ? "true" : "false");
     } else if constexpr (is_decimal_integer<VALUE_T>) {
-      // The digits and the sign need no escaping; to_chars writes what a stream would.
+      // The digits and the sign need no escaping in any place; to_chars writes what a stream would.
       constexpr std::size_t most = std::numeric_limits<VALUE_T>::digits10 + 2;
       if constexpr (char_output<TARGET_T>::writes_in_place) {
         char* const to = out.make_room(most);
@@ -132,15 +142,7 @@ private:
     } else {
       std::ostringstream stream;
       stream << value;
-      write(stream.str(), escaped);
-    }
-  }
-
-  void write(std::string_view text, bool escaped) {
-    if (escaped) {
-      ESCAPING_T::write(out, text);
-    } else {
-      out.append(text);
+      WITH_T::write(out, stream.str());
     }
   }
 

@@ -27,6 +27,7 @@
 
 #include "tamro/basic_serializer.h"
 #include "tamro/char_output.h"
+#include "tamro/html_context_escape.h"
 #include "tamro/html_escape.h"
 
 namespace tamro {
@@ -51,10 +52,56 @@ struct html_escaping {
   }
 };
 
+// --- The escapings of the other places of a page, which --html asks for ---
+
+// A whole URL: HTML-escaped when its scheme runs no code, else replaced (see html_context_escape.h).
+struct html_url_escaping {
+  template <typename TARGET_T> static void write(char_output<TARGET_T>& out, std::string_view text) {
+    html_escaping::write(out, is_safe_url(text) ? text : invalid_url);
+  }
+};
+
+// The text of a JavaScript string literal.
+struct script_string_escaping {
+  template <typename TARGET_T> static void write(char_output<TARGET_T>& out, std::string_view text) {
+    if constexpr (char_output<TARGET_T>::writes_in_place) {
+      char* const to = out.make_room(script_string_escape_room(text.size()));
+      out.advance_to(escape_script_string(text.data(), text.size(), to));
+    } else {
+      // A piece at a time through a buffer of known size; a piece never ends inside U+2028 or U+2029.
+      constexpr std::size_t piece = 512;
+      char escaped[script_string_escape_room(piece + 2)];
+      for (std::size_t at = 0; at < text.size();) {
+        std::size_t size = std::min(piece, text.size() - at);
+        while (at + size < text.size() && size < piece + 2 &&
+               static_cast<unsigned char>(text[at + size]) >= 0x80 &&
+               static_cast<unsigned char>(text[at + size]) < 0xc0) {
+          ++size;
+        }
+        const char* const end = escape_script_string(text.data() + at, size, escaped);
+        out.append(std::string_view(escaped, static_cast<std::size_t>(end - escaped)));
+        at += size;
+      }
+    }
+  }
+};
+
 // The HTML serializer over a target (see basic_serializer.h).
 template <typename TARGET_T> class html_serializer : public basic_serializer<TARGET_T, html_escaping> {
 public:
   explicit html_serializer(TARGET_T target) : basic_serializer<TARGET_T, html_escaping>(std::move(target)) {}
+
+  // Writes a value that is a whole URL: as escape does when it has no scheme or one of http, https,
+  // mailto and tel, else about:invalid#tamro. A raw_type is copied unchanged.
+  template <typename VALUE_T> void escape_url(const VALUE_T& value) {
+    this->template escape_with<html_url_escaping>(value);
+  }
+
+  // Writes a value as the text of a JavaScript string literal: "\", "'", '"', "`", "<", ">", "&", "$",
+  // "{", "}", "/", control characters, U+2028 and U+2029 as escapes. A raw_type is copied unchanged.
+  template <typename VALUE_T> void escape_script_string(const VALUE_T& value) {
+    this->template escape_with<script_string_escaping>(value);
+  }
 };
 
 // "tamro::html_serializer serialize(std::back_inserter(bytes));" takes the target's type.

@@ -1,0 +1,200 @@
+// The HTML context of a template's text, followed as a browser reads it, so that every ${} is
+// escaped for the place it stands in and the places where no escaping is safe are refused.
+//
+// The tracker is fed the text that a template writes, in the order of its text lines: literal
+// text, each command (whose output is unknown text), and every C++ line, which must meet the
+// text in element content. For
+//
+//   <a href="${page.link}" onclick="show('${page.name}')">${page.title}</a>
+//
+// the three values are written with escape_url, escape_script_string and escape; for
+//
+//   <a href="java${rest}">
+//
+// the value is refused with "Unsafe place for a value in HTML: the start of a URL".
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tamro {
+
+// How a ${} value is written: HTML-escaped, as a URL, or as the text of a JavaScript string.
+enum class value_escape : std::uint8_t { html, url, script_string };
+
+// Follows JavaScript far enough to tell whether a place is the text of a string literal: strings,
+// template literals and their ${} code, comments, and regular expressions, whose "/" is told from a
+// division by the token before it.
+class script_scanner {
+public:
+  // Takes the next byte of the script.
+  void take(char c);
+  // True where a value would be the text of a string literal (not right after a backslash).
+  bool in_string() const;
+
+private:
+  enum class mode : std::uint8_t {
+    code,
+    single_quoted,
+    double_quoted,
+    template_text,
+    line_comment,
+    block_comment,
+    regex,
+    regex_class
+  };
+  void take_code_or_separator(char c);
+  void take_code(char c);
+  void take_regex(char c);
+
+  mode current = mode::code;
+  // A backslash in a string or regular expression escapes the next byte; after a backslash and a
+  // carriage return, a line feed belongs to the same line continuation.
+  bool after_backslash = false;
+  bool after_backslash_return = false;
+  // A "$" in a template literal, which a "{" makes the start of code.
+  bool after_dollar = false;
+  // A "/" in code, which the next byte makes a comment, a regular expression or a division.
+  bool slash_waiting = false;
+  bool slash_starts_regex = false;
+  // Whether a "/" here would start a regular expression: where an expression may start.
+  bool regex_may_start = true;
+  // The last byte of code that is no blank, whether blanks came after it, and how many of the same
+  // "+" or "-" stand together there.
+  char last = 0;
+  bool blank_since_last = false;
+  std::uint32_t same_run = 0;
+  // The identifier or keyword that ends the code so far.
+  std::string word;
+  // How much of "<!--", which starts a comment to the end of the line, the code ends with.
+  std::uint8_t html_comment_progress = 0;
+  // In a block comment: the last byte was "*". In a line comment or code: how much of the UTF-8 of
+  // a line or paragraph separator the text ends with.
+  bool after_star = false;
+  std::uint8_t separator_progress = 0;
+  // One entry for each open "{" of code: true for the "${" of a template literal.
+  std::vector<bool> braces;
+};
+
+// What a character reference stands for, given from its "&" to its end (its ";" included, if any)
+// and the byte after it, as a browser decodes it in text or in an attribute value.
+std::string decode_reference(std::string_view literal, char next, bool in_attribute);
+
+// The tracker of the HTML context.
+class html_context {
+public:
+  // Takes literal text.
+  void text(std::string_view bytes);
+  // Takes a ${}: gives its escaping, or throws parse_error where no escaping is safe.
+  value_escape value();
+  // Takes a $raw{}: the author's choice, never refused; the context stays as it was.
+  void raw();
+  // Takes a $call{}: allowed in element content only, else throws parse_error.
+  void call();
+  // Takes a C++ line, which must come in element content, else throws parse_error;
+  // ends_function says that the line closes a member function's body.
+  void cpp_line(bool ends_function);
+
+private:
+  enum class state : std::uint8_t {
+    content,
+    tag_open,
+    end_tag_open,
+    markup_open,
+    tag_name,
+    before_attribute_name,
+    attribute_name,
+    after_attribute_name,
+    before_attribute_value,
+    quoted_value,
+    unquoted_value,
+    self_closing,
+    comment,
+    bogus_comment,
+    cdata,
+    element_text,
+  };
+  // What the text of an element holds when it is not HTML.
+  enum class text_kind : std::uint8_t { script, style, title, raw, plaintext };
+  // What an attribute's value is.
+  enum class attribute_kind : std::uint8_t { plain, url, loading_url, script, style, srcset, srcdoc };
+
+  void step(char c);
+  void step_tag(char c);
+  void step_element_text(char c);
+  void step_comment(char c);
+  void begin_attribute(char first);
+  void end_attribute_name();
+  void attribute_byte(char c);
+  void end_attribute_value(char terminator);
+  void decoded(std::string_view bytes);
+  void finish_tag();
+  void enter_text(text_kind kind, std::string_view name);
+  // Takes a byte where character references count; false when the byte is not part of one.
+  bool take_reference_byte(char c, bool in_attribute);
+  // Ends the reference being read before the byte next; gives what it stands for.
+  std::string end_reference(char next, bool in_attribute);
+  void remember(char c);
+  bool remembered_end_tag(std::string_view name) const;
+  bool remembered_markup_start(bool script) const;
+
+  // Why a value may not stand here, or nothing.
+  std::string_view value_refusal() const;
+  // Why a call may not stand here, or nothing.
+  std::string_view call_refusal() const;
+  // What is left open here for a C++ line, or nothing.
+  std::string_view open_part() const;
+  std::string_view url_refusal() const;
+  bool in_script_string() const;
+  bool in_tag() const;
+
+  state current = state::content;
+  // The element whose text is not HTML, and its name for its end tag.
+  text_kind element = text_kind::raw;
+  std::string element_name;
+  // Inside a script: after "<!--", and after "<script" there (where "</script>" does not end it).
+  std::uint8_t script_escape = 0;
+  // The last bytes of the text of an element that is not HTML, in lower case.
+  std::array<char, 16> recent{};
+  std::size_t recent_size = 0;
+  // The depth of <svg> and <math> elements.
+  std::uint32_t foreign_depth = 0;
+
+  // The tag being read.
+  std::string tag;
+  bool end_tag = false;
+  bool self_closing_tag = false;
+  // A <script> tag's type and language, decoded; absent, or holding unknown text.
+  bool script_type_given = false;
+  bool script_type_unknown = false;
+  std::string script_type;
+  bool script_language_given = false;
+  std::string script_language;
+  // "<!" and what follows it.
+  std::string markup;
+  // The comment's closing: how many "-" came last, and whether "--!" did.
+  std::uint32_t comment_dashes = 0;
+  bool comment_bang = false;
+  std::uint32_t cdata_brackets = 0;
+
+  // The attribute being read.
+  std::string attribute;
+  attribute_kind kind = attribute_kind::plain;
+  char quote = 0;
+  // The value's decoded text before its first unknown text, for a URL or a script's type.
+  std::string value_text;
+  bool value_unknown = false;
+  bool collecting_type = false;
+  bool collecting_language = false;
+  script_scanner attribute_script;
+
+  // A character reference being read, from its "&".
+  std::string reference;
+
+  script_scanner element_script;
+};
+
+} // namespace tamro

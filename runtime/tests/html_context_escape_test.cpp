@@ -1,0 +1,209 @@
+// Tests of the HTML serializer's escape_url and escape_script_string: which URLs pass and what replaces
+// the others, what each byte of a script string becomes, and the same bytes into a string in place and
+// through an output stream, whose pieces must not split U+2028 or U+2029.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <random>
+#include <sstream>
+#include <string>
+#include <string_view>
+
+#include <tamro/html_serializer.h>
+
+namespace {
+
+using namespace std::string_literals;
+
+// Renders with the same calls into a string in place and into a stream, and checks that both give the
+// expected bytes.
+template <typename WRITE_T> void expect_both_ways(const std::string& expected, WRITE_T write) {
+  std::string in_place;
+  {
+    auto in_place_serializer = tamro::make_html_serializer(tamro::in_place_string{in_place});
+    write(in_place_serializer);
+  }
+  EXPECT_EQ(expected, in_place) << "into a string in place";
+  std::ostringstream into_stream;
+  auto stream_serializer = tamro::make_html_serializer(into_stream);
+  write(stream_serializer);
+  EXPECT_EQ(expected, into_stream.str()) << "into a stream";
+}
+
+// What escaping for a script string must write, one byte at a time.
+std::string script_escaped_one_by_one(std::string_view text) {
+  std::string escaped;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte == 0xe2 && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x80 &&
+        (static_cast<unsigned char>(text[i + 2]) == 0xa8 ||
+         static_cast<unsigned char>(text[i + 2]) == 0xa9)) {
+      escaped += static_cast<unsigned char>(text[i + 2]) == 0xa8 ? "\\u2028" : "\\u2029";
+      i += 2;
+    } else if (byte == '\\') {
+      escaped += "\\\\";
+    } else if (byte < 0x20 || byte == 0x7f ||
+               std::string_view("'\"`<>&${}/").find(text[i]) != std::string_view::npos) {
+      constexpr char hex[] = "0123456789abcdef";
+      escaped += "\\u00"s + hex[byte >> 4] + hex[byte & 0xf];
+    } else {
+      escaped += text[i];
+    }
+  }
+  return escaped;
+}
+
+TEST(escape_url, writes_urls_without_a_scheme_or_with_a_safe_one_escaped_and_replaces_the_rest) {
+  struct row {
+    const char* name;
+    std::string url;
+    std::string expected;
+  };
+  const row rows[] = {
+      {"a path", "/posts/1?a=1&b=2", "/posts/1?a=1&amp;b=2"},
+      {"a relative path", "a/b:c", "a/b:c"},
+      {"a query with a colon", "?x=a:b", "?x=a:b"},
+      {"a fragment with a colon", "#a:b", "#a:b"},
+      {"an empty URL", "", ""},
+      {"http", "http://example.com/\"x\"", "http://example.com/&quot;x&quot;"},
+      {"https in capitals", "HTTPS://example.com", "HTTPS://example.com"},
+      {"mail", "mailto:a@example.com", "mailto:a@example.com"},
+      {"telephone", "Tel:+1", "Tel:+1"},
+      {"a script URL", "javascript:alert(1)", "about:invalid#tamro"},
+      {"a script URL in mixed case", "JaVaScRiPt:alert(1)", "about:invalid#tamro"},
+      {"a script URL after blanks and controls", " \t\x01\njavascript:alert(1)", "about:invalid#tamro"},
+      {"a tab inside the scheme", "java\tscript:alert(1)", "about:invalid#tamro"},
+      {"a data URL", "data:text/html,<b>", "about:invalid#tamro"},
+      {"a scheme that only begins like a safe one", "https-evil:x", "about:invalid#tamro"},
+      {"a colon alone", ":x", "about:invalid#tamro"},
+      {"a safe URL after blanks keeps them", "  /a", "  /a"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    expect_both_ways(r.expected, [&](auto& serialize) { serialize.escape_url(r.url); });
+  }
+}
+
+TEST(escape_url, converts_values_as_escape_does) {
+  expect_both_ways("42 -7 c true about:invalid#tamro javascript:x", [](auto& serialize) {
+    serialize.escape_url(42);
+    serialize.text(" ");
+    serialize.escape_url(-7L);
+    serialize.text(" ");
+    serialize.escape_url('c');
+    serialize.text(" ");
+    serialize.escape_url(true);
+    serialize.text(" ");
+    serialize.escape_url(std::string_view("vbscript:x"));
+    serialize.text(" ");
+    serialize.escape_url(tamro::raw("javascript:x"));
+  });
+}
+
+TEST(escape_script_string, writes_every_byte_that_could_end_or_change_a_string_as_an_escape) {
+  struct row {
+    const char* name;
+    std::string text;
+    std::string expected;
+  };
+  const row rows[] = {
+      {"plain text", "Hello, world", "Hello, world"},
+      {"quotes of every kind", "'\"`", "\\u0027\\u0022\\u0060"},
+      {"a backslash", "a\\b", "a\\\\b"},
+      {"an end tag", "</script>", "\\u003c\\u002fscript\\u003e"},
+      {"a template literal's code", "${x}", "\\u0024\\u007bx\\u007d"},
+      {"an ampersand", "&amp;", "\\u0026amp;"},
+      {"line ends", "a\nb\r\x00"s, "a\\u000ab\\u000d\\u0000"},
+      {"delete", "\x7f", "\\u007f"},
+      {"line and paragraph separators",
+       "a\xE2\x80\xA8"
+       "b\xE2\x80\xA9",
+       "a\\u2028b\\u2029"},
+      {"other characters of E2", "\xE2\x82\xAC \xE2\x80\x99", "\xE2\x82\xAC \xE2\x80\x99"},
+      {"an E2 at the end", "a\xE2\x80", "a\xE2\x80"},
+      {"high bytes", "caf\xC3\xA9", "caf\xC3\xA9"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    expect_both_ways(r.expected, [&](auto& serialize) { serialize.escape_script_string(r.text); });
+  }
+}
+
+TEST(escape_script_string, writes_each_byte_value_as_one_at_a_time_would) {
+  std::string every_byte;
+  for (int byte = 0; byte < 256; ++byte) {
+    every_byte += static_cast<char>(byte);
+  }
+  const std::string text = every_byte + "\xE2\x80\xA8" + every_byte;
+  expect_both_ways(script_escaped_one_by_one(text),
+                   [&](auto& serialize) { serialize.escape_script_string(text); });
+}
+
+// Escapes a copy of the text held in memory of its exact size into room of exactly the size asked for,
+// the fast way and the portable way, which must agree.
+std::string escaped_both_ways(std::string_view text) {
+  const std::unique_ptr<char[]> source(new char[text.size() + 1]);
+  text.copy(source.get(), text.size());
+  const std::size_t room_size = tamro::script_string_escape_room(text.size());
+  const std::unique_ptr<char[]> fast(new char[room_size + 1]);
+  const std::unique_ptr<char[]> portable(new char[room_size + 1]);
+  const std::string by_blocks(fast.get(), tamro::escape_script_string(source.get(), text.size(), fast.get()));
+  const std::string by_bytes(portable.get(),
+                             tamro::escape_script_string_bytes(source.get(), source.get() + text.size(),
+                                                               source.get(), portable.get()));
+  EXPECT_EQ(by_blocks, by_bytes);
+  return by_blocks;
+}
+
+TEST(escape_script_string, escapes_at_every_place_of_a_block_the_fast_way_and_the_portable_way) {
+  const std::string specials = "\\'\"`<>&${}/\x01\x1f\x7f";
+  std::mt19937 random(7);
+  for (std::size_t size = 0; size <= 40; ++size) {
+    for (std::size_t at = 0; at < size; ++at) {
+      for (const char special : specials) {
+        std::string text(size, 'y');
+        text[at] = special;
+        SCOPED_TRACE(text);
+        EXPECT_EQ(escaped_both_ways(text), script_escaped_one_by_one(text));
+      }
+      std::string separated(size, 'z');
+      separated.replace(at, 1, "\xE2\x80\xA9");
+      EXPECT_EQ(escaped_both_ways(separated), script_escaped_one_by_one(separated));
+    }
+  }
+  for (int round = 0; round < 200; ++round) {
+    std::string text(random() % 100, ' ');
+    for (char& c : text) {
+      const unsigned pick = random() % 8;
+      c = pick == 0 ? specials[random() % specials.size()] : pick == 1 ? "\xE2\x80\xA8"[random() % 3] : 'a';
+    }
+    SCOPED_TRACE(text);
+    EXPECT_EQ(escaped_both_ways(text), script_escaped_one_by_one(text));
+  }
+}
+
+TEST(escape_script_string, keeps_separators_whole_across_the_pieces_of_a_stream) {
+  for (std::size_t before = 505; before <= 515; ++before) {
+    SCOPED_TRACE(before);
+    const std::string text =
+        std::string(before, 'a') + "\xE2\x80\xA8" + "'" + std::string(600, 'b') + "\xE2\x80\xA9";
+    expect_both_ways(script_escaped_one_by_one(text),
+                     [&](auto& serialize) { serialize.escape_script_string(text); });
+  }
+}
+
+TEST(escape_script_string, converts_values_as_escape_does) {
+  expect_both_ways("42 c false \\u003c <b>", [](auto& serialize) {
+    serialize.escape_script_string(42u);
+    serialize.text(" ");
+    serialize.escape_script_string('c');
+    serialize.text(" ");
+    serialize.escape_script_string(false);
+    serialize.text(" ");
+    serialize.escape_script_string(std::string("<"));
+    serialize.text(" ");
+    serialize.escape_script_string(tamro::raw(std::string_view("<b>")));
+  });
+}
+
+} // namespace

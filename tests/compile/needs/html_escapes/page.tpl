@@ -1,0 +1,7 @@
+% namespace site {
+$class page
+% void render() {
+<a href="${data}" onclick="f('${data}')">${data}</a>
+% }
+$endclass
+% }

@@ -1,0 +1,482 @@
+// Tests of the HTML context that --html follows: for each place a value can stand in, the serializer
+// call that writes it or the error and its line; the same for calls and C++ lines. Two tables take
+// the cases of Go's html/template tests (escape_test.go: TestEscapeText; js_test.go: TestNextJsCtx),
+// each Go context written as the text before a value of this template language.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "reader/reader.h"
+#include "tests/support/memory_run.h"
+
+namespace tamro {
+namespace {
+
+// The body's lines stand in a member function whose first text line is line 4 of the template.
+std::string in_member_function(const std::string& body) {
+  return "% namespace site {\n$class page\n% void render() {\n" + body + "\n% }\n$endclass\n% }\n";
+}
+
+std::string call_name(value_escape escaping) {
+  switch (escaping) {
+  case value_escape::url: return "escape_url";
+  case value_escape::script_string: return "escape_script_string";
+  case value_escape::html: break;
+  }
+  return "escape";
+}
+
+// Collects the escape calls of the values as the reader hands the pieces on.
+class call_collector final : public line_handler {
+public:
+  void text_line_begins(std::uint64_t, std::uint64_t, std::string_view) override {}
+  void take_piece(const piece& found) override {
+    if (found.kind == segment_kind::escape) {
+      calls += (calls.empty() ? "" : " ") + call_name(found.escaping) + "(" + std::string(found.text) + ")";
+      escapings.push_back(found.escaping);
+    }
+  }
+  void text_line_ends() override {}
+  void cpp_line(std::uint64_t, std::uint64_t, std::string_view, std::string_view) override {}
+  void class_begin_line(std::uint64_t, std::uint64_t, class_info&&) override {}
+  void class_end_line(std::uint64_t, std::uint64_t) override {}
+  void member_line(std::uint64_t, std::uint64_t, member_info&&, std::size_t) override {}
+  void blank_line(std::uint64_t, std::uint64_t) override {}
+
+  std::string calls;
+  std::vector<value_escape> escapings;
+};
+
+// The escape calls of the body's values in order, as "escape_url(x) escape(y)", or "none"; for a
+// template error "line N: MESSAGE". With calls_before_error, the calls before an error come first,
+// then " / " and the error.
+std::string html_outcome(const std::string& body,
+                         const test::run_options& options = test::run_options().with_html(),
+                         bool calls_before_error = false) {
+  const std::string text = in_member_function(body);
+  line_source source(text);
+  call_collector collect;
+  try {
+    read_lines(options, source, collect);
+    return collect.calls.empty() ? "none" : collect.calls;
+  } catch (const parse_error& error) {
+    const std::string failure = "line " + std::to_string(error.line_number()) + ": " + error.message();
+    return calls_before_error && !collect.calls.empty() ? collect.calls + " / " + failure : failure;
+  }
+}
+
+// What a value after the text becomes, whatever the rest of the member function leaves open.
+std::string value_after(const std::string& before) {
+  const std::string outcome = html_outcome(before + "${x}", test::run_options().with_html(), true);
+  const std::size_t rest = outcome.find(" / line 5: HTML left open");
+  return rest == std::string::npos ? outcome : outcome.substr(0, rest);
+}
+
+struct html_case {
+  const char* name;
+  std::string body;
+  std::string expected;
+};
+
+void expect_outcomes(const std::vector<html_case>& cases) {
+  for (const html_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(html_outcome(c.body), c.expected);
+  }
+}
+
+const std::string value_error = "line 4: Unsafe place for a value in HTML: ";
+const std::string call_error = "line 4: Unsafe place for a call in HTML: ";
+
+TEST(html_context, escapes_values_in_element_content_and_plain_attribute_values) {
+  expect_outcomes({
+      {"element content", "<p>${a}</p>", "escape(a)"},
+      {"a double-quoted attribute value", "<p title=\"${a}\">", "escape(a)"},
+      {"a single-quoted attribute value", "<p title='x ${a}'>", "escape(a)"},
+      {"a name that merely contains on", "<div data-onclick=\"${a}\" icon-on=\"${b}\">",
+       "escape(a) escape(b)"},
+      {"a name that merely contains href", "<a data-href=\"${a}\" hrefs=\"${b}\">", "escape(a) escape(b)"},
+      {"a title", "<title>${a} &amp; ${b}</title>", "escape(a) escape(b)"},
+      {"a textarea", "<TEXTAREA>${a}</textarea >${b}", "escape(a) escape(b)"},
+      {"a tag start inside a title is text", "<title><b${a}</title>", "escape(a)"},
+      {"a finished character reference", "<p>&amp;${a} &#39;${b} & ${c}", "escape(a) escape(b) escape(c)"},
+      {"after a comment", "<!-- it's <b> --> ${a}", "escape(a)"},
+      {"after a comment closed where it opens", "<!--> ${a}", "escape(a)"},
+      {"after a doctype", "<!DOCTYPE html>${a}", "escape(a)"},
+      {"after a lone less-than sign", "a < ${a}", "escape(a)"},
+      {"after a self-closing svg", "<svg/>${a}", "escape(a)"},
+      {"after an svg element", "<svg><circle r=\"1\"/></svg>${a}", "escape(a)"},
+      {"no values", "<p>$$5 and $%</p>", "none"},
+  });
+}
+
+TEST(html_context, writes_values_in_urls_by_what_comes_before_them) {
+  expect_outcomes({
+      {"a whole URL", "<a href=\"${a}\">", "escape_url(a)"},
+      {"a whole URL after blanks", "<a href=\" \t${a}\">", "escape_url(a)"},
+      {"an upper-case name", "<a HREF='${a}'>", "escape_url(a)"},
+      {"a namespaced link", "<use xlink:href=\"${a}\">", "escape_url(a)"},
+      {"a form action", "<form action=\"${a}\">", "escape_url(a)"},
+      {"a path", "<a href=\"/posts/${a}\">", "escape(a)"},
+      {"a relative path", "<a href=\"./${a}\">", "escape(a)"},
+      {"a query", "<a href=\"?q=${a}&amp;p=${b}\">", "escape(a) escape(b)"},
+      {"a fragment", "<a href=\"#${a}\">", "escape(a)"},
+      {"after a fixed scheme", "<a href=\"HTTPS://example.com/${a}\">", "escape(a)"},
+      {"a mail address", "<a href=\"mailto:${a}\">", "escape(a)"},
+      {"a telephone number", "<a href=\"tel:${a}\">", "escape(a)"},
+      {"a path written as a reference", "<a href=\"&#47;${a}\">", "escape(a)"},
+      {"after a path and a value", "<a href=\"/p/${a}/${b}\">", "escape(a) escape(b)"},
+      {"a scheme that could be completed", "<a href=\"java${a}\">", value_error + "the start of a URL"},
+      {"a script URL", "<a href=\"javascript:${a}\">", value_error + "the start of a URL"},
+      {"a data URL", "<a href=\"data:${a}\">", value_error + "the start of a URL"},
+      {"a script URL written as references", "<a href=\"&#106;avascript:${a}\">",
+       value_error + "the start of a URL"},
+      {"a script URL with a tab in its scheme", "<a href=\"jav&#9;ascript:${a}\">",
+       value_error + "the start of a URL"},
+      {"a value after a value", "<a href=\"${a}${b}\">", value_error + "the start of a URL"},
+      {"a value before a path", "<a href=\"${a}/${b}\">", value_error + "the start of a URL"},
+      {"a raw value before a path", "<a href=\"$raw{a}/${b}\">", value_error + "the start of a URL"},
+  });
+}
+
+TEST(html_context, allows_values_in_urls_that_load_code_only_in_their_query_or_fragment) {
+  expect_outcomes({
+      {"a script's source", "<script src=\"${a}\"></script>", value_error + "the start of a URL"},
+      {"a script's path", "<script src=\"/js/${a}.js\"></script>", value_error + "the start of a URL"},
+      {"a script's query", "<script src=\"/app.js?v=${a}&amp;w=${b}\"></script>", "escape(a) escape(b)"},
+      {"a script's query on another host", "<script src=\"https://cdn.example/a.js?${a}\"></script>",
+       "escape(a)"},
+      {"a query of a script URL", "<script src=\"javascript:a?${a}\"></script>",
+       value_error + "the start of a URL"},
+      {"a style sheet's fragment", "<link rel=stylesheet href=\"/site.css#${a}\">", "escape(a)"},
+      {"a base", "<base href=\"${a}\">", value_error + "the start of a URL"},
+      {"a frame", "<iframe src=\"/embed/${a}\"></iframe>", value_error + "the start of a URL"},
+      {"an object", "<object data=\"${a}\">", value_error + "the start of a URL"},
+      {"a link to a page is no code", "<a href=\"/x?${a}\" src=\"/y/${b}\">", "escape(a) escape(b)"},
+  });
+}
+
+TEST(html_context, writes_values_in_script_strings_and_refuses_the_rest_of_scripts) {
+  expect_outcomes({
+      {"a single-quoted string", "<script>var a = '${a}';</script>", "escape_script_string(a)"},
+      {"a double-quoted string", "<script>var a = \"x${a}\";</script>", "escape_script_string(a)"},
+      {"a template literal", "<script>var a = `x ${a}`;</script>", "escape_script_string(a)"},
+      {"a string in a template literal's code", "<script>var a = `x $${f('${a}')}`;</script>",
+       "escape_script_string(a)"},
+      {"a template literal's code", "<script>var a = `x $${ ${a} }`;</script>",
+       value_error + "script outside a string literal"},
+      {"after a template literal's code", "<script>var a = `$${b}${a}`;</script>", "escape_script_string(a)"},
+      {"a module", "<script type=\"module\">f('${a}')</script>", "escape_script_string(a)"},
+      {"a JavaScript type in capitals", "<script type=\" TEXT/JavaScript \">f('${a}')</script>",
+       "escape_script_string(a)"},
+      {"code", "<script>var a = ${a};</script>", value_error + "script outside a string literal"},
+      {"after a string", "<script>f('x', ${a})</script>", value_error + "script outside a string literal"},
+      {"a quote in a line comment", "<script>// it's here\nvar a = '${a}';</script>",
+       "escape_script_string(a)"},
+      {"a quote in a block comment", "<script>/* it's */ var a = '${a}';</script>",
+       "escape_script_string(a)"},
+      {"a comment", "<script>// ${a}\n</script>", value_error + "script outside a string literal"},
+      {"a regular expression holding a quote", "<script>var r = /'/; var a = '${a}';</script>",
+       "escape_script_string(a)"},
+      {"a regular expression after a keyword", "<script>return /'/.test(s) + '${a}';</script>",
+       "escape_script_string(a)"},
+      {"a regular expression class holding a slash", "<script>x(/[/']/, '${a}');</script>",
+       "escape_script_string(a)"},
+      {"a division is no regular expression", "<script>var a = b / 2 + '${a}';</script>",
+       "escape_script_string(a)"},
+      {"a division after a bracket", "<script>var a = (b) / c / '${a}';</script>", "escape_script_string(a)"},
+      {"a regular expression", "<script>var r = /x${a}/;</script>",
+       value_error + "script outside a string literal"},
+      {"after a backslash", "<script>var a = '\\${a}';</script>",
+       value_error + "script outside a string literal"},
+      {"after an escaped backslash", "<script>var a = '\\\\${a}';</script>", "escape_script_string(a)"},
+      {"after an escaped quote", "<script>var a = 'it\\'s ${a}';</script>", "escape_script_string(a)"},
+      {"a value that could complete an end tag", "<script>var a = '</${a}';</script>", value_error + "a tag"},
+      {"a value that could complete a tag", "<script>var a = '<${a}';</script>", value_error + "a tag"},
+      {"a value that could open an escape", "<script>var a = '<!-${a}';</script>", value_error + "a tag"},
+      {"after an end tag in a string", "<script>var a = \"</SCRIPT >\"; ${a}</script>", "escape(a)"},
+      {"after the end tag", "<script>f()</script\t>${a}", "escape(a)"},
+      {"not after an end tag of another name", "<script>f('</scripts>${a}')</script>",
+       "escape_script_string(a)"},
+      {"in an escaped script, an end tag after a script tag does not end it",
+       "<script><!--\ng('<script>x</script>'); f('${a}')\n--></script>${b}",
+       "escape_script_string(a) escape(b)"},
+      {"an escape comments out the rest of its line", "<script><!-- f('${a}')\n--></script>",
+       value_error + "script outside a string literal"},
+      {"a value across two lines of a string's line", "<script>var a = '${a}\\\n${b}';</script>",
+       "escape_script_string(a) escape_script_string(b)"},
+      {"a script type that is no JavaScript", "<script type=\"text/template\"><p>${a}</p></script>",
+       value_error + "raw text"},
+      {"a data block", "<script type=\"application/json\">{\"a\": \"${a}\"}</script>",
+       value_error + "raw text"},
+      {"a script type of unknown text", "<script type=\"${t}\">f('${a}')</script>",
+       "line 4: Unsafe place for a value in HTML: raw text"},
+  });
+}
+
+TEST(html_context, writes_values_in_event_handler_strings_after_decoding_them) {
+  expect_outcomes({
+      {"a string", "<button onclick=\"go('${a}')\">", "escape_script_string(a)"},
+      {"an upper-case name", "<body ONLOAD='go(\"${a}\")'>", "escape_script_string(a)"},
+      {"a string opened by a reference", "<button onclick=\"go(&quot;${a}&quot;)\">",
+       "escape_script_string(a)"},
+      {"a string closed by a reference", "<button onclick=\"go('x&#39;, ${a})\">",
+       value_error + "script outside a string literal"},
+      {"code", "<button onclick=\"go(${a})\">", value_error + "script outside a string literal"},
+      {"a reference that a value could complete", "<button onclick=\"go('&#3${a}')\">",
+       value_error + "a character reference"},
+      {"an unquoted handler", "<button onclick=go(${a})>", value_error + "an unquoted attribute value"},
+  });
+}
+
+TEST(html_context, refuses_places_where_no_escaping_is_safe) {
+  expect_outcomes({
+      {"a tag", "<p ${a}>", value_error + "a tag"},
+      {"a tag name", "<${a}>", value_error + "a tag"},
+      {"an end tag name", "</${a}>", value_error + "a tag"},
+      {"after an attribute", "<p class=\"x\" ${a}>", value_error + "a tag"},
+      {"an attribute name", "<p on${a}=\"x\">", value_error + "a tag"},
+      {"an unquoted value", "<p class=${a}>", value_error + "an unquoted attribute value"},
+      {"a value's start after blanks", "<p class= ${a}>", value_error + "an unquoted attribute value"},
+      {"an unquoted value's middle", "<p class=x${a}>", value_error + "an unquoted attribute value"},
+      {"a style element", "<style>p { color: ${a} }</style>", value_error + "CSS"},
+      {"a style attribute", "<p style=\"color: ${a}\">", value_error + "CSS"},
+      {"a source set", "<img srcset=\"${a} 2x\">", value_error + "srcset"},
+      {"a document in an attribute", "<iframe srcdoc=\"${a}\"></iframe>", value_error + "srcdoc"},
+      {"a comment", "<!-- ${a} -->", value_error + "a comment"},
+      {"a comment with a lone dash", "<!-- - > ${a} -->", value_error + "a comment"},
+      {"a bogus comment", "<?x ${a}>", value_error + "a comment"},
+      {"raw text", "<xmp>${a}</xmp>", value_error + "raw text"},
+      {"raw text of a frame", "<iframe>${a}</iframe>", value_error + "raw text"},
+      {"raw text of noscript", "<noscript>${a}</noscript>", value_error + "raw text"},
+      {"plain text, which nothing ends", "<plaintext></plaintext>${a}", value_error + "raw text"},
+      {"after an ampersand", "<p>&${a}", value_error + "a character reference"},
+      {"after an ampersand and a hash", "<p>&#${a}", value_error + "a character reference"},
+      {"after a number", "<p>&#9${a}", value_error + "a character reference"},
+      {"after a name", "<p>&am${a}", value_error + "a character reference"},
+      {"after an ampersand in an attribute", "<p title=\"&${a}\">", value_error + "a character reference"},
+      {"after an ampersand at a URL's start", "<a href=\"&${a}\">", value_error + "the start of a URL"},
+      {"after a reference to a slash at a URL's start", "<a href=\"&#47${a}\">",
+       value_error + "a character reference"},
+      {"svg", "<svg><text>${a}</text></svg>", value_error + "SVG or MathML"},
+      {"nested svg", "<svg><svg></svg>${a}</svg>", value_error + "SVG or MathML"},
+      {"svg in upper case", "<SVG>${a}", value_error + "SVG or MathML"},
+      {"an svg end tag in CDATA", "<svg><![CDATA[</svg>]]>${a}</svg>", value_error + "SVG or MathML"},
+      {"math", "<math><mi>${a}</mi></math>", value_error + "SVG or MathML"},
+      {"a tag in svg", "<svg><g ${a}>", value_error + "a tag"},
+      {"the later line of a tag", "<a class=\"nav\"\n   ${a}>",
+       "line 5: Unsafe place for a value in HTML: a tag"},
+  });
+}
+
+TEST(html_context, follows_a_tag_across_lines) {
+  expect_outcomes({
+      {"a value across two lines of one tag", "<a class=\"nav\"\n   href=\"${a}\">${b}</a>",
+       "escape_url(a) escape(b)"},
+      {"an attribute value across lines", "<a href=\"/x\n${a}\">", "escape(a)"},
+      {"a trimmed line end", "<a href=\"/x$|\n${a}\">", "escape(a)"},
+      {"an unquoted value after a line end", "<a href=\n${a}>",
+       "line 5: Unsafe place for a value in HTML: "
+       "an unquoted attribute value"},
+  });
+}
+
+TEST(html_context, takes_raw_values_as_the_author_writes_them) {
+  expect_outcomes({
+      {"in a tag", "<p $raw{attributes}>${a}", "escape(a)"},
+      {"in a script", "<script>$raw{code}</script>${a}", "escape(a)"},
+      {"in a comment", "<!-- $raw{note} -->${a}", "escape(a)"},
+      {"in a URL, as unknown text", "<a href=\"$raw{base}${a}\">", value_error + "the start of a URL"},
+  });
+}
+
+TEST(html_context, allows_calls_in_element_content_only) {
+  expect_outcomes({
+      {"element content", "<div>$call{child.body()}</div>${a}", "escape(a)"},
+      {"a title", "<title>$call{child.title()}</title>", call_error + "a title or textarea"},
+      {"a textarea", "<textarea>$call{f()}</textarea>", call_error + "a title or textarea"},
+      {"an attribute value", "<p title=\"$call{f()}\">", call_error + "an attribute value"},
+      {"a URL", "<a href=\"/$call{f()}\">", call_error + "a URL"},
+      {"the start of a URL", "<a href=\"java$call{f()}\">", call_error + "the start of a URL"},
+      {"a script string", "<script>'$call{f()}'</script>", call_error + "a script string"},
+      {"an event handler's string", "<p onclick=\"'$call{f()}'\">", call_error + "a script string"},
+      {"a script", "<script>$call{f()}</script>", call_error + "script outside a string literal"},
+      {"a tag", "<p $call{f()}>", call_error + "a tag"},
+      {"raw text", "<xmp>$call{f()}</xmp>", call_error + "raw text"},
+      {"svg", "<svg>$call{f()}</svg>", call_error + "SVG or MathML"},
+  });
+}
+
+TEST(html_context, requires_element_content_at_every_cpp_line) {
+  const std::string at_cpp_line = "line 5: HTML left open at a C++ line: ";
+  expect_outcomes({
+      {"a loop in element content", "<ul>\n% for (auto& item : items) {\n<li>${item}</li>\n% }\n</ul>",
+       "escape(item)"},
+      {"a loop inside a script", "<script>\n% for (auto& item : items) {\nf('${item}');\n% }\n</script>",
+       at_cpp_line + "a script"},
+      {"a tag", "<p\n% if (a) {\n% }\n>", at_cpp_line + "a tag"},
+      {"an attribute value", "<p class=\"\n% if (a) {\nx\n% }\n\">", at_cpp_line + "an attribute value"},
+      {"an event handler", "<p onclick=\"\n% if (a) {\n% }\n\">", at_cpp_line + "an attribute value"},
+      {"a style", "<style>\n% if (a) {\n% }\n</style>", at_cpp_line + "a style"},
+      {"a comment", "<!--\n% if (a) {\n% }\n-->", at_cpp_line + "a comment"},
+      {"raw text", "<xmp>\n% if (a) {\n% }\n</xmp>", at_cpp_line + "raw text"},
+      {"a title", "<title>\n% if (a) {\n% }\n</title>", at_cpp_line + "a title or textarea"},
+      {"svg", "<svg>\n% if (a) {\n% }\n</svg>", at_cpp_line + "SVG or MathML"},
+      {"a tag inside svg", "<svg><g\n% if (a) {\n% }\n></svg>", at_cpp_line + "a tag"},
+      {"the end of a member function", "<p class=\"x\"",
+       "line 5: HTML left open at the end of a member function: a tag"},
+      {"the end of a member function in a script", "<script>",
+       "line 5: HTML left open at the end of a member function: a script"},
+  });
+}
+
+// Go's TestEscapeText: the text before a value, and what the value there becomes.
+TEST(html_context, takes_the_contexts_of_go_escape_text) {
+  struct go_case {
+    std::string before;
+    std::string expected;
+  };
+  const std::string tag = value_error + "a tag";
+  const std::string unquoted = value_error + "an unquoted attribute value";
+  const std::string url_start = value_error + "the start of a URL";
+  const std::string code = value_error + "script outside a string literal";
+  const go_case cases[] = {
+      {"I <3 Ponies!", "escape(x)"},
+      {"<a", tag},
+      {"<a ", tag},
+      {"<a>", "escape(x)"},
+      {"<a href", tag},
+      {"<a on", tag},
+      {"<a href ", tag},
+      {"<a style  =  ", unquoted},
+      {"<a href=", unquoted},
+      {"<a href=x", unquoted},
+      {"<a href=x ", tag},
+      {"<a href=>", "escape(x)"},
+      {"<a href=x>", "escape(x)"},
+      {"<a href ='", "escape_url(x)"},
+      {"<a href=''", tag},
+      {"<a href= \"", "escape_url(x)"},
+      {"<a title=\"", "escape(x)"},
+      {"<a HREF='http:", "escape(x)"},
+      {"<a Href='/", "escape(x)"},
+      {"<a href='\"", url_start},
+      {"<a href=\"'", url_start},
+      {"<a href='&apos;", url_start},
+      {"<a href=\"&quot;", url_start},
+      {"<a href=\"&#34;", url_start},
+      {"<img alt=\"1\">", "escape(x)"},
+      {"<img alt=\"1>\"", tag},
+      {"<input checked type=\"checkbox\"", tag},
+      {"<a onclick=\"", code},
+      {"<a onclick=\"//foo", code},
+      {"<a onclick=\"/*", code},
+      {"<a onclick=\"/*/", code},
+      {"<a onkeypress=\"&quot;", "escape_script_string(x)"},
+      {"<a onclick='&quot;foo&quot;", code},
+      {"<a onclick=&#39;foo", unquoted},
+      {"<a onclick=\"&quot;foo'", "escape_script_string(x)"},
+      {"<a onclick=\"'foo&quot;", "escape_script_string(x)"},
+      {"<a onclick=\"`foo", "escape_script_string(x)"},
+      {"<A ONCLICK=\"'", "escape_script_string(x)"},
+      {"<a onclick=\"/", code},
+      {"<a onclick=\"'foo'", code},
+      {"<a onclick=\"'foo\\'", "escape_script_string(x)"},
+      {"<a onclick=\"/foo/", code},
+      {"<a onclick=\"1 /foo", code},
+      {"<a onclick=\"1 /*c*/ /foo", code},
+      {"<a onclick=\"/foo[/]", code},
+      {"<a style=\"", value_error + "CSS"},
+      {"<!-- foo", value_error + "a comment"},
+      {"<!-->", "escape(x)"},
+      {"<!--->", "escape(x)"},
+      {"<!-- foo -->", "escape(x)"},
+      {"<script", tag},
+      {"<script src=\"foo.js\" ", tag},
+      {"<script type=text/javascript ", tag},
+      {"<script>", code},
+      {"<script>foo</script>", "escape(x)"},
+      {"<script>foo</script><!--", value_error + "a comment"},
+      {"<script>document.write(\"<p>foo</p>\");", code},
+      {"<script>document.write(\"<script>alert(1)</script>\");", "escape(x)"},
+      {"<script type=\"text/template\">", value_error + "raw text"},
+      {"<script type=\"TEXT/JAVASCRIPT\">", code},
+      {"<script TYPE=\"text/template\">", value_error + "raw text"},
+      {"<script type=\"notjs\">", value_error + "raw text"},
+      {"<Script>", code},
+      {"<SCRIPT>foo", code},
+      {"<textarea>value", "escape(x)"},
+      {"<textarea>value</TEXTAREA>", "escape(x)"},
+      {"<textarea name=html><b", "escape(x)"},
+      {"<title>value", "escape(x)"},
+      {"<style>value", value_error + "CSS"},
+      {"<a xlink:href=\"", "escape_url(x)"},
+      {"<a xmlns=\"", "escape_url(x)"},
+      {"<a xmlnsxyz=\"", "escape(x)"},
+      {"<a data-url=\"", "escape(x)"},
+      {"<a g:url=\"", "escape(x)"},
+      {"<svg:a svg:onclick=\"", "escape(x)"},
+  };
+  for (const go_case& c : cases) {
+    SCOPED_TRACE(c.before);
+    EXPECT_EQ(value_after(c.before), c.expected);
+  }
+}
+
+// Go's TestNextJsCtx: whether a "/" after the code starts a regular expression. After one, /'/ is a
+// regular expression and the value after it stands in a string; after a division, the quote opens a
+// string and the value stands in code.
+TEST(html_context, tells_regular_expressions_from_divisions_as_go_next_js_ctx) {
+  struct go_case {
+    std::string code;
+    bool regex;
+  };
+  const go_case cases[] = {
+      {";", true},        {"}", true},
+      {")", false},       {"]", false},
+      {"(", true},        {"[", true},
+      {"{", true},        {"=", true},
+      {"+=", true},       {"*=", true},
+      {"*", true},        {"!", true},
+      {"+", true},        {"-", true},
+      {"--", false},      {"++", false},
+      {"x--", false},     {"x---", true},
+      {"return", true},   {"return ", true},
+      {"return\t", true}, {"return\xE2\x80\xA8", true},
+      {"x", false},       {"x ", false},
+      {"x\t", false},     {"x\xE2\x80\xA8", false},
+      {"preturn", false}, {"0", false},
+      {"0.", false},      {"typeof", true},
+  };
+  for (const go_case& c : cases) {
+    SCOPED_TRACE(c.code);
+    const std::string outcome = html_outcome("<script>" + c.code + "/'/; '${x}'</script>");
+    EXPECT_EQ(outcome, c.regex ? "escape_script_string(x)" : value_error + "script outside a string literal");
+  }
+}
+
+TEST(html_context, raises_its_errors_before_the_strict_check_of_the_same_command) {
+  EXPECT_EQ(html_outcome("<p ${}>", test::run_options().with_html().with_strict_checks()),
+            value_error + "a tag");
+  EXPECT_EQ(html_outcome("<p>${}</p>", test::run_options().with_html().with_strict_checks()),
+            "line 4: Empty expression in ${}");
+}
+
+TEST(html_context, keeps_the_escaping_on_the_pieces_handed_on) {
+  const std::string text = in_member_function("<a href=\"${a}\" onclick=\"f('${b}')\">${c}</a>");
+  line_source source(text);
+  call_collector collect;
+  read_lines(test::run_options().with_html(), source, collect);
+  EXPECT_EQ(collect.escapings,
+            (std::vector<value_escape>{value_escape::url, value_escape::script_string, value_escape::html}));
+}
+
+TEST(html_context, changes_nothing_without_html) {
+  EXPECT_EQ(html_outcome("<a href=\"java${a}\" onclick=\"${b}\">", test::run_options()),
+            "escape(a) escape(b)");
+}
+
+} // namespace
+} // namespace tamro
