@@ -139,6 +139,9 @@ void language_server::request(const json& id, const std::string& method, const j
       reply(id, definition(params));
     } else if (method == "textDocument/hover") {
       reply(id, hover(params));
+    } else if (method == "textDocument/completion") {
+      reply(id, json{{"isIncomplete", false},
+                     {"items", template_completion(find_document(params), member(params, "position"))}});
     } else {
       reply_error(id, error_code::method_not_found, "Unknown method: " + method);
     }
@@ -215,6 +218,7 @@ json language_server::initialize(const json& params) {
                 {"foldingRangeProvider", true},
                 {"definitionProvider", true},
                 {"hoverProvider", true},
+                {"completionProvider", {{"triggerCharacters", {"$", "."}}}},
                 {"workspace", {{"workspaceFolders", {{"supported", true}, {"changeNotifications", true}}}}}}},
               {"serverInfo", {{"name", "tamro2cpp-lsp"}, {"version", TAMRO2CPP_VERSION}}}};
 }

@@ -126,6 +126,9 @@ private:
   nlohmann::json folding_ranges(const nlohmann::json& params);
   nlohmann::json definition(const nlohmann::json& params);
   nlohmann::json hover(const nlohmann::json& params);
+  // The server's own completion items at the position, which need no clangd: directives and
+  // commands, class names and member function names.
+  nlohmann::json template_completion(const document& doc, const nlohmann::json& position);
 
   // Reads the document again with the current options and publishes its diagnostics.
   void analyze(document& doc, std::string text);
