@@ -41,11 +41,39 @@ test('the manifest declares the code, when it runs, its package and the settings
     // A workspace's own settings must not choose the program that runs.
     scope: 'machine',
   });
+  // Nor the clangd that the language server runs.
+  assert.deepEqual(properties['tamro.clangd.path'], {
+    ...properties['tamro.clangd.path'],
+    type: 'string',
+    default: server.defaultClangd,
+    scope: 'machine',
+  });
   for (const [name, fallback] of server.serverSettings) {
     assert.equal(properties[`tamro.${name}`]?.type, 'boolean', name);
     assert.equal(properties[`tamro.${name}`].default, fallback, name);
   }
-  assert.deepEqual(Object.keys(properties).sort(), ['tamro.server.path', ...server.serverSettings.map(([n]) => `tamro.${n}`)].sort());
+  for (const [name, fallback] of server.stringSettings) {
+    assert.equal(properties[`tamro.${name}`]?.type, 'string', name);
+    assert.equal(properties[`tamro.${name}`].default, fallback, name);
+  }
+  assert.deepEqual(properties['tamro.dataTypes'], {
+    ...properties['tamro.dataTypes'],
+    type: 'object',
+    default: {},
+    additionalProperties: { type: 'string' },
+  });
+  // Only the paths are machine settings: the others belong to a project.
+  for (const [name, property] of Object.entries(properties)) {
+    assert.equal(property.scope === 'machine', server.restartSettings.includes(name), name);
+  }
+  assert.deepEqual(
+    Object.keys(properties).sort(),
+    [
+      ...server.restartSettings,
+      'tamro.dataTypes',
+      ...[...server.serverSettings, ...server.stringSettings].map(([n]) => `tamro.${n}`),
+    ].sort(),
+  );
 
   // One pinned version of the client, in the manifest, the npm project and its lock file.
   const project = readJson(editorsDir, 'package.json');
@@ -65,6 +93,11 @@ test('the settings are those the server reads, with its defaults', { skip: lspMi
   const help = spawnSync(lsp, ['--help'], { encoding: 'utf8', timeout: 20000 }).stdout;
   const listed = [...help.matchAll(/^ {2}tamro\.(\w+) .*\(default (true|false)\)$/gm)].map((m) => [m[1], m[2] === 'true']);
   assert.deepEqual(listed, server.serverSettings);
+  // Every setting that the server names is one that the extension passes.
+  const passed = Object.keys(server.initializationOptions(configurationOf({})).tamro);
+  for (const [, name] of help.matchAll(/^ {2}tamro\.([\w.]+)/gm)) {
+    assert.ok(passed.includes(name.split('.')[0]), name);
+  }
 });
 
 test('finding the server', () => {
@@ -137,7 +170,23 @@ test('finding the server on Windows', () => {
   }
 });
 
-const configurationOf = (values) => ({ get: (name) => values[name] });
+// A configuration section as VS Code gives it: `user` holds the user's
+// settings, `workspace` a workspace's, which get() prefers.
+const configurationOf = (user, workspace = {}) => ({
+  get: (name) => (Object.hasOwn(workspace, name) ? workspace[name] : user[name]),
+  inspect: (name) => ({ key: `tamro.${name}`, globalValue: user[name], workspaceValue: workspace[name] }),
+});
+
+const defaults = {
+  strict: true,
+  reportExceptions: false,
+  lineDirectives: true,
+  html: false,
+  compileCommandsDir: '',
+  serializer: '',
+  dataTypes: {},
+  clangd: { path: 'clangd' },
+};
 
 test('the client options: both languages, and the settings the server starts with', () => {
   const options = server.clientOptions(configurationOf({ strict: false, reportExceptions: 'yes', 'server.path': '/x' }));
@@ -148,18 +197,51 @@ test('the client options: both languages, and the settings the server starts wit
       { scheme: 'file', language: 'tamro-html' },
       { scheme: 'untitled', language: 'tamro-html' },
     ],
-    initializationOptions: { tamro: { strict: false, reportExceptions: false, lineDirectives: true, html: false } },
-    synchronize: { configurationSection: 'tamro' },
+    initializationOptions: { tamro: { ...defaults, strict: false } },
   });
-  assert.deepEqual(server.initializationOptions(configurationOf({})), {
-    tamro: { strict: true, reportExceptions: false, lineDirectives: true, html: false },
-  });
+  assert.deepEqual(server.initializationOptions(configurationOf({})), { tamro: defaults });
+});
+
+test('the settings of the C++ features', () => {
+  const place = { workspaceFolder: '/work/site', homedir: '/home/me', platform: 'linux' };
+  const cases = [
+    ['the serializer and the data types', { serializer: ' site::out ', dataTypes: { page: 'site::post', ' layout ': 'site::page_data' } }, {},
+      { serializer: 'site::out', dataTypes: { page: 'site::post', layout: 'site::page_data' } }],
+    ['data types that are not a name and a type are left out', { dataTypes: { page: 3, '': 'x', list: ' ', item: 'site::item' } }, {},
+      { dataTypes: { item: 'site::item' } }],
+    ['data types of another type', { dataTypes: ['site::post'] }, {}, {}],
+    ['a serializer of another type', { serializer: 7 }, {}, {}],
+    ['a database folder by an absolute path', { compileCommandsDir: '/work/site/out' }, {}, { compileCommandsDir: '/work/site/out' }],
+    ['from the workspace folder', { compileCommandsDir: 'build/debug' }, {}, { compileCommandsDir: '/work/site/build/debug' }],
+    ['through ${workspaceFolder}', { compileCommandsDir: '${workspaceFolder}/build' }, {}, { compileCommandsDir: '/work/site/build' }],
+    ['from the home folder', { compileCommandsDir: '~/builds/site' }, {}, { compileCommandsDir: '/home/me/builds/site' }],
+    ['a workspace chooses its own database', {}, { compileCommandsDir: 'out' }, { compileCommandsDir: '/work/site/out' }],
+    ['the clangd of the user', { 'clangd.path': '/opt/llvm/bin/clangd' }, {}, { clangd: { path: '/opt/llvm/bin/clangd' } }],
+    ['clangd from the home folder', { 'clangd.path': '~/bin/clangd' }, {}, { clangd: { path: '/home/me/bin/clangd' } }],
+    ['an empty path turns the C++ features off', { 'clangd.path': '' }, {}, { clangd: { path: '' } }],
+    ['a path of another type is the default', { 'clangd.path': 3 }, {}, {}],
+    // The program to run never comes from a workspace's settings.
+    ['a workspace cannot choose clangd', {}, { 'clangd.path': '/work/site/evil' }, {}],
+    ['nor turn it off', { 'clangd.path': '/usr/bin/clangd-16' }, { 'clangd.path': '' }, { clangd: { path: '/usr/bin/clangd-16' } }],
+  ];
+  for (const [name, user, workspace, expected] of cases) {
+    assert.deepEqual(server.initializationOptions(configurationOf(user, workspace), place), { tamro: { ...defaults, ...expected } }, name);
+  }
+  // Without a folder, a relative database folder stays as it is.
+  assert.equal(server.initializationOptions(configurationOf({ compileCommandsDir: 'build' }), { homedir: '/h' }).tamro.compileCommandsDir, 'build');
+  assert.deepEqual(
+    server.initializationOptions(configurationOf({ compileCommandsDir: '~\\build', 'clangd.path': '~\\llvm\\clangd.exe' }), {
+      homedir: 'C:\\Users\\me',
+      platform: 'win32',
+    }).tamro,
+    { ...defaults, compileCommandsDir: 'C:\\Users\\me\\build', clangd: { path: 'C:\\Users\\me\\llvm\\clangd.exe' } },
+  );
 });
 
 // Stand-ins for VS Code and the language client, enough for the extension's
 // activation; `log` records what it did.
 function standIns(settings, { trusted = true, folder } = {}) {
-  const log = { warnings: [], clients: [], commands: {}, configurationListeners: [], lines: [] };
+  const log = { warnings: [], clients: [], commands: {}, configurationListeners: [], lines: [], notifications: [] };
   const vscode = {
     workspace: {
       getConfiguration: (section) => {
@@ -200,6 +282,10 @@ function standIns(settings, { trusted = true, folder } = {}) {
     }
     async dispose() {
       this.state = 'disposed';
+    }
+    async sendNotification(method, params) {
+      assert.equal(this.state, 'running');
+      log.notifications.push({ method, params });
     }
   }
   const client = { LanguageClient, TransportKind: { stdio: 0, ipc: 1 } };
@@ -270,8 +356,8 @@ test('with a server: a client over stdio with the settings, restarted when the p
       writeFileSync(path.join(dir, name), '#!/bin/sh\n');
       chmodSync(path.join(dir, name), 0o755);
     }
-    const settings = { 'server.path': `${dir}/tamro2cpp-lsp`, strict: false, lineDirectives: false };
-    const { log, modules } = standIns(settings);
+    const settings = { 'server.path': `${dir}/tamro2cpp-lsp`, strict: false, lineDirectives: false, compileCommandsDir: 'build' };
+    const { log, modules } = standIns(settings, { folder: dir });
     const extension = loadWith(path.join(extensionDir, 'extension.js'), modules);
     extension.activate(context());
     await settle();
@@ -281,21 +367,46 @@ test('with a server: a client over stdio with the settings, restarted when the p
     assert.deepEqual(first.created.serverOptions, { command: path.join(dir, 'tamro2cpp-lsp'), transport: 0 });
     const { outputChannel, ...options } = first.created.clientOptions;
     assert.equal(outputChannel.name, 'tamro2cpp');
-    assert.deepEqual(options, server.clientOptions(configurationOf(settings)));
-    assert.deepEqual(options.initializationOptions, { tamro: { strict: false, reportExceptions: false, lineDirectives: false, html: false } });
+    assert.deepEqual(options, server.clientOptions(configurationOf(settings), { workspaceFolder: dir }));
+    assert.deepEqual(options.initializationOptions, {
+      tamro: { ...defaults, strict: false, lineDirectives: false, compileCommandsDir: path.join(dir, 'build') },
+    });
 
-    // A setting that the server reads reaches it without a restart.
-    log.configurationListeners[0]({ affectsConfiguration: (section) => section === 'tamro.strict' || section === 'tamro' });
+    // A setting that the server reads reaches it without a restart, as it starts with it.
+    settings.strict = true;
+    settings.dataTypes = { page: 'site::post' };
+    log.configurationListeners[0]({ affectsConfiguration: (section) => section === 'tamro.dataTypes' || section === 'tamro' });
     await settle();
     assert.equal(log.clients.length, 1);
+    assert.deepEqual(log.notifications, [
+      {
+        method: 'workspace/didChangeConfiguration',
+        params: { settings: server.initializationOptions(configurationOf(settings), { workspaceFolder: dir }) },
+      },
+    ]);
+    assert.equal(log.notifications[0].params.settings.tamro.dataTypes.page, 'site::post');
+
+    // The server reads the clangd to run at its start: a new one starts with the new path.
+    settings['clangd.path'] = '';
+    log.configurationListeners[0]({ affectsConfiguration: (section) => section === 'tamro.clangd.path' || section === 'tamro' });
+    await settle();
+    assert.equal(first.state, 'stopped');
+    assert.equal(log.notifications.length, 1);
+    const [, second] = log.clients;
+    assert.equal(second.state, 'running');
+    assert.deepEqual(second.created.clientOptions.initializationOptions.tamro.clangd, { path: '' });
 
     settings['server.path'] = `${dir}/other-lsp`;
     log.configurationListeners[0]({ affectsConfiguration: (section) => section.startsWith('tamro') });
     await settle();
-    assert.equal(first.state, 'stopped');
-    assert.equal(log.clients[1].created.serverOptions.command, path.join(dir, 'other-lsp'));
+    assert.equal(second.state, 'stopped');
+    assert.equal(log.clients[2].created.serverOptions.command, path.join(dir, 'other-lsp'));
     await extension.deactivate();
-    assert.equal(log.clients[1].state, 'stopped');
+    assert.equal(log.clients[2].state, 'stopped');
+    // Once stopped, a change reaches no server.
+    log.configurationListeners[0]({ affectsConfiguration: (section) => section === 'tamro' });
+    await settle();
+    assert.equal(log.notifications.length, 1);
   } finally {
     rmSync(dir, { recursive: true, force: true });
   }
@@ -351,17 +462,20 @@ test('the .vsix carries the code and the language client, and loads nothing from
 
 test('the server answers the options the extension starts it with', { skip: lspMissing }, async () => {
   const rpc = require('vscode-jsonrpc/node');
-  const settings = { strict: false };
+  // Without clangd, which the server is told in the extension's words.
+  const settings = { strict: false, 'clangd.path': '', dataTypes: { page: 'site::post' }, serializer: 'site::out' };
   const options = server.clientOptions(configurationOf(settings));
   // The client adds --stdio to the command of a stdio transport.
   const child = spawn(lsp, ['--stdio'], { stdio: ['pipe', 'pipe', 'inherit'] });
   const connection = rpc.createMessageConnection(new rpc.StreamMessageReader(child.stdout), new rpc.StreamMessageWriter(child.stdin));
   const published = [];
   let wake = () => {};
+  const shown = [];
   connection.onNotification('textDocument/publishDiagnostics', (params) => {
     published.push(params);
     wake();
   });
+  connection.onNotification('window/showMessage', (params) => shown.push(params));
   const next = async () => {
     while (published.length === 0) {
       await new Promise((resolve) => {
@@ -385,14 +499,17 @@ test('the server answers the options the extension starts it with', { skip: lspM
       textDocument: { uri, languageId: 'tamro', version: 1, text: '$endclass\n' },
     });
     assert.deepEqual(await next(), { uri, version: 1, diagnostics: [] });
-    // What the client sends for the section `tamro` once strict is on.
+    // What the extension sends once strict is on.
     settings.strict = true;
-    await connection.sendNotification('workspace/didChangeConfiguration', { settings: { tamro: { server: { path: lsp }, ...settings } } });
+    await connection.sendNotification('workspace/didChangeConfiguration', { settings: server.initializationOptions(configurationOf(settings)) });
     const { diagnostics } = await next();
     assert.equal(diagnostics.length, 1);
     assert.equal(diagnostics[0].range.start.line, 0);
     assert.equal(diagnostics[0].source, 'tamro2cpp');
     await connection.sendRequest('shutdown');
+    assert.deepEqual(shown, [
+      { type: 3, message: 'C++ features are off: tamro.clangd.path is empty; the template features work as before' },
+    ]);
     await connection.sendNotification('exit');
     assert.equal(await exited, 0);
   } finally {

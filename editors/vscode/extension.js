@@ -7,7 +7,7 @@
 
 const vscode = require('vscode');
 const { LanguageClient, TransportKind } = require('vscode-languageclient/node');
-const { locateServer, clientOptions, missingServerMessage } = require('./server');
+const { locateServer, clientOptions, initializationOptions, restartSettings, missingServerMessage } = require('./server');
 
 let output;
 let client;
@@ -20,10 +20,15 @@ function configuration() {
   return vscode.workspace.getConfiguration('tamro');
 }
 
-async function start() {
+// The first workspace folder on disk, which paths of the settings start from.
+function workspaceFolder() {
   const folder = vscode.workspace.workspaceFolders?.[0];
+  return folder?.uri.scheme === 'file' ? folder.uri.fsPath : undefined;
+}
+
+async function start() {
   const found = locateServer(configuration().get('server.path'), {
-    workspaceFolder: folder?.uri.scheme === 'file' ? folder.uri.fsPath : undefined,
+    workspaceFolder: workspaceFolder(),
     trusted: vscode.workspace.isTrusted,
   });
   if (found.error) {
@@ -45,7 +50,7 @@ async function start() {
     'tamro2cpp',
     'tamro2cpp language server',
     { command: found.path, transport: TransportKind.stdio },
-    { ...clientOptions(configuration()), outputChannel: output },
+    { ...clientOptions(configuration(), { workspaceFolder: workspaceFolder() }), outputChannel: output },
   );
   try {
     await started.start();
@@ -65,6 +70,17 @@ async function stop() {
   }
 }
 
+// Tells the running server the settings as they are now.
+function sendSettings() {
+  queue = queue.then(async () => {
+    const settings = initializationOptions(configuration(), { workspaceFolder: workspaceFolder() });
+    await client?.sendNotification('workspace/didChangeConfiguration', { settings }).catch((error) => {
+      output.appendLine(`tamro2cpp: the settings were not sent: ${error?.message ?? error}`);
+    });
+  });
+  return queue;
+}
+
 function restart({ again = false } = {}) {
   if (again) {
     reported = undefined;
@@ -79,8 +95,10 @@ function activate(context) {
     output,
     vscode.commands.registerCommand('tamro.restartServer', () => restart({ again: true })),
     vscode.workspace.onDidChangeConfiguration((event) => {
-      if (event.affectsConfiguration('tamro.server.path')) {
+      if (restartSettings.some((name) => event.affectsConfiguration(name))) {
         restart();
+      } else if (event.affectsConfiguration('tamro')) {
+        sendSettings();
       }
     }),
     vscode.workspace.onDidGrantWorkspaceTrust(() => restart()),

@@ -13,13 +13,20 @@ const defaultCommand = 'tamro2cpp-lsp';
 const languages = ['tamro', 'tamro-html'];
 
 // The settings of the section `tamro` that the server reads, with the
-// defaults it has when a client sends none.
+// defaults it has when a client sends none: the flags, and the strings of the
+// C++ features.
 const serverSettings = [
   ['strict', true],
   ['reportExceptions', false],
   ['lineDirectives', true],
   ['html', false],
 ];
+const stringSettings = [
+  ['compileCommandsDir', ''],
+  ['serializer', ''],
+];
+// The clangd that the server runs, unless the user's settings name another.
+const defaultClangd = 'clangd';
 
 function isExecutableFile(file, platform) {
   try {
@@ -33,6 +40,12 @@ function isExecutableFile(file, platform) {
   } catch {
     return false;
   }
+}
+
+// `~/` (on Windows also `~\`) at the start of a path is the home folder.
+function expandHome(value, homedir, paths) {
+  const home = value === '~' || value.startsWith('~/') || (paths === path.win32 && value.startsWith('~\\'));
+  return home ? paths.join(homedir, value.slice(1)) : value;
 }
 
 // The server that the setting `tamro.server.path` names: a command name,
@@ -69,9 +82,7 @@ function locateServer(setting, options = {}) {
     }
     value = value.split('${workspaceFolder}').join(workspaceFolder);
   }
-  if (value === '~' || value.startsWith('~/') || (windows && value.startsWith('~\\'))) {
-    value = paths.join(homedir, value.slice(1));
-  }
+  value = expandHome(value, homedir, paths);
   // On Windows a program may be named without its .exe.
   const candidates = (file) => (windows && paths.extname(file) === '' ? [file, `${file}.exe`] : [file]);
 
@@ -95,28 +106,84 @@ function locateServer(setting, options = {}) {
   return { error: `"${given}" is not on PATH` };
 }
 
-// The settings that the server starts with, from the configuration section
-// `tamro` (anything with get(name)); a value that is not a boolean counts as
-// unset.
-function initializationOptions(configuration) {
+// The clangd that the server is to run: the value of the user's (or the
+// machine's) settings, never a workspace's, so that a folder that is opened
+// cannot choose a program to run. Empty turns the C++ features off.
+function clangdPath(configuration, { homedir = os.homedir(), platform = process.platform } = {}) {
+  const value = configuration.inspect?.('clangd.path')?.globalValue;
+  if (typeof value !== 'string') {
+    return defaultClangd;
+  }
+  return expandHome(value.trim(), homedir, platform === 'win32' ? path.win32 : path.posix);
+}
+
+// The folder of the compile database, made absolute: `~/` and
+// `${workspaceFolder}` may start it, and a relative path is taken from the
+// workspace folder. Empty leaves the search to clangd.
+function compileCommandsDir(value, { workspaceFolder, homedir = os.homedir(), platform = process.platform } = {}) {
+  const paths = platform === 'win32' ? path.win32 : path.posix;
+  let folder = value.trim();
+  if (folder === '') {
+    return '';
+  }
+  if (workspaceFolder !== undefined) {
+    folder = folder.split('${workspaceFolder}').join(workspaceFolder);
+  }
+  folder = expandHome(folder, homedir, paths);
+  if (!paths.isAbsolute(folder) && workspaceFolder !== undefined && !folder.includes('${')) {
+    folder = paths.join(workspaceFolder, folder);
+  }
+  return folder;
+}
+
+// The data type of each class by its name; entries that are not a name and
+// a type are left out.
+function dataTypes(value) {
+  const types = {};
+  if (value && typeof value === 'object' && !Array.isArray(value)) {
+    for (const [name, type] of Object.entries(value)) {
+      if (name.trim() !== '' && typeof type === 'string' && type.trim() !== '') {
+        types[name.trim()] = type.trim();
+      }
+    }
+  }
+  return types;
+}
+
+// The settings of the server, from the configuration section `tamro`
+// (anything with get(name) and inspect(name)): what it starts with, and what
+// a change sends it. A value of another type counts as unset. `place` holds
+// the workspace folder and the home folder that paths are taken from.
+function initializationOptions(configuration, place = {}) {
   const settings = {};
   for (const [name, fallback] of serverSettings) {
     const value = configuration.get(name);
     settings[name] = typeof value === 'boolean' ? value : fallback;
   }
+  for (const [name, fallback] of stringSettings) {
+    const value = configuration.get(name);
+    settings[name] = typeof value === 'string' ? value.trim() : fallback;
+  }
+  settings.compileCommandsDir = compileCommandsDir(settings.compileCommandsDir, place);
+  settings.dataTypes = dataTypes(configuration.get('dataTypes'));
+  settings.clangd = { path: clangdPath(configuration, place) };
   return { tamro: settings };
 }
 
+// The settings that require a new server: the server reads the program to run
+// at its start only.
+const restartSettings = ['tamro.server.path', 'tamro.clangd.path'];
+
 // The language client's options, less those that need the editor's objects.
-function clientOptions(configuration) {
+// Changes of the section reach the server from the extension, as
+// didChangeConfiguration with the same settings as it started with.
+function clientOptions(configuration, place = {}) {
   return {
     documentSelector: languages.flatMap((language) => [
       { scheme: 'file', language },
       { scheme: 'untitled', language },
     ]),
-    initializationOptions: initializationOptions(configuration),
-    // Changes of the section reach the server as didChangeConfiguration.
-    synchronize: { configurationSection: 'tamro' },
+    initializationOptions: initializationOptions(configuration, place),
   };
 }
 
@@ -132,7 +199,11 @@ module.exports = {
   defaultCommand,
   languages,
   serverSettings,
+  stringSettings,
+  defaultClangd,
+  restartSettings,
   locateServer,
+  clangdPath,
   initializationOptions,
   clientOptions,
   missingServerMessage,
