@@ -1,9 +1,11 @@
 -- Neovim's own LSP client against tamro2cpp-lsp: a broken template gets its
--- diagnostic, the fixed buffer gets none, hover shows the generated line, and
--- stopping the client ends the server with status 0.
+-- diagnostic, the fixed buffer gets none, hover shows the generated line, with
+-- clangd installed a misspelt member in ${} gets clangd's diagnostic on its
+-- columns, and stopping the client ends the server with status 0.
 --
 -- Run by run.sh: nvim --headless -u NONE -i NONE -n -c "luafile client_test.lua"
--- with TAMRO_LSP (the server), TEST_DIR (holds broken.tpl) and RESULT (the report file).
+-- with TAMRO_LSP (the server), TEST_DIR (holds broken.tpl, page.tpl and its model.h)
+-- and RESULT (the report file).
 local server = os.getenv("TAMRO_LSP")
 local dir = os.getenv("TEST_DIR")
 local report = io.open(os.getenv("RESULT"), "w")
@@ -32,6 +34,7 @@ local ran, error_message = pcall(function()
     name = "tamro2cpp",
     cmd = { server },
     root_dir = dir,
+    init_options = { tamro = { strict = true, clangd = { path = "clangd" } } },
     on_exit = function(code) exit_code = code end,
   })
   check(client_id ~= nil, "the client starts the server")
@@ -58,6 +61,30 @@ local ran, error_message = pcall(function()
   local value = hover and hover.contents and hover.contents.value or ""
   check(value:find('_serialize.text("Hello ");_serialize.escape(name);', 1, true) ~= nil,
     "hover shows the generated line, got " .. value)
+
+  if vim.fn.executable("clangd") == 1 then
+    vim.cmd("edit " .. vim.fn.fnameescape(dir .. "/page.tpl"))
+    local page = vim.api.nvim_get_current_buf()
+    vim.lsp.buf_attach_client(page, client_id)
+    local function from_clangd()
+      return vim.tbl_filter(function(d) return d.source == "clangd" end, vim.diagnostic.get(page))
+    end
+    -- clangd parses the header and the standard library it includes first.
+    check(vim.wait(90000, function() return #from_clangd() > 0 end, 50), "clangd's diagnostic arrives")
+    local cpp = from_clangd()
+    check(#cpp == 1, "one diagnostic from clangd, got " .. #cpp)
+    if #cpp >= 1 then
+      local d = cpp[1]
+      check(d.lnum == 4 and d.end_lnum == 4, "on the template's fifth line, got " .. d.lnum .. " to " .. d.end_lnum)
+      check(d.col == 11 and d.end_col == 16, "on the columns of titel, got " .. d.col .. " to " .. d.end_col)
+      check(d.message:lower():find("no member named 'titel'", 1, true) ~= nil, "clangd's message, got " .. d.message)
+      check(d.severity == vim.diagnostic.severity.ERROR, "as an error")
+    end
+    vim.api.nvim_buf_set_lines(page, 4, 5, false, { "<li>${data.title}</li>" })
+    check(vim.wait(90000, function() return #from_clangd() == 0 end, 50), "the fixed member withdraws it")
+  else
+    report:write("skipped: clangd's diagnostic in a template, for there is no clangd on PATH\n")
+  end
 
   vim.lsp.stop_client(client_id)
   check(vim.wait(20000, function() return exit_code ~= nil end, 20), "the server exits when the client stops")

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Runs Neovim headless with its built-in LSP client on a broken template (client_test.lua).
+# Runs Neovim headless with its built-in LSP client on a broken template and, with clangd, on a
+# template with a C++ error (client_test.lua).
 #
 # Usage: run.sh NVIM SERVER WORK_DIR
 set -euo pipefail
@@ -12,6 +13,15 @@ rm -rf "$work"
 mkdir -p "$work/home"
 printf '%s\n' '% namespace site {' '$class page' '% void render() {' 'Hello ${name' '% }' '$endclass' '% }' \
   >"$work/broken.tpl"
+# A template with a misspelt member of its data type, for clangd, and the compile database of its
+# project, which gives clangd the flags of the build and keeps it from searching outside.
+printf '%s\n' '#pragma once' '#include <string>' 'struct post {' '  std::string title;' '};' >"$work/model.h"
+printf '%s\n' '% #include "model.h"' '% // tamro: data post' '$class page' '% void render() {' \
+  '<li>${data.titel}</li>' '% }' '$endclass' >"$work/page.tpl"
+printf '#include "model.h"\n' >"$work/main.cpp"
+runtime=$(cd "$here/../../../runtime/include" && pwd)
+printf '[{"directory": "%s", "file": "%s/main.cpp", "arguments": ["c++", "-std=c++17", "-I%s", "-c", "%s/main.cpp"]}]\n' \
+  "$work" "$work" "$runtime" "$work" >"$work/compile_commands.json"
 
 # TAMRO2CPP_TEST_WRAPPER, when set, goes in front of the server's command line.
 if [ -n "${TAMRO2CPP_TEST_WRAPPER:-}" ]; then
@@ -25,7 +35,7 @@ status=0
 HOME="$work/home" XDG_CONFIG_HOME="$work/home/config" XDG_DATA_HOME="$work/home/data" \
   XDG_STATE_HOME="$work/home/state" XDG_CACHE_HOME="$work/home/cache" \
   TAMRO_LSP="$server" TEST_DIR="$work" RESULT="$work/result" \
-  timeout 90 "$nvim" --headless -u NONE -i NONE -n -c "luafile $here/client_test.lua" </dev/null \
+  timeout 150 "$nvim" --headless -u NONE -i NONE -n -c "luafile $here/client_test.lua" </dev/null \
   >"$work/nvim.log" 2>&1 || status=$?
 
 cat "$work/result" 2>/dev/null || true
