@@ -226,8 +226,25 @@ json language_server::initialize(const json& params) {
 void language_server::analyze(document& doc, std::string text) {
   doc.analysis.reset();
   doc.analysis = std::make_unique<document_analysis>(std::move(text), file_path_of(doc.uri), options_);
+  // A template with an error has no projection, and so no C++ diagnostics.
+  if (doc.analysis->problem()) {
+    doc.cpp_diagnostics = json::array();
+  }
   publish(doc);
-  project(doc);
+  doc.projection_stale = true;
+}
+
+void language_server::project_changed() {
+  for (auto& [uri, doc] : documents) {
+    if (doc.projection_stale) {
+      project(doc);
+    }
+  }
+}
+
+std::vector<std::string> language_server::take_clangd_output() {
+  project_changed();
+  return clangd.take_outgoing();
 }
 
 void language_server::publish(const document& doc) {
@@ -358,6 +375,7 @@ void language_server::clangd_started(std::int64_t process_id) {
 }
 
 void language_server::project(document& doc) {
+  doc.projection_stale = false;
   if (!clangd.running()) {
     doc.projection.reset();
     return;
@@ -441,7 +459,11 @@ void language_server::take_cpp_diagnostics(const json& params) {
     return;
   }
   document& doc = found->second;
-  // Diagnostics of an earlier text of the projection have no place in this one.
+  // Diagnostics of an earlier text of the projection have no place in this one, nor in a
+  // template that has changed since.
+  if (doc.projection_stale) {
+    return;
+  }
   const json& version = member(params, "version");
   if (version.is_number_integer() && version.get<std::int64_t>() != doc.projection_version) {
     return;

@@ -87,7 +87,13 @@ public:
   void clangd_not_started(const std::string& reason);
   void clangd_ended(const std::string& description, std::chrono::steady_clock::time_point now);
   void take_clangd_frame(const frame_event& event);
-  std::vector<std::string> take_clangd_output() { return clangd.take_outgoing(); }
+  // The bodies to write to clangd, once the projections of the templates changed since the
+  // last call follow their text.
+  std::vector<std::string> take_clangd_output();
+  // Brings the projections of the templates changed since the last call up to date in clangd.
+  // A change publishes the template's own diagnostics at once and leaves the projection to
+  // this, which the loop calls once they are written, so that they do not wait for it.
+  void project_changed();
 
 private:
   struct document {
@@ -97,6 +103,8 @@ private:
     // What clangd has open for the template, while clangd runs and the template is valid.
     std::optional<cpp_projection> projection;
     std::int64_t projection_version = 0;
+    // Whether the text has changed since the projection was made.
+    bool projection_stale = false;
     // clangd's diagnostics of the projection, at their template positions.
     nlohmann::json cpp_diagnostics = nlohmann::json::array();
     // Whether the client was told that the template is too large to be projected.

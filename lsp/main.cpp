@@ -156,6 +156,12 @@ int serve(const server_options& options) {
       server.take_output();
     }
   };
+  const auto write_output = [&] {
+    if (output_open && !channel.write(queue)) {
+      output_open = false;
+      queue.clear();
+    }
+  };
   static char buffer[message_reader::read_size];
   while (!server.exit_requested()) {
     clangd.serve(server);
@@ -175,10 +181,7 @@ int serve(const server_options& options) {
     channel.wait(output_open && !queue.empty(), timeout, clangd.descriptors());
     clangd.serve(server);
     hand_on();
-    if (output_open && !channel.write(queue)) {
-      output_open = false;
-      queue.clear();
-    }
+    write_output();
     const std::size_t count = channel.read(buffer, sizeof buffer);
     if (count == 0) {
       if (channel.input_closed()) {
@@ -207,6 +210,11 @@ int serve(const server_options& options) {
       if (was_empty && !queue.empty()) {
         waiting_since = steady_clock::now();
       }
+    }
+    // A change's own diagnostics go out before its projection is made for clangd, at the top.
+    if (output_open && !queue.empty()) {
+      channel.wait(true, std::chrono::milliseconds(0));
+      write_output();
     }
   }
   clangd.stop();

@@ -216,5 +216,66 @@ TEST_F(LanguageServer, RequestsAreRefusedWhileTheClientIsNotReading) {
   EXPECT_TRUE(request("shutdown")["result"].is_null());
 }
 
+// clangd played by the test: what the server writes to it, and a message from it.
+std::vector<json> to_clangd(language_server& server) {
+  std::vector<json> messages;
+  for (const std::string& body : server.take_clangd_output()) {
+    messages.push_back(json::parse(body));
+  }
+  return messages;
+}
+
+void from_clangd(language_server& server, json message) {
+  message["jsonrpc"] = "2.0";
+  server.take_clangd_frame(frame_event{frame_event::kind::message, message.dump()});
+}
+
+json clangd_diagnostics(std::int64_t version) {
+  return {
+      {"method", "textDocument/publishDiagnostics"},
+      {"params",
+       {{"uri", "file:///t.tpl.h"},
+        {"version", version},
+        {"diagnostics",
+         {{{"range", {{"start", {{"line", 0}, {"character", 0}}}, {"end", {{"line", 0}, {"character", 1}}}}},
+           {"message", "m"}}}}}}};
+}
+
+TEST_F(LanguageServer, AChangeIsPublishedBeforeItsProjectionIsMadeForClangd) {
+  initialize();
+  const std::string page = "$class page\n% void render() {\nHello ${name}!\n% }\n$endclass\n";
+  open(page);
+  ASSERT_EQ(server.clangd_to_start(), "clangd");
+  server.clangd_started(1);
+  const std::vector<json> handshake = to_clangd(server);
+  ASSERT_EQ(handshake.size(), 1u);
+  from_clangd(server, {{"id", handshake[0]["id"]}, {"result", {{"capabilities", json::object()}}}});
+  std::vector<json> opened = to_clangd(server);
+  ASSERT_EQ(opened.size(), 2u);
+  EXPECT_EQ(opened[1]["method"], "textDocument/didOpen");
+
+  // The template's own diagnostics go out at once; the projection waits for clangd's turn.
+  const auto changed =
+      notify("textDocument/didChange", {{"textDocument", {{"uri", "file:///t.tpl"}, {"version", 2}}},
+                                        {"contentChanges", {{{"text", "\n" + page}}}}});
+  ASSERT_EQ(changed.size(), 1u);
+  EXPECT_EQ(changed[0]["params"]["version"], 2);
+  // clangd's diagnostics of the projection of the text before the change have no place in it.
+  from_clangd(server, clangd_diagnostics(1));
+  EXPECT_TRUE(server.take_output().empty());
+
+  const std::vector<json> projected = to_clangd(server);
+  ASSERT_EQ(projected.size(), 1u);
+  EXPECT_EQ(projected[0]["method"], "textDocument/didChange");
+  EXPECT_EQ(projected[0]["params"]["textDocument"]["version"], 2);
+  from_clangd(server, clangd_diagnostics(2));
+  const std::vector<outgoing_message> published = server.take_output();
+  ASSERT_EQ(published.size(), 1u);
+  const json diagnostics = json::parse(published[0].body)["params"]["diagnostics"];
+  ASSERT_EQ(diagnostics.size(), 1u);
+  EXPECT_EQ(diagnostics[0]["source"], "clangd");
+  EXPECT_EQ(diagnostics[0]["range"]["start"]["line"], 0);
+}
+
 } // namespace
 } // namespace tamro::lsp
