@@ -21,6 +21,9 @@ constexpr int keyword_item = 14;
 constexpr int snippet_format = 2;
 // How many parents a chain of classes is followed through, at most.
 constexpr std::size_t longest_chain = 64;
+// Larger templates are not read a second time for a completion request, which would take
+// a noticeable part of a second.
+constexpr std::size_t largest_repaired_template = std::size_t{1} << 20;
 
 // A class that completion may name or follow, with where it is declared.
 struct known_class {
@@ -98,7 +101,8 @@ json language_server::template_completion(const document& doc, const json& posit
       return items;
     }
     const auto& problem = doc.analysis->problem();
-    if (problem && problem->line_number == line_number + 1) {
+    if (problem && problem->line_number == line_number + 1 &&
+        doc.analysis->text().size() <= largest_repaired_template) {
       repaired = std::make_unique<document_analysis>(
           without_line(*doc.analysis, line), doc.analysis->options().source_name, doc.analysis->options());
     }
