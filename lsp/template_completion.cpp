@@ -53,6 +53,80 @@ std::string without_line(const document_analysis& analysis, std::size_t line) {
   return text.substr(0, begin) + text.substr(begin + cut.size());
 }
 
+// A class name or a function name to offer, with its detail.
+struct choice {
+  std::string label;
+  std::string detail;
+};
+
+// The classes to name where the typed word stands, in a document whose classes from the
+// line on (and the one at the excluded line) are left out: qualified as typed, and where
+// the site's namespace does not see them unqualified.
+std::vector<choice> class_choices(const std::vector<known_class>& known, const std::string& site,
+                                  std::string_view typed, std::size_t line, std::size_t excluded) {
+  const bool global = typed.substr(0, 2) == "::";
+  const bool qualified = typed.find("::") != std::string_view::npos;
+  std::vector<choice> result;
+  std::set<std::string> labels;
+  for (const known_class& candidate : known) {
+    const class_definition& definition = candidate.definition;
+    if (definition.name.empty() || (candidate.in_this_document && (definition.name_span.line >= line ||
+                                                                   definition.name_span.line == excluded))) {
+      continue;
+    }
+    const std::string& scope = definition.enclosing_namespace;
+    const std::string full = scope.empty() ? definition.name : scope + "::" + definition.name;
+    std::string label = global                                    ? "::" + full
+                        : qualified || !visible_from(site, scope) ? full
+                                                                  : definition.name;
+    if (labels.insert(label).second) {
+      result.push_back(choice{std::move(label), full + " in " + candidate.file});
+    }
+  }
+  return result;
+}
+
+// The member functions that a call may name through child (every function of the chain
+// from the class at the line on, which a derived class may declare again) or through
+// parent (those of the parents), each with the class that declares it.
+std::vector<choice> function_choices(const std::vector<known_class>& known, std::size_t class_line,
+                                     bool through_child) {
+  std::vector<const known_class*> chain;
+  for (const known_class& candidate : known) {
+    if (candidate.in_this_document && candidate.definition.name_span.line == class_line) {
+      chain.push_back(&candidate);
+      break;
+    }
+  }
+  if (chain.empty()) {
+    return {};
+  }
+  std::vector<class_definition> definitions;
+  definitions.reserve(known.size());
+  for (const known_class& candidate : known) {
+    definitions.push_back(candidate.definition);
+  }
+  while (chain.size() < longest_chain && !chain.back()->outline.parent_name.empty()) {
+    const class_reference parent{
+        chain.back()->outline.parent_name, chain.back()->definition.enclosing_namespace, {}};
+    const std::vector<std::size_t> best = best_definitions(parent, definitions);
+    if (best.empty() || std::find(chain.begin(), chain.end(), &known[best.front()]) != chain.end()) {
+      break;
+    }
+    chain.push_back(&known[best.front()]);
+  }
+  std::vector<choice> result;
+  std::set<std::string> names;
+  for (std::size_t i = through_child ? 0 : 1; i < chain.size(); ++i) {
+    for (const std::string& name : chain[i]->outline.functions) {
+      if (names.insert(name).second) {
+        result.push_back(choice{name, chain[i]->definition.name});
+      }
+    }
+  }
+  return result;
+}
+
 } // namespace
 
 json language_server::template_completion(const document& doc, const json& position) {
@@ -133,70 +207,21 @@ json language_server::template_completion(const document& doc, const json& posit
     }
   }
 
+  std::vector<choice> choices;
   if (!calls) {
     const std::vector<std::string> scopes = own.namespaces();
     const std::string site = line > 0 && line <= scopes.size() ? scopes[line - 1] : std::string();
-    const std::string_view typed = text.substr(context.word_begin, column - context.word_begin);
-    const bool global = typed.substr(0, 2) == "::";
-    const bool qualified = typed.find("::") != std::string_view::npos;
-    std::set<std::string> labels;
-    for (const known_class& candidate : known) {
-      const class_definition& definition = candidate.definition;
-      // A class of this document is named only above the line: a parent or a member's
-      // class must be declared before the class that uses it, and a class is neither its
-      // own parent nor its own member.
-      if (definition.name.empty() || (candidate.in_this_document && definition.name_span.line >= line) ||
-          (candidate.in_this_document && context.what == completion_context::kind::member_class &&
-           state.class_open && definition.name_span.line == state.class_line)) {
-        continue;
-      }
-      const std::string& scope = definition.enclosing_namespace;
-      const std::string full = scope.empty() ? definition.name : scope + "::" + definition.name;
-      const std::string label = global                                    ? "::" + full
-                                : qualified || !visible_from(site, scope) ? full
-                                                                          : definition.name;
-      if (labels.insert(label).second) {
-        add(label, class_item, full + " in " + candidate.file, label, false);
-      }
-    }
-    return items;
+    // A class of this document is named only above the line: a parent or a member's class
+    // must be declared before the class that uses it, and a class is not its own member.
+    const bool member = context.what == completion_context::kind::member_class && state.class_open;
+    choices = class_choices(known, site, text.substr(context.word_begin, column - context.word_begin), line,
+                            member ? state.class_line : line);
+  } else {
+    choices =
+        function_choices(known, state.class_line, context.what == completion_context::kind::child_function);
   }
-
-  // The chain of classes from the open class through its parents.
-  std::vector<const known_class*> chain;
-  for (const known_class& candidate : known) {
-    if (candidate.in_this_document && candidate.definition.name_span.line == state.class_line) {
-      chain.push_back(&candidate);
-      break;
-    }
-  }
-  if (chain.empty()) {
-    return items;
-  }
-  std::vector<class_definition> definitions;
-  definitions.reserve(known.size());
-  for (const known_class& candidate : known) {
-    definitions.push_back(candidate.definition);
-  }
-  while (chain.size() < longest_chain && !chain.back()->outline.parent_name.empty()) {
-    const class_reference parent{
-        chain.back()->outline.parent_name, chain.back()->definition.enclosing_namespace, {}};
-    const std::vector<std::size_t> best = best_definitions(parent, definitions);
-    if (best.empty() || std::find(chain.begin(), chain.end(), &known[best.front()]) != chain.end()) {
-      break;
-    }
-    chain.push_back(&known[best.front()]);
-  }
-  // Through child, every function of the chain, which a derived class may declare again;
-  // through parent, those of the parents.
-  std::set<std::string> names;
-  const std::size_t first = context.what == completion_context::kind::child_function ? 0 : 1;
-  for (std::size_t i = first; i < chain.size(); ++i) {
-    for (const std::string& name : chain[i]->outline.functions) {
-      if (names.insert(name).second) {
-        add(name, method_item, chain[i]->definition.name, name, false);
-      }
-    }
+  for (const choice& found : choices) {
+    add(found.label, calls ? method_item : class_item, found.detail, found.label, false);
   }
   return items;
 }
