@@ -11,6 +11,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 
 rm -rf "$work"
 mkdir -p "$work/home"
+trap 'rm -rf "$work"' EXIT
 printf '%s\n' '% namespace site {' '$class page' '% void render() {' 'Hello ${name' '% }' '$endclass' '% }' \
   >"$work/broken.tpl"
 # A template with a misspelt member of its data type, for clangd, and the compile database of its
