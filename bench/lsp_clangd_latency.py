@@ -40,6 +40,10 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 RUNTIME_INCLUDE = os.path.normpath(os.path.join(HERE, "..", "runtime", "include"))
 TIMEOUT = 120.0
+# Where the template holds the misspelt member.
+MEMBER = "@MEMBER@"
+# The arguments that the server starts clangd with (clangd_link.cpp).
+CLANGD_ARGUMENTS = ["--log=error", "--background-index=false", "--pch-storage=memory"]
 
 MODEL = textwrap.dedent("""\
     #pragma once
@@ -241,10 +245,6 @@ def initialize_server(server, folder, clangd_path):
     server.send({"method": "initialized", "params": {}})
 
 
-# Where the template holds the misspelt member.
-MEMBER = "@MEMBER@"
-
-
 def member_at(keystroke):
     """The misspelt member as typed after the keystroke (0: before any)."""
     return "titel" + "".join("abcdefghijklmnopqrstuvwxyz"[i % 26] for i in range(keystroke))
@@ -368,10 +368,6 @@ def measure(server_path, clangd, folder, uri, template, keystrokes, handshake):
         alone.close()
         without.close()
     return with_server, by_itself, first, template_only
-
-
-# The arguments that the server starts clangd with (clangd_link.cpp).
-CLANGD_ARGUMENTS = ["--log=error", "--background-index=false", "--pch-storage=memory"]
 
 
 def milliseconds(values):
