@@ -7,10 +7,10 @@ Writes a project to a temporary folder (a model header, its compile database and
 with a misspelt member in one of them), then:
 
 1. runs SERVER with a logging stand-in for clangd in front of the real one, to record the
-   messages that the server sends clangd: the handshake, the projection it opens and the change
-   of each keystroke;
+   arguments and the messages that the server gives clangd: the handshake, the projection it
+   opens and the change of each keystroke;
 2. runs, side by side, (A) SERVER with the real clangd, and (B) that clangd alone, started with
-   the server's arguments and handshake; both open their document and wait for its diagnostics;
+   the recorded arguments and handshake; both open their document and wait for its diagnostics;
 3. types into the misspelt member, one letter per keystroke, in A and in B by turns, in a random
    order per keystroke: A gets the template's didChange and is timed until the server publishes
    clangd's diagnostic for that version (it names the member as typed); B gets the recorded
@@ -42,8 +42,6 @@ RUNTIME_INCLUDE = os.path.normpath(os.path.join(HERE, "..", "runtime", "include"
 TIMEOUT = 120.0
 # Where the template holds the misspelt member.
 MEMBER = "@MEMBER@"
-# The arguments that the server starts clangd with (clangd_link.cpp).
-CLANGD_ARGUMENTS = ["--log=error", "--background-index=false", "--pch-storage=memory"]
 
 MODEL = textwrap.dedent("""\
     #pragma once
@@ -104,13 +102,14 @@ SECTION = textwrap.dedent("""\
     $endclass
     """)
 
-# A stand-in for clangd that runs the real one and logs, one JSON line each, the messages that
-# the server writes to it.
+# A stand-in for clangd that runs the real one and logs, one JSON line each, the arguments it was
+# started with and the messages that the server writes to it.
 SHIM = textwrap.dedent("""\
     #!{python}
     import json, subprocess, sys, threading
     real = subprocess.Popen([{clangd!r}] + sys.argv[1:], stdin=subprocess.PIPE, stdout=sys.stdout.buffer)
     log = open({log!r}, "w")
+    log.write(json.dumps({{"arguments": sys.argv[1:]}}) + "\\n")
     source = sys.stdin.buffer
     while True:
         length = None
@@ -296,12 +295,13 @@ def record(server_path, clangd, folder, uri, template, keystrokes):
         server.close()
     with open(log) as lines:
         messages = [json.loads(line) for line in lines]
+    arguments = messages[0]["arguments"]
     initialize = next(m for m in messages if m.get("method") == "initialize")
     opened = next(m for m in messages if m.get("method") == "textDocument/didOpen")
     changes = [m for m in messages if m.get("method") == "textDocument/didChange"]
     if len(changes) != keystrokes:
         raise SystemExit("the server sent clangd %d changes for %d keystrokes" % (len(changes), keystrokes))
-    return initialize, opened, changes
+    return arguments, initialize, opened, changes
 
 
 def clangd_published(uri, version):
@@ -315,9 +315,9 @@ def measure(server_path, clangd, folder, uri, template, keystrokes, handshake):
     """Per keystroke, in seconds: the times of A (the server with clangd) and B (clangd alone),
     of the server's first publication in A, and of the publication of C (the server without
     clangd)."""
-    initialize, opened, changes = handshake
+    arguments, initialize, opened, changes = handshake
     header_uri = opened["params"]["textDocument"]["uri"]
-    alone = Peer([clangd] + CLANGD_ARGUMENTS)
+    alone = Peer([clangd] + arguments)
     server = Peer([server_path])
     without = Peer([server_path])
     try:
@@ -389,13 +389,13 @@ def main():
         template, path = make_project(folder, args.lines)
         uri = "file://" + path
         handshake = record(args.server, clangd, folder, uri, template, args.keystrokes)
-        if handshake[0]["params"]["initializationOptions"] is None:
+        if handshake[1]["params"]["initializationOptions"] is None:
             raise SystemExit("the server's handshake was not recorded")
         with_server, by_itself, first, without = measure(args.server, clangd, folder, uri, template,
                                                          args.keystrokes, handshake)
     finally:
         shutil.rmtree(folder, ignore_errors=True)
-    projection = handshake[1]["params"]["textDocument"]["text"]
+    projection = handshake[2]["params"]["textDocument"]["text"]
     ratios = [a / b for a, b in zip(with_server, by_itself)]
     print("template: %d lines, %d bytes; its projection: %d lines, %d bytes; %d keystrokes"
           % (typed(template, 0).count("\n"), len(typed(template, 0)),
