@@ -7,8 +7,6 @@ namespace tamro::lsp {
 
 using nlohmann::json;
 
-json language_server::template_completion(const document&, const json&) {
-  return json::array();
-}
+json language_server::template_completion(const document&, const json&) { return json::array(); }
 
 } // namespace tamro::lsp
