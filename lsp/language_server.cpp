@@ -136,7 +136,15 @@ void language_server::request(const json& id, const std::string& method, const j
     } else if (method == "textDocument/foldingRange") {
       reply(id, folding_ranges(params));
     } else if (method == "textDocument/definition") {
-      answer_with_clangd(id, method, params, definition(params));
+      // A class name of a parent clause or a member directive is the server's to answer: it
+      // knows the templates of the workspace, clangd only the headers it was given, and clangd
+      // answers a name it cannot resolve with a textual guess.
+      json own = definition(params);
+      if (own.is_null()) {
+        answer_with_clangd(id, method, params, std::move(own));
+      } else {
+        reply(id, std::move(own));
+      }
     } else if (method == "textDocument/hover") {
       answer_with_clangd(id, method, params, cpp_hover(params));
     } else if (method == "textDocument/completion") {
