@@ -107,8 +107,8 @@ void language_server::answer_with_clangd(const json& id, const std::string& meth
     }
   }
   const std::int64_t clangd_id = clangd.request(method, std::move(forwarded));
-  pending.emplace(clangd_id,
-                  pending_request{id, method, doc.uri, doc.version, doc.projection_version, std::move(own)});
+  pending.emplace(clangd_id, pending_request{id, method, doc.uri, doc.version, doc.projection_version,
+                                             std::move(own), std::chrono::steady_clock::now()});
 }
 
 void language_server::take_clangd_answer(const pending_request& request, const json& message) {
@@ -345,6 +345,31 @@ void language_server::answer_pending() {
   taken.swap(pending);
   for (auto& entry : taken) {
     reply(entry.second.client_id, std::move(entry.second.own));
+  }
+}
+
+std::optional<std::chrono::steady_clock::time_point> language_server::clangd_deadline() const {
+  std::optional<std::chrono::steady_clock::time_point> first;
+  for (const auto& entry : pending) {
+    if (!first || entry.second.sent < *first) {
+      first = entry.second.sent;
+    }
+  }
+  if (first) {
+    *first += clangd_answer_timeout;
+  }
+  return first;
+}
+
+void language_server::expire_clangd_requests(std::chrono::steady_clock::time_point now) {
+  for (auto entry = pending.begin(); entry != pending.end();) {
+    if (now - entry->second.sent < clangd_answer_timeout) {
+      ++entry;
+      continue;
+    }
+    clangd.send(json{{"method", "$/cancelRequest"}, {"params", {{"id", entry->first}}}});
+    reply(entry->second.client_id, std::move(entry->second.own));
+    entry = pending.erase(entry);
   }
 }
 

@@ -88,6 +88,14 @@ public:
   void clangd_ended(const std::string& description, std::chrono::steady_clock::time_point now);
   void take_clangd_frame(const frame_event& event);
   std::vector<std::string> take_clangd_output() { return clangd.take_outgoing(); }
+  // How long a request passed on to clangd waits for its answer before the client gets the
+  // server's own answer.
+  static constexpr std::chrono::seconds clangd_answer_timeout{15};
+  // When the oldest request passed on to clangd is due, if any is pending.
+  std::optional<std::chrono::steady_clock::time_point> clangd_deadline() const;
+  // Answers the requests that clangd has not answered in time with the own answers, and
+  // cancels them in clangd.
+  void expire_clangd_requests(std::chrono::steady_clock::time_point now);
 
 private:
   struct document {
@@ -113,6 +121,7 @@ private:
     // The server's own answer, which clangd's answer joins; all the client gets when clangd
     // gives none.
     nlohmann::json own;
+    std::chrono::steady_clock::time_point sent;
   };
   // The classes of a template file of the workspace that is not open.
   struct scanned_file {
