@@ -206,6 +206,9 @@ json language_server::initialize(const json& params) {
     markdown_hover = std::find(formats.begin(), formats.end(), "markdown") != formats.end();
   }
   clangd.set_markdown_hover(markdown_hover);
+  snippet_completion =
+      member(member(member(member(capabilities, "textDocument"), "completion"), "completionItem"),
+             "snippetSupport") == true;
   const json& workspace_folders = member(params, "workspaceFolders");
   if (workspace_folders.is_array()) {
     for (const json& folder : workspace_folders) {

@@ -24,6 +24,7 @@
 #include <nlohmann/json.hpp>
 
 #include "lsp/clangd_link.h"
+#include "lsp/completion_context.h"
 #include "lsp/cpp_projection.h"
 #include "lsp/document_analysis.h"
 #include "lsp/framing.h"
@@ -129,6 +130,8 @@ private:
     std::uintmax_t size = 0;
     std::vector<nlohmann::json> locations;
     std::vector<class_definition> classes;
+    // The parent and the member functions of each class, for completion.
+    std::vector<class_outline> outlines;
   };
 
   void handle_parsed(nlohmann::json& message);
@@ -202,6 +205,8 @@ private:
   bool client_reading = true;
   position_encoding encoding = position_encoding::utf16;
   bool markdown_hover = true;
+  // Whether completion items may insert snippets.
+  bool snippet_completion = false;
   translation_options options_ = editor_options();
   std::map<std::string, document> documents;
   std::vector<std::string> folders;
