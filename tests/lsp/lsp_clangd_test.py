@@ -454,6 +454,7 @@ POST_PAGE = textwrap.dedent("""\
     % std::string local = "x";
     <p>${local.size()}</p>
     % int count = 1;
+    % std::string part = local.substr(0, 1);
     % const post& p = data;
     <b>${p.title}</b>
     % }
@@ -529,23 +530,23 @@ class CppDiagnostics(ClangdCase):
                 self.change(uri, version, POST_PAGE)
                 self.assertEqual(self.settled(uri, version), [])
 
-    def test_completion_definition_and_hover_on_a_member_of_the_model(self):
+    def test_completion_definition_hover_and_signature_help_in_the_model(self):
         uri = self.open("page.tpl", POST_PAGE.replace("${p.title}", "${p.}"))
         # clangd has read the projection once it has said what it thinks of "p.".
         self.cpp(uri)
         # "<b>${p.}</b>": the cursor after "p.".
         request_id = self.server.send_request("textDocument/completion", {
-            "textDocument": {"uri": uri}, "position": {"line": 11, "character": 7},
+            "textDocument": {"uri": uri}, "position": {"line": 12, "character": 7},
             "context": {"triggerKind": 2, "triggerCharacter": "."}})
         completion = self.server.wait_for(lambda m: m.get("id") == request_id, 60)["result"]
         by_label = {item["label"].strip(): item for item in completion["items"]}
         self.assertIn("title", by_label)
         self.assertIn("id", by_label)
-        self.assertEqual(by_label["title"]["textEdit"]["range"], {"start": {"line": 11, "character": 7},
-                                                                  "end": {"line": 11, "character": 7}})
+        self.assertEqual(by_label["title"]["textEdit"]["range"], {"start": {"line": 12, "character": 7},
+                                                                  "end": {"line": 12, "character": 7}})
         self.change(uri, 2, POST_PAGE)
         # "<b>${p.title}</b>": on "title".
-        at = {"textDocument": {"uri": uri}, "position": {"line": 11, "character": 9}}
+        at = {"textDocument": {"uri": uri}, "position": {"line": 12, "character": 9}}
         [definition] = self.server.request("textDocument/definition", at)["result"]
         self.assertEqual(definition["uri"], uri_of(os.path.join(self.folder, "include", "model.h")))
         self.assertEqual(definition["range"]["start"], {"line": 4, "character": 14})
@@ -553,6 +554,11 @@ class CppDiagnostics(ClangdCase):
         own, theirs = hover.split("\n\n---\n\n")
         self.assertIn("_serialize.escape(p.title)", own)
         self.assertIn("std::string", theirs)
+        # "% std::string part = local.substr(0, 1);": after the comma.
+        signatures = self.server.request("textDocument/signatureHelp", {
+            "textDocument": {"uri": uri}, "position": {"line": 10, "character": 38}})["result"]
+        self.assertTrue(any("substr" in s["label"] for s in signatures["signatures"]), signatures)
+        self.assertEqual(signatures["activeParameter"], 1)
 
     def test_a_template_error_withdraws_the_cpp_diagnostics(self):
         wrong = POST_PAGE.replace("${data.title}", "${data.titel}")
