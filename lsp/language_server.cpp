@@ -121,6 +121,8 @@ void language_server::request(const json& id, const std::string& method, const j
     reply_error(id, error_code::request_failed, "client not reading");
     return;
   }
+  // A request about a template's C++ sees the projection of its text as it stands.
+  project_changed();
   try {
     if (method == "initialize") {
       if (initialized_) {
@@ -136,12 +138,25 @@ void language_server::request(const json& id, const std::string& method, const j
     } else if (method == "textDocument/foldingRange") {
       reply(id, folding_ranges(params));
     } else if (method == "textDocument/definition") {
-      reply(id, definition(params));
+      // A class name of a parent clause or a member directive is the server's to answer: it
+      // knows the templates of the workspace, clangd only the headers it was given, and clangd
+      // answers a name it cannot resolve with a textual guess.
+      json own = definition(params);
+      if (own.is_null()) {
+        answer_with_clangd(id, method, params, std::move(own));
+      } else {
+        reply(id, std::move(own));
+      }
     } else if (method == "textDocument/hover") {
-      reply(id, hover(params));
+      answer_with_clangd(id, method, params, cpp_hover(params));
     } else if (method == "textDocument/completion") {
-      reply(id, json{{"isIncomplete", false},
-                     {"items", template_completion(find_document(params), member(params, "position"))}});
+      answer_with_clangd(
+          id, method, params,
+          json{{"isIncomplete", false},
+               {"items", template_completion(find_document(params), member(params, "position"))}});
+    } else if (method == "textDocument/signatureHelp") {
+      find_document(params);
+      answer_with_clangd(id, method, params, nullptr);
     } else {
       reply_error(id, error_code::method_not_found, "Unknown method: " + method);
     }
@@ -173,8 +188,10 @@ void language_server::notification(const std::string& method, const json& params
       configure(member(params, "settings"));
     } else if (method == "workspace/didChangeWorkspaceFolders") {
       change_folders(params);
+    } else if (method == "$/cancelRequest") {
+      cancel(params);
     }
-    // Every other notification, "initialized" and "$/cancelRequest" among them, needs nothing.
+    // Every other notification, "initialized" among them, needs nothing.
   } catch (const invalid_params&) {
   } catch (const json::exception&) {
   }
@@ -190,6 +207,7 @@ json language_server::initialize(const json& params) {
   if (formats.is_array() && !formats.empty()) {
     markdown_hover = std::find(formats.begin(), formats.end(), "markdown") != formats.end();
   }
+  clangd.set_markdown_hover(markdown_hover);
   snippet_completion =
       member(member(member(member(capabilities, "textDocument"), "completion"), "completionItem"),
              "snippetSupport") == true;
@@ -222,6 +240,7 @@ json language_server::initialize(const json& params) {
                 {"definitionProvider", true},
                 {"hoverProvider", true},
                 {"completionProvider", {{"triggerCharacters", {"$", "."}}}},
+                {"signatureHelpProvider", {{"triggerCharacters", {"(", ","}}}},
                 {"workspace", {{"workspaceFolders", {{"supported", true}, {"changeNotifications", true}}}}}}},
               {"serverInfo", {{"name", "tamro2cpp-lsp"}, {"version", TAMRO2CPP_VERSION}}}};
 }
@@ -435,6 +454,7 @@ void language_server::clangd_not_started(const std::string& reason) {
 void language_server::clangd_ended(const std::string& description,
                                    std::chrono::steady_clock::time_point now) {
   clangd.ended(description, now);
+  answer_pending();
   report_clangd();
 }
 
@@ -446,9 +466,23 @@ void language_server::take_clangd_frame(const frame_event& event) {
   if (message.is_discarded()) {
     return;
   }
+  // What clangd says is mapped through the projections of the templates as they stand: those
+  // of an earlier text are made again first, and what is about them no longer matches.
+  project_changed();
   if (member(message, "method") == "textDocument/publishDiagnostics") {
     take_cpp_diagnostics(member(message, "params"));
     return;
+  }
+  // An answer to a request passed on for the client.
+  const json& id = member(message, "id");
+  if (!message.contains("method") && id.is_number_integer()) {
+    const auto found = pending.find(id.get<std::int64_t>());
+    if (found != pending.end()) {
+      const pending_request request = std::move(found->second);
+      pending.erase(found);
+      take_clangd_answer(request, message);
+      return;
+    }
   }
   clangd.receive(message);
 }
@@ -462,11 +496,7 @@ void language_server::take_cpp_diagnostics(const json& params) {
     return;
   }
   document& doc = found->second;
-  // Diagnostics of an earlier text of the projection have no place in this one, nor in a
-  // template that has changed since.
-  if (doc.projection_stale) {
-    return;
-  }
+  // Diagnostics of an earlier text of the projection have no place in this one.
   const json& version = member(params, "version");
   if (version.is_number_integer() && version.get<std::int64_t>() != doc.projection_version) {
     return;

@@ -93,8 +93,18 @@ public:
   std::vector<std::string> take_clangd_output();
   // Brings the projections of the templates changed since the last call up to date in clangd.
   // A change publishes the template's own diagnostics at once and leaves the projection to
-  // this, which the loop calls once they are written, so that they do not wait for it.
+  // this, which runs before clangd is written to, before a message of clangd's is taken and
+  // before a request is answered; the loop writes the diagnostics first, so that they do not
+  // wait for it.
   void project_changed();
+  // How long a request passed on to clangd waits for its answer before the client gets the
+  // server's own answer.
+  static constexpr std::chrono::seconds clangd_answer_timeout{15};
+  // When the oldest request passed on to clangd is due, if any is pending.
+  std::optional<std::chrono::steady_clock::time_point> clangd_deadline() const;
+  // Answers the requests that clangd has not answered in time with the own answers, and
+  // cancels them in clangd.
+  void expire_clangd_requests(std::chrono::steady_clock::time_point now);
 
 private:
   struct document {
@@ -110,6 +120,19 @@ private:
     nlohmann::json cpp_diagnostics = nlohmann::json::array();
     // Whether the client was told that the template is too large to be projected.
     bool told_too_large = false;
+  };
+  // A client's request that clangd answers too, remembered until its answer comes.
+  struct pending_request {
+    nlohmann::json client_id;
+    std::string method;
+    // The template's URI and the text of its projection that clangd was asked about.
+    std::string uri;
+    std::int64_t version = 0;
+    std::int64_t projection_version = 0;
+    // The server's own answer, which clangd's answer joins; all the client gets when clangd
+    // gives none.
+    nlohmann::json own;
+    std::chrono::steady_clock::time_point sent;
   };
   // The classes of a template file of the workspace that is not open.
   struct scanned_file {
@@ -140,6 +163,30 @@ private:
   // The server's own completion items at the position, which need no clangd: directives and
   // commands, class names and member function names.
   nlohmann::json template_completion(const document& doc, const nlohmann::json& position);
+
+  // The C++ requests (cpp_requests.cpp). A request at a place inside C++ copied from the
+  // template goes to clangd, at the place's position in the projection, and is answered when
+  // clangd answers; otherwise, and whenever clangd gives no answer, with the own answer.
+  void answer_with_clangd(const nlohmann::json& id, const std::string& method, const nlohmann::json& params,
+                          nlohmann::json own);
+  void take_clangd_answer(const pending_request& request, const nlohmann::json& message);
+  // The own answer joined with clangd's result, mapped to the template.
+  nlohmann::json joined_answer(const pending_request& request, const document& doc,
+                               const nlohmann::json& result);
+  nlohmann::json joined_completion(const document& doc, nlohmann::json own, const nlohmann::json& result);
+  nlohmann::json joined_hover(const document& doc, nlohmann::json own, const nlohmann::json& result);
+  nlohmann::json joined_definition(nlohmann::json own, const nlohmann::json& result);
+  // A range of clangd's in a projection, as a range of the template when it lies inside one
+  // piece of copied code.
+  std::optional<nlohmann::json> template_range_of_edit(const document& doc,
+                                                       const nlohmann::json& range) const;
+  // The own hover, with a word on how to name the data type when the position is on data and
+  // the class has none bound.
+  nlohmann::json cpp_hover(const nlohmann::json& params);
+  // Answers every pending request with its own answer: clangd has ended.
+  void answer_pending();
+  // The client's $/cancelRequest, passed on to clangd for a pending request.
+  void cancel(const nlohmann::json& params);
 
   // Reads the document again with the current options and publishes its diagnostics.
   void analyze(document& doc, std::string text);
@@ -177,6 +224,10 @@ private:
   std::vector<outgoing_message> output;
   clangd_link clangd;
   std::string runtime_include_folder;
+  // The requests that clangd has yet to answer, by clangd's id; at most most_pending, past
+  // which requests get the own answer at once.
+  std::map<std::int64_t, pending_request> pending;
+  static constexpr std::size_t most_pending = 64;
 };
 
 } // namespace tamro::lsp
