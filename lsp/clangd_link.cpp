@@ -18,10 +18,31 @@ void clangd_link::set_program(std::string program) {
   }
 }
 
-std::vector<std::string> clangd_link::arguments() {
+void clangd_link::set_compile_commands_dir(std::string folder) {
+  if (folder == compile_commands_dir) {
+    return;
+  }
+  compile_commands_dir = std::move(folder);
+  // clangd takes the folder at its start only.
+  restart_wanted_ = running_;
+}
+
+std::vector<std::string> clangd_link::arguments() const {
   // The index stays in memory: the server's documents never touch the disk, nor does clangd's
   // view of them.
-  return {"--log=error", "--background-index=false", "--pch-storage=memory"};
+  std::vector<std::string> words{"--log=error", "--background-index=false", "--pch-storage=memory"};
+  if (!compile_commands_dir.empty()) {
+    words.push_back("--compile-commands-dir=" + compile_commands_dir);
+  }
+  return words;
+}
+
+void clangd_link::stopped() {
+  running_ = ready_ = false;
+  restart_wanted_ = false;
+  held.clear();
+  // What was meant for the clangd that was ended has no place in the next one's talk.
+  outgoing.clear();
 }
 
 void clangd_link::want() { wanted = true; }
@@ -41,6 +62,7 @@ std::optional<std::string> clangd_link::program_to_start() const {
 
 void clangd_link::started(const json& root_uri, std::int64_t process_id, const json& options) {
   running_ = true;
+  restart_wanted_ = false;
   ready_ = false;
   utf8_positions_ = false;
   initialize_id = next_id++;
@@ -68,6 +90,7 @@ void clangd_link::not_started(const std::string& reason) {
 
 void clangd_link::ended(const std::string& description, clock::time_point now) {
   running_ = ready_ = false;
+  restart_wanted_ = false;
   held.clear();
   while (!restarts.empty() && now - restarts.front() >= restart_window) {
     restarts.pop_front();

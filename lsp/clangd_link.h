@@ -34,8 +34,11 @@ public:
   // The program to run: a path, or a name found on PATH; empty turns the features off.
   void set_program(std::string program);
   const std::string& program() const { return program_; }
+  // The folder of compile_commands.json that clangd is given, or empty for clangd's own search.
+  // A change ends a running clangd so that it is started again with the folder.
+  void set_compile_commands_dir(std::string folder);
   // The arguments that clangd is started with.
-  static std::vector<std::string> arguments();
+  std::vector<std::string> arguments() const;
   // Asks for clangd from now on: the first template has been opened.
   void want();
 
@@ -49,6 +52,10 @@ public:
   void not_started(const std::string& reason);
   // The running clangd ended as described; it is started again unless it ended too often.
   void ended(const std::string& description, clock::time_point now);
+  // Whether the running clangd is to be ended, to be started again with other arguments.
+  bool restart_wanted() const { return running_ && restart_wanted_; }
+  // The running clangd was ended for a restart: it is started again, which counts as no end.
+  void stopped();
   // A message from clangd.
   void receive(const nlohmann::json& message);
   // Queues a message for clangd, held until the handshake is done.
@@ -68,6 +75,8 @@ private:
   void turn_off(const std::string& reason);
 
   std::string program_ = "clangd";
+  std::string compile_commands_dir;
+  bool restart_wanted_ = false;
   bool wanted = false;
   bool running_ = false;
   bool ready_ = false;

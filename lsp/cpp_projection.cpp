@@ -43,7 +43,7 @@ std::optional<std::string> named_type(std::string_view code, std::string_view ke
 
 } // namespace
 
-editor_projection projection_types(const kept_lines& lines) {
+editor_projection projection_types(const kept_lines& lines, const projection_settings& settings) {
   editor_projection types;
   std::optional<std::string> file_serializer;
   std::optional<std::string> class_name;
@@ -70,18 +70,25 @@ editor_projection projection_types(const kept_lines& lines) {
       }
     }
   }
-  types.serializer_type = file_serializer.value_or(default_serializer_type);
+  if (types.data_type.empty()) {
+    // The template's own lines win; the settings bind the classes that they leave unbound.
+    types.data_types.insert(settings.data_types.begin(), settings.data_types.end());
+  }
+  types.serializer_type = file_serializer.value_or(
+      settings.serializer_type.empty() ? std::string(default_serializer_type) : settings.serializer_type);
   return types;
 }
 
 std::optional<cpp_projection> project_template(const document_analysis& analysis,
-                                               const std::string& template_uri) {
+                                               const std::string& template_uri,
+                                               const projection_settings& settings,
+                                               const std::string& header_path) {
   if (analysis.problem()) {
     return std::nullopt;
   }
-  const editor_projection types = projection_types(analysis.lines());
+  const editor_projection types = projection_types(analysis.lines(), settings);
   cpp_projection projection;
-  projection.uri = file_uri_of(file_path_of(template_uri) + ".h");
+  projection.uri = file_uri_of(header_path.empty() ? file_path_of(template_uri) + ".h" : header_path);
   std::ostringstream text;
   if (types.serializer_type == default_serializer_type) {
     text << "#include <tamro/html_serializer.h>\n";

@@ -59,9 +59,13 @@ public:
   void serve(language_server& server) {
     // A clangd that ended is started again at once, not at the next wake of the loop.
     for (;;) {
+      if (server.clangd_restart_wanted()) {
+        process.reap();
+        server.clangd_stopped();
+      }
       if (std::optional<std::string> program = server.clangd_to_start()) {
         reader = message_reader();
-        if (std::optional<std::string> error = process.start(*program, clangd_link::arguments())) {
+        if (std::optional<std::string> error = process.start(*program, server.clangd_arguments())) {
           server.clangd_not_started(*error);
           return;
         }

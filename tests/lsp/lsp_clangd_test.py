@@ -64,6 +64,15 @@ def open_params(uri, text, version=1):
     return {"textDocument": {"uri": uri, "languageId": "tamro", "version": version, "text": text}}
 
 
+def apply_change(text, change):
+    """The text with a ranged change applied, its columns counted in UTF-16 units of ASCII text."""
+    lines = text.split("\n")
+    def offset(position):
+        return sum(len(line) + 1 for line in lines[:position["line"]]) + position["character"]
+    start, end = offset(change["range"]["start"]), offset(change["range"]["end"])
+    return text[:start] + change["text"] + text[end:]
+
+
 def children(pid):
     """The process ids of the children of a process, of any of its threads, from /proc."""
     found = []
@@ -237,8 +246,12 @@ class WithAClangdOfTheTest(ClangdCase):
         # A template error closes the projection; the valid template opens it again.
         self.assertEqual(steps, [("textDocument/didChange", 2), ("textDocument/didClose", None),
                                  ("textDocument/didOpen", 1), ("textDocument/didClose", None)])
-        changed = self.logged(5)[4]["params"]
-        self.assertIn("_serialize.escape(title);", changed["contentChanges"][0]["text"])
+        # The change is the one range between the texts' common prefix and suffix.
+        [edit] = self.logged(5)[4]["params"]["contentChanges"]
+        self.assertEqual(edit["text"], "titl")
+        changed = apply_change(text, edit)
+        self.assertIn("_serialize.escape(title);", changed)
+        self.assertEqual(changed.replace("title", "name"), text)
         self.assertEqual([m["params"]["textDocument"]["uri"] for m in self.logged(8)[4:]], [header] * 4)
 
     def test_a_template_larger_than_a_mebibyte_is_not_projected_and_says_so_once(self):
