@@ -286,6 +286,12 @@ std::vector<std::string> header_command(const compile_command& command, const fs
   if (!has_runtime && !runtime_include_folder.empty()) {
     words.push_back("-I" + runtime_include_folder);
   }
+  // The headers need C++17, the default of the compilers that build them but not of every clang.
+  if (std::none_of(words.begin(), words.end(), [](const std::string& word) {
+        return word.compare(0, 5, "-std=") == 0 || word.compare(0, 5, "/std:") == 0;
+      })) {
+    words.push_back("-std=gnu++17");
+  }
   words.push_back("-xc++-header");
   words.push_back(header.string());
   return words;

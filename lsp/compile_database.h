@@ -65,8 +65,9 @@ std::optional<compile_command> nearest_command(const std::filesystem::path& temp
                                                const std::vector<compile_command>& commands);
 
 // The command that reads the header as the command's target does: its source, output and
-// dependency files left out, the header read as a C++ header, and the runtime's include folder
-// added when none of the command's folders holds the runtime's headers.
+// dependency files left out, the header read as a C++ header, the runtime's include folder
+// added when none of the command's folders holds the runtime's headers, and C++17 when the
+// command names no standard.
 std::vector<std::string> header_command(const compile_command& command, const std::filesystem::path& header,
                                         const std::string& runtime_include_folder);
 

@@ -554,7 +554,11 @@ void language_server::take_cpp_diagnostics(const json& params) {
       if (json related = related_information(member(diagnostic, "relatedInformation")); !related.empty()) {
         entry["relatedInformation"] = std::move(related);
       }
-      mapped.push_back(std::move(entry));
+      // The expression of a $call{} is copied twice, into its check and its call: one mistake
+      // in it is one diagnostic.
+      if (std::find(mapped.begin(), mapped.end(), entry) == mapped.end()) {
+        mapped.push_back(std::move(entry));
+      }
     }
   }
   doc.cpp_diagnostics = std::move(mapped);
