@@ -117,7 +117,8 @@ std::vector<std::string> split_command_line(std::string_view line) {
       i = end == std::string_view::npos ? line.size() : end;
     } else if (c == '"') {
       for (++i; i < line.size() && line[i] != '"'; ++i) {
-        if (line[i] == '\\' && i + 1 < line.size() && std::string_view("\"\\$`").find(line[i + 1]) != std::string_view::npos) {
+        if (line[i] == '\\' && i + 1 < line.size() &&
+            std::string_view("\"\\$`").find(line[i + 1]) != std::string_view::npos) {
           ++i;
         }
         word.push_back(line[i]);
@@ -134,7 +135,8 @@ std::vector<std::string> split_command_line(std::string_view line) {
 
 std::vector<compile_command> read_compile_database(const fs::path& database) {
   std::ifstream in(database, std::ios::binary);
-  const json entries = json::parse(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>(), nullptr, false);
+  const json entries =
+      json::parse(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>(), nullptr, false);
   std::vector<compile_command> commands;
   if (!entries.is_array()) {
     return commands;
@@ -146,7 +148,8 @@ std::vector<compile_command> read_compile_database(const fs::path& database) {
     }
     compile_command command;
     command.directory = entry["directory"].get<std::string>();
-    command.file = (fs::path(command.directory) / entry["file"].get<std::string>()).lexically_normal().string();
+    command.file =
+        (fs::path(command.directory) / entry["file"].get<std::string>()).lexically_normal().string();
     if (entry.contains("arguments") && entry["arguments"].is_array()) {
       for (const json& word : entry["arguments"]) {
         if (word.is_string()) {
@@ -213,7 +216,8 @@ std::optional<built_header> find_built_header(const fs::path& template_path, con
       const fs::path owner = folder.parent_path();
       if (owner.filename() == "tamro2cpp" && top) {
         // The default output folder: BUILD/SUB/tamro2cpp/TARGET for the templates of SOURCE/SUB.
-        const fs::path source_folder = (*top / owner.parent_path().lexically_relative(build_folder)).lexically_normal();
+        const fs::path source_folder =
+            (*top / owner.parent_path().lexically_relative(build_folder)).lexically_normal();
         if (lies_in(source, source_folder)) {
           const fs::path relative = source.lexically_relative(source_folder);
           const fs::path header = folder / relative.parent_path() / stem_header;
@@ -240,9 +244,10 @@ std::optional<built_header> find_built_header(const fs::path& template_path, con
   if (candidates.empty()) {
     return std::nullopt;
   }
-  const auto best = std::min_element(candidates.begin(), candidates.end(), [](const candidate& a, const candidate& b) {
-    return a.on_disk != b.on_disk ? a.on_disk : a.source_depth > b.source_depth;
-  });
+  const auto best =
+      std::min_element(candidates.begin(), candidates.end(), [](const candidate& a, const candidate& b) {
+        return a.on_disk != b.on_disk ? a.on_disk : a.source_depth > b.source_depth;
+      });
   return built_header{best->header, *best->command};
 }
 
@@ -273,8 +278,9 @@ std::vector<std::string> header_command(const compile_command& command, const fs
       ++i;
       continue;
     }
-    if (i > 0 && (word == "-c" || word == "-MD" || word == "-MMD" || word == "--" ||
-                  (word[0] != '-' && (fs::path(command.directory) / word).lexically_normal() == command.file))) {
+    if (i > 0 &&
+        (word == "-c" || word == "-MD" || word == "-MMD" || word == "--" ||
+         (word[0] != '-' && (fs::path(command.directory) / word).lexically_normal() == command.file))) {
       continue;
     }
     words.push_back(word);

@@ -70,7 +70,7 @@ const json& dotted_member(const json& object, const std::string& name) {
 }
 
 // The first of the ways a setting may be given that holds a value of the wanted type.
-template<typename wanted>
+template <typename wanted>
 const json* setting_value(const json& settings, const std::string& name, wanted is_wanted) {
   for (const json* value : {&dotted_member(member(settings, "tamro"), name),
                             &dotted_member(settings, "tamro." + name), &dotted_member(settings, name)}) {
@@ -88,7 +88,8 @@ std::optional<std::string> string_setting(const json& settings, const std::strin
   return value ? std::optional<std::string>(value->get<std::string>()) : std::nullopt;
 }
 
-std::optional<std::map<std::string, std::string>> string_map_setting(const json& settings, const std::string& name) {
+std::optional<std::map<std::string, std::string>> string_map_setting(const json& settings,
+                                                                     const std::string& name) {
   const json* value = setting_value(settings, name, [](const json& v) { return v.is_object(); });
   if (!value) {
     return std::nullopt;

@@ -399,8 +399,9 @@ void language_server::place_projection(document& doc) {
   }
   if (command) {
     const std::string header = doc.header_path.empty() ? template_path.string() + ".h" : doc.header_path;
-    doc.header_command = json{{"workingDirectory", command->directory},
-                              {"compilationCommand", header_command(*command, header, runtime_include_folder)}};
+    doc.header_command =
+        json{{"workingDirectory", command->directory},
+             {"compilationCommand", header_command(*command, header, runtime_include_folder)}};
   }
 }
 
@@ -459,16 +460,16 @@ void language_server::project(document& doc) {
   if (!doc.header_command.is_null() && doc.header_command != doc.sent_command) {
     // The projection is read with the flags of the target that includes the built header.
     doc.sent_command = doc.header_command;
-    clangd.send(json{{"method", "workspace/didChangeConfiguration"},
-                     {"params",
-                      {{"settings",
-                        {{"compilationDatabaseChanges", {{file_path_of(next->uri), doc.header_command}}}}}}}});
+    clangd.send(json{
+        {"method", "workspace/didChangeConfiguration"},
+        {"params",
+         {{"settings", {{"compilationDatabaseChanges", {{file_path_of(next->uri), doc.header_command}}}}}}}});
   }
   if (doc.projection && clangd.ready()) {
     // One edit between what clangd has and the new text: a keystroke costs clangd a small change.
-    const text_replacement edit = replacement_between(
-        doc.projection->text, next->text,
-        clangd.utf8_positions() ? position_encoding::utf8 : position_encoding::utf16);
+    const text_replacement edit =
+        replacement_between(doc.projection->text, next->text,
+                            clangd.utf8_positions() ? position_encoding::utf8 : position_encoding::utf16);
     clangd.send(json{{"method", "textDocument/didChange"},
                      {"params",
                       {{"textDocument", {{"uri", next->uri}, {"version", ++doc.projection_version}}},
@@ -572,7 +573,8 @@ std::optional<json> language_server::template_range_json(const document& doc, co
     return std::nullopt;
   }
   const cpp_projection& projection = *doc.projection;
-  const position_encoding theirs = clangd.utf8_positions() ? position_encoding::utf8 : position_encoding::utf16;
+  const position_encoding theirs =
+      clangd.utf8_positions() ? position_encoding::utf8 : position_encoding::utf16;
   const std::size_t begin =
       projection_offset(projection, index_member(start, "line"), index_member(start, "character"), theirs);
   const std::size_t finish =
@@ -604,8 +606,9 @@ json language_server::related_information(const json& entries) const {
       continue;
     }
     if (std::optional<json> range = template_range_json(projected->second, member(location, "range"))) {
-      related.push_back({{"location", {{"uri", projected->first}, {"range", std::move(*range)}}},
-                         {"message", member(entry, "message").is_string() ? member(entry, "message") : json("")}});
+      related.push_back(
+          {{"location", {{"uri", projected->first}, {"range", std::move(*range)}}},
+           {"message", member(entry, "message").is_string() ? member(entry, "message") : json("")}});
     }
   }
   return related;

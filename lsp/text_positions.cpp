@@ -192,7 +192,8 @@ std::pair<std::uint64_t, std::uint64_t> position_of(std::string_view text, std::
 
 } // namespace
 
-text_replacement replacement_between(std::string_view before, std::string_view after, position_encoding encoding) {
+text_replacement replacement_between(std::string_view before, std::string_view after,
+                                     position_encoding encoding) {
   const std::size_t shorter = std::min(before.size(), after.size());
   std::size_t prefix = 0;
   while (prefix < shorter && before[prefix] == after[prefix]) {
@@ -204,7 +205,8 @@ text_replacement replacement_between(std::string_view before, std::string_view a
     --prefix;
   }
   std::size_t suffix = 0;
-  while (suffix < shorter - prefix && before[before.size() - 1 - suffix] == after[after.size() - 1 - suffix]) {
+  while (suffix < shorter - prefix &&
+         before[before.size() - 1 - suffix] == after[after.size() - 1 - suffix]) {
     ++suffix;
   }
   while (suffix > 0 && (continues_sequence(before[before.size() - suffix]) ||

@@ -55,7 +55,8 @@ struct text_replacement {
   std::uint64_t end_column = 0;
   std::string text;
 };
-text_replacement replacement_between(std::string_view before, std::string_view after, position_encoding encoding);
+text_replacement replacement_between(std::string_view before, std::string_view after,
+                                     position_encoding encoding);
 
 // How local paths are written: "/x/y.tpl", or "C:\x\y.tpl" and "\\server\share\y.tpl".
 enum class path_style { posix, windows };

@@ -216,5 +216,51 @@ TEST_F(LanguageServer, RequestsAreRefusedWhileTheClientIsNotReading) {
   EXPECT_TRUE(request("shutdown")["result"].is_null());
 }
 
+TEST_F(LanguageServer, TheProjectionSettingsShapeWhatClangdIsGiven) {
+  request("initialize", {{"capabilities", json::object()},
+                         {"rootUri", "file:///w"},
+                         {"initializationOptions",
+                          {{"tamro", {{"serializer", "out::html"}, {"compileCommandsDir", "db"}}}}}});
+  const auto arguments = [&] { return server.clangd_arguments(); };
+  EXPECT_EQ(arguments().back(), "--compile-commands-dir=/w/db");
+  open("% namespace site {\n$class page\n$endclass\n% }\n", "file:///w/page.tpl");
+  server.clangd_started(1);
+  server.take_clangd_frame({frame_event::kind::message, R"({"jsonrpc":"2.0","id":1,"result":{}})"});
+  const auto sent = [&] {
+    std::vector<json> messages;
+    for (const std::string& body : server.take_clangd_output()) {
+      messages.push_back(json::parse(body));
+    }
+    return messages;
+  };
+  const std::vector<json> opening = sent();
+  ASSERT_EQ(opening.size(), 3u);
+  EXPECT_EQ(opening[2]["method"], "textDocument/didOpen");
+  const std::string text = opening[2]["params"]["textDocument"]["text"];
+  EXPECT_NE(text.find("using _serializer_t = SERIALIZER_T;"), std::string::npos) << text;
+  // No class is bound yet, and a serializer of the settings comes with no include.
+  EXPECT_EQ(text.find("#include <tamro/html_serializer.h>"), std::string::npos);
+
+  // A data type for the class re-projects it, as a change of a range.
+  notify("workspace/didChangeConfiguration",
+         {{"settings", {{"tamro", {{"dataTypes", {{"page", "site::post"}, {"other", 3}}}}}}}});
+  const std::vector<json> changed = sent();
+  ASSERT_EQ(changed.size(), 1u);
+  EXPECT_EQ(changed[0]["method"], "textDocument/didChange");
+  const json& change = changed[0]["params"]["contentChanges"][0];
+  EXPECT_TRUE(change.contains("range"));
+  EXPECT_NE(change["text"].get<std::string>().find("site::post"), std::string::npos);
+  // Settings that change nothing send nothing; a new database folder restarts clangd.
+  notify("workspace/didChangeConfiguration", {{"settings", {{"tamro", {{"serializer", "out::html"}}}}}});
+  EXPECT_TRUE(sent().empty());
+  EXPECT_FALSE(server.clangd_restart_wanted());
+  notify("workspace/didChangeConfiguration", {{"settings", {{"tamro.compileCommandsDir", "/elsewhere"}}}});
+  EXPECT_TRUE(server.clangd_restart_wanted());
+  EXPECT_EQ(arguments().back(), "--compile-commands-dir=/elsewhere");
+  server.clangd_stopped();
+  EXPECT_FALSE(server.clangd_restart_wanted());
+  EXPECT_EQ(server.clangd_to_start(), "clangd");
+}
+
 } // namespace
 } // namespace tamro::lsp
