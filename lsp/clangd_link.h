@@ -62,6 +62,10 @@ public:
   void send(nlohmann::json message);
 
   bool running() const { return running_; }
+  // Whether clangd reads the documents open in it for the headers they are included as, rather
+  // than the files: so from version 14 on, which the handshake tells; an older clangd is not
+  // given the option that asks for it.
+  bool reads_open_headers() const { return running_ && open_headers; }
   // How clangd counts the columns of its positions, as its answer to the handshake says.
   bool utf8_positions() const { return utf8_positions_; }
   // True once clangd has answered the handshake.
@@ -77,6 +81,7 @@ private:
   std::string program_ = "clangd";
   std::string compile_commands_dir;
   bool restart_wanted_ = false;
+  bool open_headers = false;
   bool wanted = false;
   bool running_ = false;
   bool ready_ = false;

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -77,11 +78,20 @@ struct template_range {
 editor_projection projection_types(const kept_lines& lines, const projection_settings& settings = {});
 
 // The projection of a valid template, at the header path when given (else beside the
-// template); nothing for one with a template error.
+// template), naming the bound classes of other templates by their derived class alone; nothing
+// for one with a template error.
 std::optional<cpp_projection> project_template(const document_analysis& analysis,
                                                const std::string& template_uri,
                                                const projection_settings& settings = {},
-                                               const std::string& header_path = {});
+                                               const std::string& header_path = {},
+                                               const std::set<std::string>& bound_classes = {});
+
+// The classes that a valid template's projection binds to their types, each by its name and by
+// its name qualified with the namespaces around it.
+std::set<std::string> bound_class_names(const document_analysis& analysis, const projection_settings& settings);
+// Whether a "%" line of the template includes a header of the file name ("layout.h" for
+// '% #include "pages/layout.h"').
+bool includes_file_named(const kept_lines& lines, const std::string& file_name);
 
 // The byte offset in the projection's text of a position in it, as clangd counts.
 std::size_t projection_offset(const cpp_projection& projection, std::uint64_t line, std::uint64_t column,

@@ -315,7 +315,15 @@ void language_server::close(const json& params) {
     clangd.send(json{{"method", "textDocument/didClose"},
                      {"params", {{"textDocument", {{"uri", found->second.projection->uri}}}}}});
   }
-  if (documents.erase(uri) > 0) {
+  std::optional<document> closed;
+  if (found != documents.end()) {
+    closed = std::move(found->second);
+    documents.erase(found);
+    // The templates that included its projection read the built header again.
+    closed->projection.reset();
+    project_includers(*closed);
+  }
+  if (closed) {
     send(json{{"method", "textDocument/publishDiagnostics"},
               {"params", {{"uri", uri}, {"diagnostics", json::array()}}}},
          uri);
@@ -418,13 +426,56 @@ void language_server::clangd_started(std::int64_t process_id) {
     doc.projection.reset();
     doc.sent_command = nullptr;
     place_projection(doc);
+  }
+  for (auto& [uri, doc] : documents) {
     project(doc);
   }
 }
 
 void language_server::project(document& doc) {
+  const bool had_projection = doc.projection.has_value();
+  project_alone(doc);
+  if (had_projection || doc.projection) {
+    project_includers(doc);
+  }
+}
+
+void language_server::project_includers(const document& doc) {
+  if (!clangd.reads_open_headers() || doc.header_path.empty()) {
+    return;
+  }
+  // The templates that include this one's header see its projection: they are projected again,
+  // and a projection that stays the same is still sent as a change, which has clangd read the
+  // included projection again.
+  const std::string header_name = std::filesystem::path(doc.header_path).filename().string();
+  for (auto& [uri, other] : documents) {
+    if (&other != &doc && other.projection && includes_file_named(other.analysis->lines(), header_name)) {
+      project_alone(other);
+    }
+  }
+}
+
+std::set<std::string> language_server::classes_bound_elsewhere(const document& doc) const {
+  std::set<std::string> bound;
+  if (!clangd.reads_open_headers()) {
+    return bound;
+  }
+  for (const auto& [uri, other] : documents) {
+    // Another projection stands for its header only in the place of the built one.
+    if (&other == &doc || !other.projection || other.header_path.empty() ||
+        !includes_file_named(doc.analysis->lines(),
+                             std::filesystem::path(other.header_path).filename().string())) {
+      continue;
+    }
+    bound.insert(other.bound_classes.begin(), other.bound_classes.end());
+  }
+  return bound;
+}
+
+void language_server::project_alone(document& doc) {
   if (!clangd.running()) {
     doc.projection.reset();
+    doc.bound_classes.clear();
     return;
   }
   // A projection, its source map and clangd's copy cost many times a template of short
@@ -443,7 +494,9 @@ void language_server::project(document& doc) {
   }
   std::optional<cpp_projection> next =
       too_large ? std::nullopt
-                : project_template(*doc.analysis, doc.uri, projection_settings_, doc.header_path);
+                : project_template(*doc.analysis, doc.uri, projection_settings_, doc.header_path,
+                                   classes_bound_elsewhere(doc));
+  doc.bound_classes = next ? bound_class_names(*doc.analysis, projection_settings_) : std::set<std::string>{};
   if (!next && !doc.cpp_diagnostics.empty()) {
     // While the template has an error there is no C++ to speak of.
     doc.cpp_diagnostics = json::array();

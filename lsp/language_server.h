@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -109,6 +110,8 @@ private:
     nlohmann::json header_command;
     // The command that clangd was last given for the projection.
     nlohmann::json sent_command;
+    // The classes that the projection binds to their types, for the templates that include it.
+    std::set<std::string> bound_classes;
     // clangd's diagnostics of the projection, at their template positions.
     nlohmann::json cpp_diagnostics = nlohmann::json::array();
     // Whether the client was told that the template is too large to be projected.
@@ -145,8 +148,15 @@ private:
   // Reads the document again with the current options and publishes its diagnostics.
   void analyze(document& doc, std::string text);
   void publish(const document& doc);
-  // Opens, changes or closes the document's projection in clangd to follow its text.
+  // Opens, changes or closes the document's projection in clangd to follow its text, and
+  // projects again the templates that include it.
   void project(document& doc);
+  // The same for the document alone.
+  void project_alone(document& doc);
+  // Projects again the open templates that include the document's header.
+  void project_includers(const document& doc);
+  // The classes of other open templates whose projections the document's includes read.
+  std::set<std::string> classes_bound_elsewhere(const document& doc) const;
   // Finds the place of the document's projection and its command from the compile database.
   void place_projection(document& doc);
   // The commands of a compile database, read again when it changed.

@@ -87,6 +87,9 @@ public:
         }
         process.flush();
       }
+      if (server.clangd_restart_wanted()) {
+        continue;
+      }
       if (!process.ended() && !reader.stopped()) {
         return;
       }

@@ -282,7 +282,13 @@ class WithTheRealClangd(ClangdCase):
         self.start()
         self.assertEqual(children(self.server.process.pid), [])
         self.assertEqual(self.server.diagnostics(self.open("page.tpl", PAGE)), [])
-        [first] = wait_until(lambda: children(self.server.process.pid), what="the start of clangd")
+        # A clangd that reads open headers on request is started again with that option at once:
+        # the one to kill is the one that stays.
+        def settled_child():
+            found = children(self.server.process.pid)
+            time.sleep(0.5)
+            return found if found and found == children(self.server.process.pid) else None
+        [first] = wait_until(settled_child, what="the start of clangd")
         os.kill(first, signal.SIGKILL)
         [second] = wait_until(lambda: [pid for pid in children(self.server.process.pid) if pid != first],
                               what="the restart of clangd")
@@ -538,6 +544,26 @@ class CMakeProject(unittest.TestCase):
                         diagnostic["message"])
         self.assertEqual(diagnostic["range"], {"start": {"line": 6, "character": 32},
                                                "end": {"line": 6, "character": 37}})
+
+    def test_an_open_parent_template_is_read_from_its_projection(self):
+        # Unsaved: the open layout binds its data type and declares a struct that its built
+        # header lacks.
+        layout = LAYOUT.replace("% namespace site {\n", "% #include \"model.h\"\n% // tamro: data site::post\n"
+                                "% namespace site {\n% struct layout_note { int size; };\n")
+        layout_uri = self.open("pages/layout.tpl", layout)
+        self.assertEqual(self.settled(layout_uri, 1), [])
+        child = CHILD.replace("% void body() {\n", "% void body() {\n${layout_note{}.size}\n")
+        uri = self.open("pages/noted.tpl", child)
+        self.assertEqual(self.settled(uri, 1), [])
+        self.change(uri, 2, child.replace(".size}", ".sise}"))
+        [diagnostic] = self.clangd_said(uri, 2, lambda d: d)
+        self.assertTrue(diagnostic["message"].startswith("No member named 'sise' in 'site::layout_note'"),
+                        diagnostic["message"])
+        self.assertEqual(diagnostic["range"], {"start": {"line": 6, "character": 16},
+                                               "end": {"line": 6, "character": 20}})
+        # Closed, the layout is its built header again, which declares no such struct.
+        self.server.notify("textDocument/didClose", {"textDocument": {"uri": layout_uri}})
+        self.clangd_said(uri, 2, lambda d: any("layout_note" in each["message"] for each in d))
 
     def test_related_information_in_the_projection_points_into_the_template(self):
         text = textwrap.dedent("""\
