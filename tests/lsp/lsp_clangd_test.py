@@ -139,7 +139,8 @@ class ClangdCase(unittest.TestCase):
         self.assertEqual(diagnostic["source"], "tamro2cpp")
         self.assertEqual(diagnostic["range"]["start"]["line"], 3)
         page = self.open("page.tpl", PAGE)
-        self.assertEqual(self.server.diagnostics(page), [])
+        # No template error; clangd may have its say on the C++ (the page names no data type).
+        self.assertEqual([d for d in self.server.diagnostics(page) if d["source"] != "clangd"], [])
         symbols = self.server.request("textDocument/documentSymbol", {"textDocument": {"uri": page}})
         self.assertEqual(symbols["result"][0]["name"], "page")
         hover = self.server.request("textDocument/hover",
