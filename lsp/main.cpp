@@ -263,6 +263,12 @@ int main(int argc, char** argv) {
           << "  tamro.html              read the text as HTML, as tamro2cpp --html (default false)\n"
           << "  tamro.clangd.path       the clangd to run for the C++ in templates, initialization\n"
           << "                          options only; empty turns the C++ features off (default clangd)\n"
+          << "  tamro.compileCommandsDir  the folder of compile_commands.json for clangd (default: searched\n"
+          << "                          from each template's folder upwards, also in build/ folders)\n"
+          << "  tamro.dataTypes         an object of class names and their data types, for the classes\n"
+          << "                          whose template names none\n"
+          << "  tamro.serializer        the serializer type of templates that name none (default\n"
+          << "                          tamro::html_serializer<tamro::in_place_string>)\n"
           << std::flush;
       return 0;
     }
