@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <system_error>
 
 #include <nlohmann/json.hpp>
@@ -207,38 +208,44 @@ std::optional<built_header> find_built_header(const fs::path& template_path, con
     bool on_disk;
     std::size_t source_depth;
   };
-  std::vector<candidate> candidates;
+  // Each include folder once, with the first command that names it: the commands of a target
+  // share their folders.
+  std::vector<std::pair<fs::path, const compile_command*>> folders;
+  std::set<fs::path> seen;
   for (const compile_command& command : commands) {
-    for (const fs::path& folder : include_folders(command)) {
-      if (!lies_in(folder, build_folder) || folder == build_folder) {
+    for (fs::path& folder : include_folders(command)) {
+      if (lies_in(folder, build_folder) && folder != build_folder && seen.insert(folder).second) {
+        folders.emplace_back(std::move(folder), &command);
+      }
+    }
+  }
+  std::vector<candidate> candidates;
+  for (const auto& [folder, command] : folders) {
+    const fs::path owner = folder.parent_path();
+    if (owner.filename() == "tamro2cpp" && top) {
+      // The default output folder: BUILD/SUB/tamro2cpp/TARGET for the templates of SOURCE/SUB.
+      const fs::path source_folder =
+          (*top / owner.parent_path().lexically_relative(build_folder)).lexically_normal();
+      if (lies_in(source, source_folder)) {
+        const fs::path relative = source.lexically_relative(source_folder);
+        const fs::path header = folder / relative.parent_path() / stem_header;
+        candidates.push_back({header, command, is_file(header), depth(source_folder)});
         continue;
       }
-      const fs::path owner = folder.parent_path();
-      if (owner.filename() == "tamro2cpp" && top) {
-        // The default output folder: BUILD/SUB/tamro2cpp/TARGET for the templates of SOURCE/SUB.
-        const fs::path source_folder =
-            (*top / owner.parent_path().lexically_relative(build_folder)).lexically_normal();
-        if (lies_in(source, source_folder)) {
-          const fs::path relative = source.lexically_relative(source_folder);
-          const fs::path header = folder / relative.parent_path() / stem_header;
-          candidates.push_back({header, &command, is_file(header), depth(source_folder)});
-          continue;
-        }
+    }
+    // Any other folder holds the header when one of its name is there and was written for
+    // the template (a template outside its target's source folder keeps only its name).
+    fs::path relative = stem_header;
+    for (auto part = source.parent_path(); depth(relative) <= 4; part = part.parent_path()) {
+      const fs::path header = folder / relative;
+      if (is_file(header) && written_for(header, source)) {
+        candidates.push_back({header, command, true, 0});
+        break;
       }
-      // Any other folder holds the header when one of its name is there and was written for
-      // the template (a template outside its target's source folder keeps only its name).
-      fs::path relative = stem_header;
-      for (auto part = source.parent_path(); depth(relative) <= 4; part = part.parent_path()) {
-        const fs::path header = folder / relative;
-        if (is_file(header) && written_for(header, source)) {
-          candidates.push_back({header, &command, true, 0});
-          break;
-        }
-        if (part == part.parent_path() || part.filename().empty()) {
-          break;
-        }
-        relative = part.filename() / relative;
+      if (part == part.parent_path() || part.filename().empty()) {
+        break;
       }
+      relative = part.filename() / relative;
     }
   }
   if (candidates.empty()) {
