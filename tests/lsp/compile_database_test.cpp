@@ -19,6 +19,9 @@ namespace fs = std::filesystem;
 class CompileDatabase : public ::testing::Test {
 protected:
   void SetUp() override {
+#ifdef _WIN32
+    GTEST_SKIP() << "clangd, and with it the compile database, is used on POSIX systems only";
+#endif
     std::random_device random;
     root =
         fs::weakly_canonical(fs::temp_directory_path()) / ("tamro2cpp-database-" + std::to_string(random()));

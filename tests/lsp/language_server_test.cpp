@@ -2,6 +2,8 @@
 // and the output queue that a slow client leaves full.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <nlohmann/json.hpp>
 
 #include "lsp/framing.h"
@@ -222,7 +224,9 @@ TEST_F(LanguageServer, TheProjectionSettingsShapeWhatClangdIsGiven) {
                          {"initializationOptions",
                           {{"tamro", {{"serializer", "out::html"}, {"compileCommandsDir", "db"}}}}}});
   const auto arguments = [&] { return server.clangd_arguments(); };
-  EXPECT_EQ(arguments().back(), "--compile-commands-dir=/w/db");
+  // A relative folder is the workspace's.
+  EXPECT_EQ(arguments().back(),
+            "--compile-commands-dir=" + (std::filesystem::path(file_path_of("file:///w")) / "db").string());
   open("% namespace site {\n$class page\n$endclass\n% }\n", "file:///w/page.tpl");
   server.clangd_started(1);
   server.take_clangd_frame({frame_event::kind::message, R"({"jsonrpc":"2.0","id":1,"result":{}})"});
@@ -254,9 +258,10 @@ TEST_F(LanguageServer, TheProjectionSettingsShapeWhatClangdIsGiven) {
   notify("workspace/didChangeConfiguration", {{"settings", {{"tamro", {{"serializer", "out::html"}}}}}});
   EXPECT_TRUE(sent().empty());
   EXPECT_FALSE(server.clangd_restart_wanted());
-  notify("workspace/didChangeConfiguration", {{"settings", {{"tamro.compileCommandsDir", "/elsewhere"}}}});
+  const std::string elsewhere = std::filesystem::path("/elsewhere").lexically_normal().string();
+  notify("workspace/didChangeConfiguration", {{"settings", {{"tamro.compileCommandsDir", elsewhere}}}});
   EXPECT_TRUE(server.clangd_restart_wanted());
-  EXPECT_EQ(arguments().back(), "--compile-commands-dir=/elsewhere");
+  EXPECT_EQ(arguments().back(), "--compile-commands-dir=" + elsewhere);
   server.clangd_stopped();
   EXPECT_FALSE(server.clangd_restart_wanted());
   EXPECT_EQ(server.clangd_to_start(), "clangd");
