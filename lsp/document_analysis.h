@@ -118,11 +118,11 @@ public:
   std::vector<class_definition> classes() const;
   // The class name under a byte column of a line, in a parent clause or a member directive.
   std::optional<class_reference> reference_at(std::size_t line, std::size_t column) const;
+  // The namespace in effect at each line read, from namespace heads in C++ lines.
+  std::vector<std::string> namespaces() const;
 
 private:
   void read();
-  // The namespace in effect at each line read, from namespace heads in C++ lines.
-  std::vector<std::string> namespaces() const;
 
   std::string text_;
   line_index index;

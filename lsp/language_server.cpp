@@ -190,6 +190,9 @@ json language_server::initialize(const json& params) {
   if (formats.is_array() && !formats.empty()) {
     markdown_hover = std::find(formats.begin(), formats.end(), "markdown") != formats.end();
   }
+  snippet_completion =
+      member(member(member(member(capabilities, "textDocument"), "completion"), "completionItem"),
+             "snippetSupport") == true;
   const json& workspace_folders = member(params, "workspaceFolders");
   if (workspace_folders.is_array()) {
     for (const json& folder : workspace_folders) {

@@ -26,6 +26,7 @@
 
 #include "lsp/clangd_link.h"
 #include "lsp/compile_database.h"
+#include "lsp/completion_context.h"
 #include "lsp/cpp_projection.h"
 #include "lsp/document_analysis.h"
 #include "lsp/framing.h"
@@ -123,6 +124,8 @@ private:
     std::uintmax_t size = 0;
     std::vector<nlohmann::json> locations;
     std::vector<class_definition> classes;
+    // The parent and the member functions of each class, for completion.
+    std::vector<class_outline> outlines;
   };
 
   void handle_parsed(nlohmann::json& message);
@@ -188,6 +191,8 @@ private:
   bool client_reading = true;
   position_encoding encoding = position_encoding::utf16;
   bool markdown_hover = true;
+  // Whether completion items may insert snippets.
+  bool snippet_completion = false;
   translation_options options_ = editor_options();
   std::map<std::string, document> documents;
   std::vector<std::string> folders;

@@ -58,7 +58,7 @@ void language_server::scan_workspace() {
       continue;
     }
     const document_analysis analysis(std::move(*content), file.path, options_);
-    scanned_file entry{file.modified, file.size, {}, analysis.classes()};
+    scanned_file entry{file.modified, file.size, {}, analysis.classes(), class_outlines(analysis)};
     const std::string uri = file_uri_of(file.path);
     for (const class_definition& definition : entry.classes) {
       entry.locations.push_back(

@@ -561,6 +561,40 @@ class Features(ServerCase):
         self.assertEqual(member["selectionRange"], {"start": {"line": 1, "character": 18}, "end": {"line": 1, "character": 22}})
 
 
+class Completion(ServerCase):
+    """The server's own completion, which answers with the C++ features off."""
+    PAGE = "% namespace site {\n$class page : frame\n% void render() {\n$call{parent.\n% }\n$endclass\n% }\n"
+    FRAME = "% namespace site {\n$class frame\n% void head() {\n% }\n% void content() {\n% }\n$endclass\n% }\n"
+
+    def labels(self, uri, line, character, trigger=None):
+        params = {"textDocument": {"uri": uri}, "position": {"line": line, "character": character}}
+        if trigger:
+            params["context"] = {"triggerKind": 2, "triggerCharacter": trigger}
+        result = self.server.request("textDocument/completion", params)["result"]
+        self.assertFalse(result["isIncomplete"])
+        return [item["label"] for item in result["items"]]
+
+    def test_directives_commands_classes_and_functions_without_clangd(self):
+        with open(os.path.join(self.folder, "frame.tpl"), "w") as out:
+            out.write(self.FRAME)
+        response = self.server.initialize(root=self.folder, options={"tamro": {"clangd": {"path": ""}}})
+        self.assertEqual(response["result"]["capabilities"]["completionProvider"]["triggerCharacters"], ["$", "."])
+        uri = self.open("page.tpl", self.PAGE)
+        # The template has an error on the line being typed; the parent comes from a file of the workspace.
+        self.assertEqual(len(self.server.diagnostics(uri)), 1)
+        self.assertEqual(self.labels(uri, 3, len("$call{parent."), "."), ["head", "content"])
+        self.assertEqual(self.labels(uri, 3, len("$"), "$"), ["${", "$raw{", "$call{", "$$", "$%", "$|"])
+        self.assertEqual(self.labels(uri, 1, len("$class page : fr")), ["frame"])
+        self.assertEqual(self.labels(uri, 0, len("% namespace site.")), [])
+        # Past the error the state is not known: anything that may begin a line. Fixed, only what fits.
+        self.assertEqual(len(self.labels(uri, 5, len("$end"))), 9)
+        self.server.notify("textDocument/didChange", {"textDocument": {"uri": uri, "version": 2},
+                                                      "contentChanges": [{"text": self.PAGE.replace("$call{parent.", "")}]})
+        self.assertEqual(self.server.diagnostics(uri), [])
+        self.assertEqual(self.labels(uri, 5, len("$end")), ["$member", "$endclass"])
+        self.assertEqual(self.labels(uri, 7, 0), ["$class"])
+
+
 def main():
     global SERVER, TOOL
     SERVER, TOOL = sys.argv[1], sys.argv[2]
