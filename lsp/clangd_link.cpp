@@ -20,7 +20,8 @@ int major_version(const json& result) {
     return 0;
   }
   int major = 0;
-  for (std::size_t i = at + 8; i < version.size() && version[i] >= '0' && version[i] <= '9' && major < 1000; ++i) {
+  for (std::size_t i = at + 8; i < version.size() && version[i] >= '0' && version[i] <= '9' && major < 1000;
+       ++i) {
     major = major * 10 + (version[i] - '0');
   }
   return major;

@@ -107,7 +107,8 @@ std::optional<cpp_projection> project_template(const document_analysis& analysis
   return projection;
 }
 
-std::set<std::string> bound_class_names(const document_analysis& analysis, const projection_settings& settings) {
+std::set<std::string> bound_class_names(const document_analysis& analysis,
+                                        const projection_settings& settings) {
   std::set<std::string> names;
   if (analysis.problem()) {
     return names;

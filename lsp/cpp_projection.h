@@ -88,7 +88,8 @@ std::optional<cpp_projection> project_template(const document_analysis& analysis
 
 // The classes that a valid template's projection binds to their types, each by its name and by
 // its name qualified with the namespaces around it.
-std::set<std::string> bound_class_names(const document_analysis& analysis, const projection_settings& settings);
+std::set<std::string> bound_class_names(const document_analysis& analysis,
+                                        const projection_settings& settings);
 // Whether a "%" line of the template includes a header of the file name ("layout.h" for
 // '% #include "pages/layout.h"').
 bool includes_file_named(const kept_lines& lines, const std::string& file_name);

@@ -495,10 +495,10 @@ void language_server::project_alone(document& doc) {
           {"message", "C++ features are off for " + doc.uri +
                           ": the template is larger than 1 MiB; the template features work as before"}}}});
   }
-  std::optional<cpp_projection> next =
-      too_large ? std::nullopt
-                : project_template(*doc.analysis, doc.uri, projection_settings_, doc.header_path,
-                                   classes_bound_elsewhere(doc));
+  std::optional<cpp_projection> next = too_large
+                                           ? std::nullopt
+                                           : project_template(*doc.analysis, doc.uri, projection_settings_,
+                                                              doc.header_path, classes_bound_elsewhere(doc));
   doc.bound_classes = next ? bound_class_names(*doc.analysis, projection_settings_) : std::set<std::string>{};
   if (!next && !doc.cpp_diagnostics.empty()) {
     // While the template has an error there is no C++ to speak of.
