@@ -34,6 +34,8 @@ FAKE_CLANGD = textwrap.dedent("""\
     #!%(python)s
     import json, sys
     log = open(%(log)r, "a")
+    with open(%(log)r + ".arguments", "a") as arguments:
+        arguments.write(json.dumps(sys.argv[1:]) + "\\n")
     def send(message):
         body = json.dumps(message).encode()
         sys.stdout.buffer.write(b"Content-Length: %%d\\r\\n\\r\\n" %% len(body) + body)
@@ -258,6 +260,23 @@ class WithAClangdOfTheTest(ClangdCase):
         self.assertIn("_serialize.escape(title);", changed)
         self.assertEqual(changed.replace("title", "name"), text)
         self.assertEqual([m["params"]["textDocument"]["uri"] for m in self.logged(8)[4:]], [header] * 4)
+
+    def test_a_new_compile_database_folder_starts_clangd_again_with_it(self):
+        self.start({"clangd": {"path": self.fake_clangd()}, "compileCommandsDir": "db"})
+        self.assertEqual(self.server.diagnostics(self.open("page.tpl", PAGE)), [])
+        self.logged(3)
+        self.server.notify("workspace/didChangeConfiguration",
+                           {"settings": {"tamro": {"compileCommandsDir": "/elsewhere"}}})
+        self.server.diagnostics(uri_of(os.path.join(self.folder, "page.tpl")))
+        # The second clangd is given the document again after its handshake.
+        # Each clangd gets the handshake, the document and the answer to its question.
+        opened = [m for m in self.logged(8) if m.get("method") == "textDocument/didOpen"][1:]
+        self.assertEqual(opened[0]["params"]["textDocument"]["uri"], uri_of(os.path.join(self.folder, "page.tpl.h")))
+        with open(self.log + ".arguments") as lines:
+            starts = [json.loads(line) for line in lines]
+        self.assertEqual([[word for word in start if word.startswith("--compile-commands-dir")] for start in starts],
+                         [["--compile-commands-dir=" + os.path.join(self.folder, "db")],
+                          ["--compile-commands-dir=/elsewhere"]])
 
     def test_a_template_larger_than_a_mebibyte_is_not_projected_and_says_so_once(self):
         self.start({"clangd": {"path": self.fake_clangd()}})
