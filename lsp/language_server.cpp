@@ -625,8 +625,12 @@ void language_server::take_cpp_diagnostics(const json& params) {
 std::optional<json> language_server::template_range_json(const document& doc, const json& range) const {
   const json& start = member(range, "start");
   const json& end = member(range, "end");
-  if (!member(start, "line").is_number_unsigned() || !member(end, "line").is_number_unsigned()) {
-    return std::nullopt;
+  // What clangd sends is read with care: a range without whole positions is left out.
+  for (const json* position : {&start, &end}) {
+    if (!member(*position, "line").is_number_unsigned() ||
+        !member(*position, "character").is_number_unsigned()) {
+      return std::nullopt;
+    }
   }
   const cpp_projection& projection = *doc.projection;
   const position_encoding theirs =
