@@ -499,7 +499,10 @@ void language_server::project_alone(document& doc) {
                                            ? std::nullopt
                                            : project_template(*doc.analysis, doc.uri, projection_settings_,
                                                               doc.header_path, classes_bound_elsewhere(doc));
-  doc.bound_classes = next ? bound_class_names(*doc.analysis, projection_settings_) : std::set<std::string>{};
+  // Only a clangd that reads open headers sees this projection from the templates that include it.
+  doc.bound_classes = next && clangd.reads_open_headers()
+                          ? bound_class_names(*doc.analysis, projection_settings_)
+                          : std::set<std::string>{};
   if (!next && !doc.cpp_diagnostics.empty()) {
     // While the template has an error there is no C++ to speak of.
     doc.cpp_diagnostics = json::array();
