@@ -60,6 +60,13 @@ struct source_map {
   // The place in the template that the header byte at the offset came from; nothing for
   // the bytes that no line produced (the prologue, the last line end).
   std::optional<place> locate(std::uint64_t offset) const;
+  // The other way: the header offset of a place inside code copied from template line n (from
+  // 1), its column counted in bytes; the end of a piece counts as inside it, as a cursor after
+  // the last character is. Nothing for a place outside copied code.
+  std::optional<std::uint64_t> offset_of(std::uint64_t line, std::size_t column) const;
+  // The piece that holds the header bytes [begin, end) whole, an empty range at its end included;
+  // null when the range is not inside one piece.
+  const copied_piece* piece_of(std::uint64_t begin, std::uint64_t end) const;
 };
 
 // The template to translate: bytes in memory, or an open file.

@@ -136,4 +136,42 @@ std::optional<source_map::place> source_map::locate(std::uint64_t offset) const 
   return std::nullopt;
 }
 
+std::optional<std::uint64_t> source_map::offset_of(std::uint64_t line, std::size_t column) const {
+  if (line == 0 || line > lines.size()) {
+    return std::nullopt;
+  }
+  // The pieces of a line lie among the header bytes that the line produced, in header order.
+  const line_range& range = lines[line - 1];
+  auto piece = std::lower_bound(pieces.begin(), pieces.end(), range.begin,
+                                [](const copied_piece& p, std::uint64_t at) { return p.header_offset < at; });
+  std::optional<std::uint64_t> at_end;
+  for (; piece != pieces.end() && piece->header_offset < range.end; ++piece) {
+    if (piece->line != line || column < piece->column || column > piece->column + piece->size) {
+      continue;
+    }
+    const std::uint64_t offset = piece->header_offset + (column - piece->column);
+    if (column < piece->column + piece->size) {
+      return offset;
+    }
+    // The end of one piece may be the start of the next, which then holds the place.
+    at_end = offset;
+  }
+  return at_end;
+}
+
+const source_map::copied_piece* source_map::piece_of(std::uint64_t begin, std::uint64_t end) const {
+  if (end < begin) {
+    return nullptr;
+  }
+  // The last piece that begins at or before the range.
+  const auto after =
+      std::upper_bound(pieces.begin(), pieces.end(), begin,
+                       [](std::uint64_t at, const copied_piece& p) { return at < p.header_offset; });
+  if (after == pieces.begin()) {
+    return nullptr;
+  }
+  const copied_piece& p = *std::prev(after);
+  return end <= p.header_offset + p.size ? &p : nullptr;
+}
+
 } // namespace tamro

@@ -102,7 +102,9 @@ void clangd_link::started(const json& root_uri, std::int64_t process_id, const j
                             {"capabilities",
                              {{"textDocument",
                                {{"publishDiagnostics", {{"relatedInformation", true}}},
-                                {"hover", {{"contentFormat", {"markdown", "plaintext"}}}}}},
+                                {"hover",
+                                 {{"contentFormat", markdown_hover ? json{"markdown", "plaintext"}
+                                                                   : json::array({"plaintext"})}}}}},
                               {"general", {{"positionEncodings", {"utf-8", "utf-16"}}}},
                               // clangd's older name for the same choice.
                               {"offsetEncoding", {"utf-8", "utf-16"}}}}}}}
@@ -182,6 +184,12 @@ void clangd_link::send(json message) {
   }
   message["jsonrpc"] = "2.0";
   (ready_ ? outgoing : held).push_back(message.dump());
+}
+
+std::int64_t clangd_link::request(const std::string& method, json params) {
+  const std::int64_t id = next_id++;
+  send(json{{"id", id}, {"method", method}, {"params", std::move(params)}});
+  return id;
 }
 
 std::vector<std::string> clangd_link::take_outgoing() { return std::exchange(outgoing, {}); }

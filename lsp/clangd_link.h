@@ -11,6 +11,7 @@
 //   link.receive(answer);            // the answer: initialized goes next
 //   link.ended("exited with status 1", now);   // restarted at most three times a minute
 //   link.take_notice()               -> "C++ features are off: ..." once
+//   link.request("textDocument/hover", params)   -> the id of clangd's answer
 #pragma once
 
 #include <chrono>
@@ -60,6 +61,11 @@ public:
   void receive(const nlohmann::json& message);
   // Queues a message for clangd, held until the handshake is done.
   void send(nlohmann::json message);
+  // Queues a request for clangd and gives its id, which clangd's answer carries; the answers
+  // are the caller's to take from the messages (receive ignores them).
+  std::int64_t request(const std::string& method, nlohmann::json params);
+  // The hover contents that the client reads, asked of clangd at its start: Markdown or plain text.
+  void set_markdown_hover(bool markdown) { markdown_hover = markdown; }
 
   bool running() const { return running_; }
   // Whether clangd reads the documents open in it for the headers they are included as, rather
@@ -86,6 +92,7 @@ private:
   bool running_ = false;
   bool ready_ = false;
   bool utf8_positions_ = false;
+  bool markdown_hover = true;
   // Why the features are off, when they are.
   std::optional<std::string> off_reason;
   std::optional<std::string> notice;

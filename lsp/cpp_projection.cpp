@@ -42,6 +42,12 @@ std::optional<std::string> named_type(std::string_view code, std::string_view ke
   return std::string(code);
 }
 
+// The line of the text that starts at the offset, without its "\n".
+std::string_view line_at(const cpp_projection& projection, std::size_t start) {
+  const std::string_view rest = std::string_view(projection.text).substr(start);
+  return rest.substr(0, rest.find('\n'));
+}
+
 } // namespace
 
 editor_projection projection_types(const kept_lines& lines, const projection_settings& settings) {
@@ -104,6 +110,11 @@ std::optional<cpp_projection> project_template(const document_analysis& analysis
     return std::nullopt;
   }
   projection.text = text.str();
+  projection.line_starts.push_back(0);
+  for (std::size_t at = projection.text.find('\n'); at != std::string::npos;
+       at = projection.text.find('\n', at + 1)) {
+    projection.line_starts.push_back(at + 1);
+  }
   return projection;
 }
 
@@ -158,13 +169,40 @@ bool includes_file_named(const kept_lines& lines, const std::string& file_name) 
 
 std::size_t projection_offset(const cpp_projection& projection, std::uint64_t line, std::uint64_t column,
                               position_encoding encoding) {
-  const line_index lines(projection.text);
-  if (line >= lines.size()) {
+  if (line >= projection.line_starts.size()) {
     return projection.text.size();
   }
-  const std::string_view text = lines.line(static_cast<std::size_t>(line));
-  return static_cast<std::size_t>(text.data() - projection.text.data()) +
-         byte_offset_of(text, column, encoding);
+  const std::size_t start = projection.line_starts[static_cast<std::size_t>(line)];
+  return start + byte_offset_of(line_at(projection, start), column, encoding);
+}
+
+std::optional<projection_position> projection_position_of(const cpp_projection& projection, std::size_t line,
+                                                          std::size_t column, position_encoding encoding) {
+  const std::optional<std::uint64_t> found = projection.map.offset_of(line + 1, column);
+  if (!found || projection.line_starts.empty()) {
+    return std::nullopt;
+  }
+  const std::size_t offset = projection.prefix_size + static_cast<std::size_t>(*found);
+  const auto next = std::upper_bound(projection.line_starts.begin(), projection.line_starts.end(), offset);
+  const std::size_t start = *std::prev(next);
+  return projection_position{static_cast<std::size_t>(next - projection.line_starts.begin()) - 1,
+                             column_of(line_at(projection, start), offset - start, encoding)};
+}
+
+std::optional<line_span> template_span_of(const cpp_projection& projection, std::size_t begin,
+                                          std::size_t end) {
+  if (begin < projection.prefix_size || end < begin) {
+    return std::nullopt;
+  }
+  const source_map::copied_piece* piece =
+      projection.map.piece_of(begin - projection.prefix_size, end - projection.prefix_size);
+  if (!piece) {
+    return std::nullopt;
+  }
+  const auto column = [&](std::size_t offset) {
+    return piece->column + static_cast<std::size_t>(offset - projection.prefix_size - piece->header_offset);
+  };
+  return line_span{static_cast<std::size_t>(piece->line - 1), column(begin), column(end)};
 }
 
 template_range template_range_of(const cpp_projection& projection, std::size_t begin, std::size_t end) {

@@ -58,6 +58,14 @@ struct cpp_projection {
   std::size_t prefix_size = 0;
   // Offsets into the projection, which starts prefix_size bytes into the text.
   source_map map;
+  // Where the text's lines start, so that a position as clangd counts it costs no pass over the text.
+  std::vector<std::size_t> line_starts;
+};
+
+// A position in a projection's text, its column in clangd's units.
+struct projection_position {
+  std::size_t line = 0;
+  std::uint32_t character = 0;
 };
 
 // Where a range of a projection's text lies in its template: an exact byte range of one
@@ -97,6 +105,15 @@ bool includes_file_named(const kept_lines& lines, const std::string& file_name);
 // The byte offset in the projection's text of a position in it, as clangd counts.
 std::size_t projection_offset(const cpp_projection& projection, std::uint64_t line, std::uint64_t column,
                               position_encoding encoding);
+// The position in the projection of a template place (line from 0, byte column) inside code
+// copied from the template; nothing for a place outside it.
+std::optional<projection_position> projection_position_of(const cpp_projection& projection, std::size_t line,
+                                                          std::size_t column, position_encoding encoding);
+// The template place (line from 0, byte columns) of the text's bytes [begin, end) when they lie
+// inside one piece of copied code; nothing for a range that touches generated code. An edit that
+// clangd offers goes to the template only this way.
+std::optional<line_span> template_span_of(const cpp_projection& projection, std::size_t begin,
+                                          std::size_t end);
 // The template range of the text's bytes [begin, end); the first line for the bytes that no
 // template line produced (the prefix, the prologue, the epilogue).
 template_range template_range_of(const cpp_projection& projection, std::size_t begin, std::size_t end);

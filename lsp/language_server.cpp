@@ -136,12 +136,25 @@ void language_server::request(const json& id, const std::string& method, const j
     } else if (method == "textDocument/foldingRange") {
       reply(id, folding_ranges(params));
     } else if (method == "textDocument/definition") {
-      reply(id, definition(params));
+      // A class name of a parent clause or a member directive is the server's to answer: it
+      // knows the templates of the workspace, clangd only the headers it was given, and clangd
+      // answers a name it cannot resolve with a textual guess.
+      json own = definition(params);
+      if (own.is_null()) {
+        answer_with_clangd(id, method, params, std::move(own));
+      } else {
+        reply(id, std::move(own));
+      }
     } else if (method == "textDocument/hover") {
-      reply(id, hover(params));
+      answer_with_clangd(id, method, params, cpp_hover(params));
     } else if (method == "textDocument/completion") {
-      reply(id, json{{"isIncomplete", false},
-                     {"items", template_completion(find_document(params), member(params, "position"))}});
+      answer_with_clangd(
+          id, method, params,
+          json{{"isIncomplete", false},
+               {"items", template_completion(find_document(params), member(params, "position"))}});
+    } else if (method == "textDocument/signatureHelp") {
+      find_document(params);
+      answer_with_clangd(id, method, params, nullptr);
     } else {
       reply_error(id, error_code::method_not_found, "Unknown method: " + method);
     }
@@ -173,8 +186,10 @@ void language_server::notification(const std::string& method, const json& params
       configure(member(params, "settings"));
     } else if (method == "workspace/didChangeWorkspaceFolders") {
       change_folders(params);
+    } else if (method == "$/cancelRequest") {
+      cancel(params);
     }
-    // Every other notification, "initialized" and "$/cancelRequest" among them, needs nothing.
+    // Every other notification, "initialized" among them, needs nothing.
   } catch (const invalid_params&) {
   } catch (const json::exception&) {
   }
@@ -190,6 +205,7 @@ json language_server::initialize(const json& params) {
   if (formats.is_array() && !formats.empty()) {
     markdown_hover = std::find(formats.begin(), formats.end(), "markdown") != formats.end();
   }
+  clangd.set_markdown_hover(markdown_hover);
   snippet_completion =
       member(member(member(member(capabilities, "textDocument"), "completion"), "completionItem"),
              "snippetSupport") == true;
@@ -222,6 +238,7 @@ json language_server::initialize(const json& params) {
                 {"definitionProvider", true},
                 {"hoverProvider", true},
                 {"completionProvider", {{"triggerCharacters", {"$", "."}}}},
+                {"signatureHelpProvider", {{"triggerCharacters", {"(", ","}}}},
                 {"workspace", {{"workspaceFolders", {{"supported", true}, {"changeNotifications", true}}}}}}},
               {"serverInfo", {{"name", "tamro2cpp-lsp"}, {"version", TAMRO2CPP_VERSION}}}};
 }
@@ -562,6 +579,7 @@ void language_server::clangd_not_started(const std::string& reason) {
 void language_server::clangd_ended(const std::string& description,
                                    std::chrono::steady_clock::time_point now) {
   clangd.ended(description, now);
+  answer_pending();
   report_clangd();
 }
 
@@ -576,6 +594,17 @@ void language_server::take_clangd_frame(const frame_event& event) {
   if (member(message, "method") == "textDocument/publishDiagnostics") {
     take_cpp_diagnostics(member(message, "params"));
     return;
+  }
+  // An answer to a request passed on for the client.
+  const json& id = member(message, "id");
+  if (!message.contains("method") && id.is_number_integer()) {
+    const auto found = pending.find(id.get<std::int64_t>());
+    if (found != pending.end()) {
+      const pending_request request = std::move(found->second);
+      pending.erase(found);
+      take_clangd_answer(request, message);
+      return;
+    }
   }
   clangd.receive(message);
 }

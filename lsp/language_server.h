@@ -96,6 +96,14 @@ public:
   void clangd_ended(const std::string& description, std::chrono::steady_clock::time_point now);
   void take_clangd_frame(const frame_event& event);
   std::vector<std::string> take_clangd_output() { return clangd.take_outgoing(); }
+  // How long a request passed on to clangd waits for its answer before the client gets the
+  // server's own answer.
+  static constexpr std::chrono::seconds clangd_answer_timeout{15};
+  // When the oldest request passed on to clangd is due, if any is pending.
+  std::optional<std::chrono::steady_clock::time_point> clangd_deadline() const;
+  // Answers the requests that clangd has not answered in time with the own answers, and
+  // cancels them in clangd.
+  void expire_clangd_requests(std::chrono::steady_clock::time_point now);
 
 private:
   struct document {
@@ -117,6 +125,19 @@ private:
     nlohmann::json cpp_diagnostics = nlohmann::json::array();
     // Whether the client was told that the template is too large to be projected.
     bool told_too_large = false;
+  };
+  // A client's request that clangd answers too, remembered until its answer comes.
+  struct pending_request {
+    nlohmann::json client_id;
+    std::string method;
+    // The template's URI and the text of its projection that clangd was asked about.
+    std::string uri;
+    std::int64_t version = 0;
+    std::int64_t projection_version = 0;
+    // The server's own answer, which clangd's answer joins; all the client gets when clangd
+    // gives none.
+    nlohmann::json own;
+    std::chrono::steady_clock::time_point sent;
   };
   // The classes of a template file of the workspace that is not open.
   struct scanned_file {
@@ -147,6 +168,30 @@ private:
   // The server's own completion items at the position, which need no clangd: directives and
   // commands, class names and member function names.
   nlohmann::json template_completion(const document& doc, const nlohmann::json& position);
+
+  // The C++ requests (cpp_requests.cpp). A request at a place inside C++ copied from the
+  // template goes to clangd, at the place's position in the projection, and is answered when
+  // clangd answers; otherwise, and whenever clangd gives no answer, with the own answer.
+  void answer_with_clangd(const nlohmann::json& id, const std::string& method, const nlohmann::json& params,
+                          nlohmann::json own);
+  void take_clangd_answer(const pending_request& request, const nlohmann::json& message);
+  // The own answer joined with clangd's result, mapped to the template.
+  nlohmann::json joined_answer(const pending_request& request, const document& doc,
+                               const nlohmann::json& result);
+  nlohmann::json joined_completion(const document& doc, nlohmann::json own, const nlohmann::json& result);
+  nlohmann::json joined_hover(const document& doc, nlohmann::json own, const nlohmann::json& result);
+  nlohmann::json joined_definition(nlohmann::json own, const nlohmann::json& result);
+  // A range of clangd's in a projection, as a range of the template when it lies inside one
+  // piece of copied code.
+  std::optional<nlohmann::json> template_range_of_edit(const document& doc,
+                                                       const nlohmann::json& range) const;
+  // The own hover, with a word on how to name the data type when the position is on data and
+  // the class has none bound.
+  nlohmann::json cpp_hover(const nlohmann::json& params);
+  // Answers every pending request with its own answer: clangd has ended.
+  void answer_pending();
+  // The client's $/cancelRequest, passed on to clangd for a pending request.
+  void cancel(const nlohmann::json& params);
 
   // Reads the document again with the current options and publishes its diagnostics.
   void analyze(document& doc, std::string text);
@@ -206,6 +251,10 @@ private:
     std::vector<compile_command> commands;
   };
   std::map<std::string, read_database> databases;
+  // The requests that clangd has yet to answer, by clangd's id; at most most_pending, past
+  // which requests get the own answer at once.
+  std::map<std::int64_t, pending_request> pending;
+  static constexpr std::size_t most_pending = 64;
 };
 
 } // namespace tamro::lsp

@@ -179,8 +179,15 @@ int serve(const server_options& options) {
       }
       timeout = std::chrono::ceil<std::chrono::milliseconds>(options.client_read_timeout - idle);
     }
+    // A request that clangd leaves unanswered is answered by the server once it is due.
+    if (const auto due = server.clangd_deadline()) {
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+          std::max(*due - steady_clock::now(), steady_clock::duration::zero()));
+      timeout = timeout ? std::min(*timeout, left) : left;
+    }
     channel.wait(output_open && !queue.empty(), timeout, clangd.descriptors());
     clangd.serve(server);
+    server.expire_clangd_requests(steady_clock::now());
     hand_on();
     if (output_open && !channel.write(queue)) {
       output_open = false;

@@ -175,5 +175,117 @@ TEST(CppProjection, MapsRangesOfItsTextToTheTemplate) {
   EXPECT_EQ(projection_offset(*projection, line, titel - line_start, position_encoding::utf8), titel);
 }
 
+// The byte offset in the projection's text of a position that projection_position_of gave.
+std::size_t offset_of(const cpp_projection& projection, const projection_position& position) {
+  return projection_offset(projection, position.line, position.character, position_encoding::utf8);
+}
+
+TEST(CppProjection, MapsPlacesInCopiedCodeToPositionsOfItsText) {
+  const std::string text = "$class page\n"                                                // 0
+                           "$member banner head\n"                                        // 1
+                           "%   void render(int n) {\n"                                   // 2
+                           "<li>${data.titel} ${n}$raw{n + 1}$call{head.render()}</li>\n" // 3
+                           "% }\n"                                                        // 4
+                           "$endclass\n";
+  const document_analysis analysis(text, "/w/page.tpl", editor_options());
+  const std::optional<cpp_projection> projection = project_template(analysis, "file:///w/page.tpl");
+  ASSERT_TRUE(projection);
+  struct row {
+    const char* name;
+    std::size_t line;
+    std::size_t column;
+    // The projection's text from the mapped place on, as far as it must match; null for no place.
+    const char* there;
+  };
+  const row rows[] = {
+      {"the start of an expression", 3, 6, "data.titel)"},
+      {"inside an expression", 3, 11, "titel)"},
+      {"the end of an expression, where a cursor after it stands", 3, 16, ")"},
+      {"a short expression", 3, 20, "n)"},
+      {"a raw command's expression", 3, 31, "1)"},
+      {"a call command's expression", 3, 44, "render()"},
+      {"the class name of a member", 1, 8, "banner_t<"},
+      {"the code of a % line", 2, 4, "void render(int n) {\n"},
+      {"the blanks of a % line", 2, 1, "   void"},
+      {"literal text", 3, 1, nullptr},
+      {"the $ of a command", 3, 4, nullptr},
+      {"between two commands", 3, 17, nullptr},
+      {"the % of a line", 2, 0, nullptr},
+      {"a class directive", 0, 8, nullptr},
+      {"the member's name", 1, 16, nullptr},
+      {"past the last line", 40, 0, nullptr},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    const std::optional<projection_position> position =
+        projection_position_of(*projection, r.line, r.column, position_encoding::utf8);
+    ASSERT_EQ(position.has_value(), r.there != nullptr);
+    if (!position) {
+      continue;
+    }
+    const std::size_t offset = offset_of(*projection, *position);
+    EXPECT_EQ(projection->text.substr(offset, std::string(r.there).size()), r.there);
+    // And back: the offset lies at the template place it was found from.
+    const std::optional<line_span> back = template_span_of(*projection, offset, offset);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->line, r.line);
+    EXPECT_EQ(back->begin, r.column);
+  }
+}
+
+TEST(CppProjection, CountsPositionColumnsInClangdsUnits) {
+  const std::string text =
+      "$class page\n% void render() { auto s = \"\xc3\xa9\"; int k = 0;\n% }\n$endclass\n";
+  const document_analysis analysis(text, "/w/page.tpl", editor_options());
+  const std::optional<cpp_projection> projection = project_template(analysis, "file:///w/page.tpl");
+  ASSERT_TRUE(projection);
+  const std::size_t k = text.find("k = 0") - text.find('%');
+  const auto bytes = projection_position_of(*projection, 1, k, position_encoding::utf8);
+  const auto units = projection_position_of(*projection, 1, k, position_encoding::utf16);
+  ASSERT_TRUE(bytes && units);
+  EXPECT_EQ(bytes->line, units->line);
+  // U+00E9 is two bytes and one UTF-16 unit.
+  EXPECT_EQ(bytes->character, units->character + 1);
+  EXPECT_EQ(projection_offset(*projection, units->line, units->character, position_encoding::utf16),
+            offset_of(*projection, *bytes));
+  EXPECT_EQ(projection->text.substr(offset_of(*projection, *bytes), 5), "k = 0");
+}
+
+TEST(CppProjection, MapsAnEditBackOnlyWhenItStaysInsideOnePieceOfCopiedCode) {
+  const std::string text =
+      "$class page\n% void render(int n) {\n<li>${data.titel} ${n}</li>\n% }\n$endclass\n";
+  const document_analysis analysis(text, "/w/page.tpl", editor_options());
+  const std::optional<cpp_projection> projection = project_template(analysis, "file:///w/page.tpl");
+  ASSERT_TRUE(projection);
+  const std::size_t titel = projection->text.find("data.titel");
+  const std::size_t generated = projection->text.find("_serialize.escape(data");
+  struct row {
+    const char* name;
+    std::size_t begin;
+    std::size_t end;
+    std::optional<line_span> expected;
+  };
+  const row rows[] = {
+      {"a range inside the expression", titel + 5, titel + 10, line_span{2, 11, 16}},
+      {"an insertion at its end", titel + 10, titel + 10, line_span{2, 16, 16}},
+      {"an insertion at its start", titel, titel, line_span{2, 6, 6}},
+      {"a range past its end", titel + 5, titel + 11, std::nullopt},
+      {"a range that begins in generated code", generated, titel + 2, std::nullopt},
+      {"generated code", generated, generated + 3, std::nullopt},
+      {"the prefix", 0, 0, std::nullopt},
+      {"an inverted range", titel + 3, titel + 2, std::nullopt},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    const std::optional<line_span> got = template_span_of(*projection, r.begin, r.end);
+    ASSERT_EQ(got.has_value(), r.expected.has_value());
+    if (got) {
+      EXPECT_EQ(got->line, r.expected->line);
+      EXPECT_EQ(got->begin, r.expected->begin);
+      EXPECT_EQ(got->end, r.expected->end);
+    }
+  }
+}
+
 } // namespace
 } // namespace tamro::lsp

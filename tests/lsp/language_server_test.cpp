@@ -330,5 +330,61 @@ TEST_F(LanguageServer, RelatedInformationOfClangdPointsIntoTheTemplateOrStaysInT
             {{"location", header_location}, {"message", "in the header"}}}));
 }
 
+// The bodies that the server has written to clangd since the last call.
+std::vector<json> to_clangd(language_server& server) {
+  std::vector<json> messages;
+  for (const std::string& body : server.take_clangd_output()) {
+    messages.push_back(json::parse(body));
+  }
+  return messages;
+}
+
+TEST_F(LanguageServer, ARequestThatClangdLeavesUnansweredGetsTheOwnAnswerInTime) {
+  initialize();
+  open("$class page\n% void render() {\nHello ${name}!\n% }\n$endclass\n");
+  server.clangd_started(1);
+  const std::vector<json> handshake = to_clangd(server);
+  ASSERT_EQ(handshake.size(), 1u);
+  server.take_clangd_frame(
+      frame_event{frame_event::kind::message,
+                  json{{"jsonrpc", "2.0"}, {"id", handshake[0]["id"]}, {"result", json::object()}}.dump()});
+  ASSERT_EQ(to_clangd(server).size(), 2u); // initialized and the projection's didOpen
+  EXPECT_FALSE(server.clangd_deadline());
+
+  const auto before = std::chrono::steady_clock::now();
+  const json hover{
+      {"jsonrpc", "2.0"},
+      {"id", 7},
+      {"method", "textDocument/hover"},
+      {"params",
+       {{"textDocument", {{"uri", "file:///t.tpl"}}}, {"position", {{"line", 2}, {"character", 9}}}}}};
+  EXPECT_TRUE(send(hover).empty());
+  const std::vector<json> asked = to_clangd(server);
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0]["method"], "textDocument/hover");
+  ASSERT_TRUE(server.clangd_deadline());
+  EXPECT_GE(*server.clangd_deadline(), before + language_server::clangd_answer_timeout);
+
+  server.expire_clangd_requests(before);
+  EXPECT_TRUE(server.take_output().empty());
+  server.expire_clangd_requests(*server.clangd_deadline());
+  const std::vector<outgoing_message> answered = server.take_output();
+  ASSERT_EQ(answered.size(), 1u);
+  const json answer = json::parse(answered[0].body);
+  EXPECT_EQ(answer["id"], 7);
+  EXPECT_NE(answer["result"]["contents"]["value"].get<std::string>().find("_serialize.escape(name)"),
+            std::string::npos);
+  const std::vector<json> cancelled = to_clangd(server);
+  ASSERT_EQ(cancelled.size(), 1u);
+  EXPECT_EQ(cancelled[0]["method"], "$/cancelRequest");
+  EXPECT_EQ(cancelled[0]["params"]["id"], asked[0]["id"]);
+  EXPECT_FALSE(server.clangd_deadline());
+  // clangd's late answer has nobody to go to.
+  server.take_clangd_frame(
+      frame_event{frame_event::kind::message,
+                  json{{"jsonrpc", "2.0"}, {"id", asked[0]["id"]}, {"result", nullptr}}.dump()});
+  EXPECT_TRUE(server.take_output().empty());
+}
+
 } // namespace
 } // namespace tamro::lsp

@@ -32,10 +32,36 @@ OFF = "C++ features are off: %s; the template features work as before"
 # writes to its log each message it gets, one line each.
 FAKE_CLANGD = textwrap.dedent("""\
     #!%(python)s
-    import json, sys
+    import json, os, sys
     log = open(%(log)r, "a")
     with open(%(log)r + ".arguments", "a") as arguments:
         arguments.write(json.dumps(sys.argv[1:]) + "\\n")
+    texts = {}
+    def at(line, character):
+        return {"line": line, "character": character}
+    # The range of the count characters before the position.
+    def before(position, count):
+        return {"start": at(position["line"], position["character"] - count), "end": position}
+    def class_line(uri):
+        [line] = [n for n, text in enumerate(texts[uri].split("\\n")) if text.startswith("struct page_t")]
+        return {"start": at(line, 7), "end": at(line, 13)}
+    ANSWERS = {
+        "textDocument/completion": lambda uri, position: {"isIncomplete": True, "items": [
+            {"label": "name_size", "textEdit": {"range": before(position, 4), "newText": "name_size"},
+             "additionalTextEdits": [{"range": {"start": at(0, 0), "end": at(0, 0)}, "newText": "#include <x>\\n"},
+                                     {"range": before(position, 4), "newText": "x"}]},
+            {"label": "generated", "textEdit": {"range": {"start": at(position["line"], 0), "end": position},
+                                                "newText": "generated"}}]},
+        "textDocument/hover": lambda uri, position: {"contents": {"kind": "markdown", "value": "clangd hover"},
+                                                     "range": before(position, 4)},
+        "textDocument/definition": lambda uri, position: [
+            {"uri": uri, "range": before(position, 4)},
+            {"uri": "file:///usr/include/model.h", "range": {"start": at(3, 7), "end": at(3, 11)}},
+            {"targetUri": uri, "targetRange": class_line(uri), "targetSelectionRange": class_line(uri)}],
+        "textDocument/signatureHelp": lambda uri, position: {
+            "signatures": [{"label": "f(int a)", "parameters": [{"label": "int a"}]}],
+            "activeSignature": 0, "activeParameter": 0},
+    }
     def send(message):
         body = json.dumps(message).encode()
         sys.stdout.buffer.write(b"Content-Length: %%d\\r\\n\\r\\n" %% len(body) + body)
@@ -54,11 +80,29 @@ FAKE_CLANGD = textwrap.dedent("""\
         message = json.loads(sys.stdin.buffer.read(length))
         log.write(json.dumps(message, sort_keys=True) + "\\n")
         log.flush()
-        if message.get("method") == "initialize":
+        method = message.get("method")
+        if method == "initialize":
             send({"jsonrpc": "2.0", "id": message["id"], "result": {"capabilities": {}}})
-        elif message.get("method") == "initialized":
+        elif method == "initialized":
             send({"jsonrpc": "2.0", "id": "q", "method": "workspace/configuration",
                   "params": {"items": [{"section": "clangd"}]}})
+        elif method == "textDocument/didOpen":
+            texts[message["params"]["textDocument"]["uri"]] = message["params"]["textDocument"]["text"]
+        elif method == "$/cancelRequest":
+            send({"jsonrpc": "2.0", "id": message["params"]["id"],
+                  "error": {"code": -32800, "message": "cancelled"}})
+        elif method in ANSWERS:
+            # The requests are answered as the file "mode" beside the log says, by default with
+            # answers about the position asked for.
+            mode = open(%(mode)r).read().strip() if os.path.exists(%(mode)r) else "answer"
+            if mode == "exit":
+                sys.exit(1)
+            elif mode == "error":
+                send({"jsonrpc": "2.0", "id": message["id"], "error": {"code": -32603, "message": "no"}})
+            elif mode == "answer":
+                params = message["params"]
+                send({"jsonrpc": "2.0", "id": message["id"],
+                      "result": ANSWERS[method](params["textDocument"]["uri"], params["position"])})
     """)
 
 
@@ -188,10 +232,11 @@ class WithoutClangd(ClangdCase):
         self.assert_template_features_work()
 
 
-class WithAClangdOfTheTest(ClangdCase):
+class FakeClangdCase(ClangdCase):
     def fake_clangd(self):
         self.log = os.path.join(self.folder, "log")
-        return self.script("clangd", FAKE_CLANGD % {"python": sys.executable, "log": self.log})
+        self.mode = os.path.join(self.folder, "mode")
+        return self.script("clangd", FAKE_CLANGD % {"python": sys.executable, "log": self.log, "mode": self.mode})
 
     def logged(self, count):
         """The first count messages that clangd got, waited for."""
@@ -203,6 +248,8 @@ class WithAClangdOfTheTest(ClangdCase):
             return entries if len(entries) >= count else None
         return wait_until(read, what="%d messages to clangd" % count)[:count]
 
+
+class WithAClangdOfTheTest(FakeClangdCase):
     def test_the_handshake_and_the_answer_to_clangds_request(self):
         self.start({"tamro": {"clangd": {"path": self.fake_clangd()}}})
         self.assertEqual(self.server.diagnostics(self.open("page.tpl", PAGE)), [])
@@ -296,6 +343,123 @@ class WithAClangdOfTheTest(ClangdCase):
         self.assertEqual([m["params"]["textDocument"]["uri"] for m in opened], [small + ".h"])
 
 
+class RequestsToAClangdOfTheTest(FakeClangdCase):
+    """Requests at C++ copied from the template go to clangd; its answers come back mapped."""
+
+    def setUp(self):
+        super().setUp()
+        self.start({"clangd": {"path": self.fake_clangd()}})
+        self.uri = self.open("page.tpl", PAGE)
+        self.assertEqual(self.server.diagnostics(self.uri), [])
+        # The handshake, clangd's question and its answer, and the projection.
+        [opened] = [m for m in self.logged(4) if m.get("method") == "textDocument/didOpen"]
+        self.opened = opened["params"]["textDocument"]
+        self.assertEqual(self.opened["uri"], self.uri + ".h")
+
+    def set_mode(self, mode):
+        with open(self.mode, "w") as out:
+            out.write(mode)
+
+    def ask(self, method, line, character, uri=None):
+        return self.server.request(method, {"textDocument": {"uri": uri or self.uri},
+                                            "position": {"line": line, "character": character}})
+
+    def forwarded(self, method):
+        """The messages of the method that clangd has got so far."""
+        with open(self.log) as lines:
+            return [m for m in map(json.loads, lines) if m.get("method") == method]
+
+    def test_completion_at_the_end_of_an_expression_is_clangds_mapped_after_the_own_items(self):
+        # "Hello ${name}!": the cursor after "name".
+        result = self.ask("textDocument/completion", 3, 12)["result"]
+        [request] = self.forwarded("textDocument/completion")
+        position = request["params"]["position"]
+        header_line = self.opened["text"].split("\n")[position["line"]]
+        self.assertEqual(header_line[position["character"] - 4:position["character"] + 1], "name)")
+        self.assertEqual(request["params"]["textDocument"]["uri"], self.uri + ".h")
+        self.assertTrue(result["isIncomplete"])
+        by_label = {item["label"]: item for item in result["items"]}
+        name = {"start": {"line": 3, "character": 8}, "end": {"line": 3, "character": 12}}
+        # An edit inside the copied expression is mapped; one of generated code is dropped.
+        self.assertEqual(by_label["name_size"]["textEdit"], {"range": name, "newText": "name_size"})
+        self.assertEqual(by_label["name_size"]["additionalTextEdits"], [{"range": name, "newText": "x"}])
+        self.assertNotIn("textEdit", by_label["generated"])
+        self.assertEqual(by_label["generated"]["insertText"], "generated")
+
+    def test_hover_definition_and_signature_help_are_joined_with_the_own_answers(self):
+        hover = self.ask("textDocument/hover", 3, 10)["result"]
+        own, theirs = hover["contents"]["value"].split("\n\n---\n\n")
+        self.assertIn("_serialize.escape(name)", own)
+        self.assertEqual(theirs, "clangd hover")
+        self.assertEqual(hover["range"]["start"], {"line": 3, "character": 0})
+        definition = self.ask("textDocument/definition", 3, 12)["result"]
+        self.assertEqual(definition, [
+            {"uri": self.uri, "range": {"start": {"line": 3, "character": 8}, "end": {"line": 3, "character": 12}}},
+            {"uri": "file:///usr/include/model.h",
+             "range": {"start": {"line": 3, "character": 7}, "end": {"line": 3, "character": 11}}},
+            # The generated class: the name in its class directive.
+            {"uri": self.uri, "range": {"start": {"line": 1, "character": 7}, "end": {"line": 1, "character": 11}}},
+        ])
+        signatures = self.ask("textDocument/signatureHelp", 3, 12)["result"]
+        self.assertEqual(signatures["signatures"][0]["label"], "f(int a)")
+
+    def test_the_own_answer_when_clangd_cannot_give_one(self):
+        own_hover = self.ask("textDocument/hover", 3, 2)["result"]
+        # Outside copied code nothing is asked of clangd.
+        self.assertEqual(self.ask("textDocument/completion", 3, 2)["result"], {"isIncomplete": False, "items": []})
+        self.assertIsNone(self.ask("textDocument/signatureHelp", 0, 0)["result"])
+        self.assertEqual(self.forwarded("textDocument/completion"), [])
+        self.set_mode("error")
+        self.assertEqual(self.ask("textDocument/hover", 3, 10)["result"], own_hover)
+        self.assertEqual(self.ask("textDocument/completion", 3, 12)["result"], {"isIncomplete": False, "items": []})
+        # A template with an error has no projection.
+        broken = self.open("broken.tpl", PAGE.replace("${name}!", "${name"))
+        self.assertNotEqual(self.server.diagnostics(broken), [])
+        self.assertIsNone(self.ask("textDocument/definition", 3, 10, broken)["result"])
+        self.assertEqual(len(self.forwarded("textDocument/definition")), 0)
+        # clangd ends with a request pending: the own answer, and clangd is started again.
+        self.set_mode("exit")
+        self.assertEqual(self.ask("textDocument/hover", 3, 10)["result"], own_hover)
+        self.set_mode("answer")
+        wait_until(lambda: len(self.forwarded("initialize")) == 2,
+                   what="the restart of clangd")
+        self.assertIn("clangd hover", self.ask("textDocument/hover", 3, 10)["result"]["contents"]["value"])
+
+    def test_a_cancelled_request_is_cancelled_in_clangd_and_answered_with_the_own_answer(self):
+        self.set_mode("hold")
+        request_id = self.server.send_request("textDocument/completion", {
+            "textDocument": {"uri": self.uri}, "position": {"line": 3, "character": 12}})
+        [forwarded] = wait_until(lambda: self.forwarded("textDocument/completion"), what="the forwarded request")
+        self.server.notify("$/cancelRequest", {"id": request_id})
+        answer = self.server.wait_for(lambda m: m.get("id") == request_id)
+        self.assertEqual(answer["result"], {"isIncomplete": False, "items": []})
+        [cancel] = self.forwarded("$/cancelRequest")
+        self.assertEqual(cancel["params"], {"id": forwarded["id"]})
+
+    def test_hover_on_data_without_a_data_type_says_how_to_name_it(self):
+        cases = [
+            ("data itself", "${data.name}", 3, 8, True),
+            ("a member of data", "${data.name}", 3, 13, True),
+            ("a member of data through ->", "${data->name}", 3, 14, True),
+            ("another name", "${name}", 3, 10, False),
+            ("a member named data", "${x.data}", 3, 12, False),
+        ]
+        for version, (name, expression, line, character, hinted) in enumerate(cases, 2):
+            with self.subTest(name):
+                self.server.notify("textDocument/didChange", {
+                    "textDocument": {"uri": self.uri, "version": version},
+                    "contentChanges": [{"text": PAGE.replace("${name}", expression)}]})
+                self.server.diagnostics(self.uri)
+                value = self.ask("textDocument/hover", line, character)["result"]["contents"]["value"]
+                self.assertEqual("`% // tamro: data TYPE`" in value, hinted, value)
+        typed = PAGE.replace("$class page\n", "$class page\n% // tamro: data site::post\n")
+        self.server.notify("textDocument/didChange", {"textDocument": {"uri": self.uri, "version": 10},
+                                                      "contentChanges": [{"text": typed.replace("${name}", "${data.name}")}]})
+        self.server.diagnostics(self.uri)
+        value = self.ask("textDocument/hover", 4, 8)["result"]["contents"]["value"]
+        self.assertNotIn("tamro: data TYPE", value)
+
+
 @unittest.skipUnless(shutil.which("clangd") and os.path.exists("/proc/self/task"), "needs clangd and /proc")
 class WithTheRealClangd(ClangdCase):
     def test_clangd_is_started_with_the_first_template_and_restarted_when_killed(self):
@@ -321,7 +485,7 @@ class WithTheRealClangd(ClangdCase):
         wait_until(lambda: not os.path.exists("/proc/%d" % second), what="the end of clangd")
 
 
-MODEL = "#pragma once\n#include <string>\nnamespace site {\nstruct post {\n  std::string title;\n};\n}\n"
+MODEL = "#pragma once\n#include <string>\nnamespace site {\nstruct post {\n  std::string title;\n  int id;\n};\n}\n"
 POST_PAGE = textwrap.dedent("""\
     % #include <string>
     % #include "model.h"
@@ -333,6 +497,9 @@ POST_PAGE = textwrap.dedent("""\
     % std::string local = "x";
     <p>${local.size()}</p>
     % int count = 1;
+    % std::string part = local.substr(0, 1);
+    % const post& p = data;
+    <b>${p.title}</b>
     % }
     $endclass
     % }
@@ -405,6 +572,36 @@ class CppDiagnostics(ClangdCase):
                 version += 1
                 self.change(uri, version, POST_PAGE)
                 self.assertEqual(self.settled(uri, version), [])
+
+    def test_completion_definition_hover_and_signature_help_in_the_model(self):
+        uri = self.open("page.tpl", POST_PAGE.replace("${p.title}", "${p.}"))
+        # clangd has read the projection once it has said what it thinks of "p.".
+        self.cpp(uri)
+        # "<b>${p.}</b>": the cursor after "p.".
+        request_id = self.server.send_request("textDocument/completion", {
+            "textDocument": {"uri": uri}, "position": {"line": 12, "character": 7},
+            "context": {"triggerKind": 2, "triggerCharacter": "."}})
+        completion = self.server.wait_for(lambda m: m.get("id") == request_id, 60)["result"]
+        by_label = {item["label"].strip(): item for item in completion["items"]}
+        self.assertIn("title", by_label)
+        self.assertIn("id", by_label)
+        self.assertEqual(by_label["title"]["textEdit"]["range"], {"start": {"line": 12, "character": 7},
+                                                                  "end": {"line": 12, "character": 7}})
+        self.change(uri, 2, POST_PAGE)
+        # "<b>${p.title}</b>": on "title".
+        at = {"textDocument": {"uri": uri}, "position": {"line": 12, "character": 9}}
+        [definition] = self.server.request("textDocument/definition", at)["result"]
+        self.assertEqual(definition["uri"], uri_of(os.path.join(self.folder, "include", "model.h")))
+        self.assertEqual(definition["range"]["start"], {"line": 4, "character": 14})
+        hover = self.server.request("textDocument/hover", at)["result"]["contents"]["value"]
+        own, theirs = hover.split("\n\n---\n\n")
+        self.assertIn("_serialize.escape(p.title)", own)
+        self.assertIn("std::string", theirs)
+        # "% std::string part = local.substr(0, 1);": after the comma.
+        signatures = self.server.request("textDocument/signatureHelp", {
+            "textDocument": {"uri": uri}, "position": {"line": 10, "character": 38}})["result"]
+        self.assertTrue(any("substr" in s["label"] for s in signatures["signatures"]), signatures)
+        self.assertEqual(signatures["activeParameter"], 1)
 
     def test_a_template_error_withdraws_the_cpp_diagnostics(self):
         wrong = POST_PAGE.replace("${data.title}", "${data.titel}")

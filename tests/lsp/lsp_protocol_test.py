@@ -474,7 +474,8 @@ class Features(ServerCase):
     def test_hover_shows_the_lines_written(self):
         hover = self.call("textDocument/hover", position={"line": 11, "character": 8})
         self.assertEqual(hover["contents"]["kind"], "markdown")
-        self.assertEqual(hover["contents"]["value"],
+        # When clangd runs, its hover follows the server's own, after a rule.
+        self.assertEqual(hover["contents"]["value"].split("\n\n---\n\n")[0],
                          '```cpp\n      _serialize.text("Hello ");_serialize.escape(data.name);'
                          '_serialize.text("!");\n```')
         member = self.call("textDocument/hover", position={"line": 8, "character": 0})["contents"]["value"]
