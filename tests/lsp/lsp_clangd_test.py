@@ -458,6 +458,14 @@ class RequestsToAClangdOfTheTest(FakeClangdCase):
         self.server.diagnostics(self.uri)
         value = self.ask("textDocument/hover", 4, 8)["result"]["contents"]["value"]
         self.assertNotIn("tamro: data TYPE", value)
+        # A data type from the settings binds the class as well.
+        self.server.notify("textDocument/didChange", {"textDocument": {"uri": self.uri, "version": 11},
+                                                      "contentChanges": [{"text": PAGE.replace("${name}", "${data.name}")}]})
+        self.server.diagnostics(self.uri)
+        self.assertIn("tamro.dataTypes", self.ask("textDocument/hover", 3, 8)["result"]["contents"]["value"])
+        self.server.notify("workspace/didChangeConfiguration", {"settings": {"tamro": {"dataTypes": {"page": "site::post"}}}})
+        self.server.diagnostics(self.uri)
+        self.assertNotIn("tamro: data TYPE", self.ask("textDocument/hover", 3, 8)["result"]["contents"]["value"])
 
 
 @unittest.skipUnless(shutil.which("clangd") and os.path.exists("/proc/self/task"), "needs clangd and /proc")
