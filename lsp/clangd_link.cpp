@@ -6,6 +6,29 @@ namespace tamro::lsp {
 
 using json = nlohmann::json;
 
+namespace {
+
+// The major version that clangd's answer to the handshake gives, as in
+// "Debian clangd version 14.0.6"; 0 when it gives none.
+int major_version(const json& result) {
+  if (!result.is_object() || !result.contains("serverInfo") || !result["serverInfo"].is_object()) {
+    return 0;
+  }
+  const std::string version = result["serverInfo"].value("version", "");
+  const std::size_t at = version.find("version ");
+  if (at == std::string::npos) {
+    return 0;
+  }
+  int major = 0;
+  for (std::size_t i = at + 8; i < version.size() && version[i] >= '0' && version[i] <= '9' && major < 1000;
+       ++i) {
+    major = major * 10 + (version[i] - '0');
+  }
+  return major;
+}
+
+} // namespace
+
 void clangd_link::set_program(std::string program) {
   if (program == program_) {
     return;
@@ -18,10 +41,34 @@ void clangd_link::set_program(std::string program) {
   }
 }
 
-std::vector<std::string> clangd_link::arguments() {
+void clangd_link::set_compile_commands_dir(std::string folder) {
+  if (folder == compile_commands_dir) {
+    return;
+  }
+  compile_commands_dir = std::move(folder);
+  // clangd takes the folder at its start only.
+  restart_wanted_ = running_;
+}
+
+std::vector<std::string> clangd_link::arguments() const {
   // The index stays in memory: the server's documents never touch the disk, nor does clangd's
   // view of them.
-  return {"--log=error", "--background-index=false", "--pch-storage=memory"};
+  std::vector<std::string> words{"--log=error", "--background-index=false", "--pch-storage=memory"};
+  if (open_headers) {
+    words.push_back("--use-dirty-headers");
+  }
+  if (!compile_commands_dir.empty()) {
+    words.push_back("--compile-commands-dir=" + compile_commands_dir);
+  }
+  return words;
+}
+
+void clangd_link::stopped() {
+  running_ = ready_ = false;
+  restart_wanted_ = false;
+  held.clear();
+  // What was meant for the clangd that was ended has no place in the next one's talk.
+  outgoing.clear();
 }
 
 void clangd_link::want() { wanted = true; }
@@ -41,6 +88,7 @@ std::optional<std::string> clangd_link::program_to_start() const {
 
 void clangd_link::started(const json& root_uri, std::int64_t process_id, const json& options) {
   running_ = true;
+  restart_wanted_ = false;
   ready_ = false;
   utf8_positions_ = false;
   initialize_id = next_id++;
@@ -70,6 +118,7 @@ void clangd_link::not_started(const std::string& reason) {
 
 void clangd_link::ended(const std::string& description, clock::time_point now) {
   running_ = ready_ = false;
+  restart_wanted_ = false;
   held.clear();
   while (!restarts.empty() && now - restarts.front() >= restart_window) {
     restarts.pop_front();
@@ -96,6 +145,13 @@ void clangd_link::receive(const json& message) {
           result.is_object() && ((result.contains("offsetEncoding") && result["offsetEncoding"] == "utf-8") ||
                                  (result.contains("capabilities") && result["capabilities"].is_object() &&
                                   result["capabilities"].value("positionEncoding", "") == "utf-8"));
+      if (!open_headers && major_version(result) >= 14) {
+        // Started again at once with the option, before it is given any document.
+        open_headers = true;
+        restart_wanted_ = true;
+        ready_ = false;
+        return;
+      }
       outgoing.push_back(
           json{{"jsonrpc", "2.0"}, {"method", "initialized"}, {"params", json::object()}}.dump());
       for (std::string& body : held) {

@@ -35,8 +35,11 @@ public:
   // The program to run: a path, or a name found on PATH; empty turns the features off.
   void set_program(std::string program);
   const std::string& program() const { return program_; }
+  // The folder of compile_commands.json that clangd is given, or empty for clangd's own search.
+  // A change ends a running clangd so that it is started again with the folder.
+  void set_compile_commands_dir(std::string folder);
   // The arguments that clangd is started with.
-  static std::vector<std::string> arguments();
+  std::vector<std::string> arguments() const;
   // Asks for clangd from now on: the first template has been opened.
   void want();
 
@@ -50,6 +53,10 @@ public:
   void not_started(const std::string& reason);
   // The running clangd ended as described; it is started again unless it ended too often.
   void ended(const std::string& description, clock::time_point now);
+  // Whether the running clangd is to be ended, to be started again with other arguments.
+  bool restart_wanted() const { return running_ && restart_wanted_; }
+  // The running clangd was ended for a restart: it is started again, which counts as no end.
+  void stopped();
   // A message from clangd.
   void receive(const nlohmann::json& message);
   // Queues a message for clangd, held until the handshake is done.
@@ -61,6 +68,10 @@ public:
   void set_markdown_hover(bool markdown) { markdown_hover = markdown; }
 
   bool running() const { return running_; }
+  // Whether clangd reads the documents open in it for the headers they are included as, rather
+  // than the files: so from version 14 on, which the handshake tells; an older clangd is not
+  // given the option that asks for it.
+  bool reads_open_headers() const { return running_ && open_headers; }
   // How clangd counts the columns of its positions, as its answer to the handshake says.
   bool utf8_positions() const { return utf8_positions_; }
   // True once clangd has answered the handshake.
@@ -74,6 +85,9 @@ private:
   void turn_off(const std::string& reason);
 
   std::string program_ = "clangd";
+  std::string compile_commands_dir;
+  bool restart_wanted_ = false;
+  bool open_headers = false;
   bool wanted = false;
   bool running_ = false;
   bool ready_ = false;

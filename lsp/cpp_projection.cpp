@@ -50,7 +50,7 @@ std::string_view line_at(const cpp_projection& projection, std::size_t start) {
 
 } // namespace
 
-editor_projection projection_types(const kept_lines& lines) {
+editor_projection projection_types(const kept_lines& lines, const projection_settings& settings) {
   editor_projection types;
   std::optional<std::string> file_serializer;
   std::optional<std::string> class_name;
@@ -77,18 +77,27 @@ editor_projection projection_types(const kept_lines& lines) {
       }
     }
   }
-  types.serializer_type = file_serializer.value_or(default_serializer_type);
+  if (types.data_type.empty()) {
+    // The template's own lines win; the settings bind the classes that they leave unbound.
+    types.data_types.insert(settings.data_types.begin(), settings.data_types.end());
+  }
+  types.serializer_type = file_serializer.value_or(
+      settings.serializer_type.empty() ? std::string(default_serializer_type) : settings.serializer_type);
   return types;
 }
 
 std::optional<cpp_projection> project_template(const document_analysis& analysis,
-                                               const std::string& template_uri) {
+                                               const std::string& template_uri,
+                                               const projection_settings& settings,
+                                               const std::string& header_path,
+                                               const std::set<std::string>& bound_classes) {
   if (analysis.problem()) {
     return std::nullopt;
   }
-  const editor_projection types = projection_types(analysis.lines());
+  editor_projection types = projection_types(analysis.lines(), settings);
+  types.bound_classes = bound_classes;
   cpp_projection projection;
-  projection.uri = file_uri_of(file_path_of(template_uri) + ".h");
+  projection.uri = file_uri_of(header_path.empty() ? file_path_of(template_uri) + ".h" : header_path);
   std::ostringstream text;
   if (types.serializer_type == default_serializer_type) {
     text << "#include <tamro/html_serializer.h>\n";
@@ -107,6 +116,55 @@ std::optional<cpp_projection> project_template(const document_analysis& analysis
     projection.line_starts.push_back(at + 1);
   }
   return projection;
+}
+
+std::set<std::string> bound_class_names(const document_analysis& analysis,
+                                        const projection_settings& settings) {
+  std::set<std::string> names;
+  if (analysis.problem()) {
+    return names;
+  }
+  const editor_projection types = projection_types(analysis.lines(), settings);
+  for (const class_definition& definition : analysis.classes()) {
+    if (types.data_type.empty() && types.data_types.count(definition.name) == 0) {
+      continue;
+    }
+    names.insert(definition.name);
+    if (!definition.enclosing_namespace.empty()) {
+      names.insert(definition.enclosing_namespace + "::" + definition.name);
+      names.insert("::" + definition.enclosing_namespace + "::" + definition.name);
+    }
+  }
+  return names;
+}
+
+bool includes_file_named(const kept_lines& lines, const std::string& file_name) {
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i].kind != line_kind::cpp) {
+      continue;
+    }
+    std::string_view code = lines[i].code;
+    const std::size_t hash = code.find_first_not_of(" \t");
+    if (hash == std::string_view::npos || code[hash] != '#') {
+      continue;
+    }
+    code.remove_prefix(hash + 1);
+    code.remove_prefix(std::min(code.size(), code.find_first_not_of(" \t")));
+    if (code.substr(0, 7) != "include") {
+      continue;
+    }
+    const std::size_t open = code.find_first_of("\"<");
+    const std::size_t close = open == std::string_view::npos ? open : code.find_first_of("\">", open + 1);
+    if (close == std::string_view::npos) {
+      continue;
+    }
+    const std::string_view named = code.substr(open + 1, close - open - 1);
+    const std::size_t slash = named.find_last_of('/');
+    if (named.substr(slash == std::string_view::npos ? 0 : slash + 1) == file_name) {
+      return true;
+    }
+  }
+  return false;
 }
 
 std::size_t projection_offset(const cpp_projection& projection, std::uint64_t line, std::uint64_t column,

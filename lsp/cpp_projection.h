@@ -9,11 +9,15 @@
 //
 //   project_template(analysis, "file:///w/page.tpl")
 //     -> uri "file:///w/page.tpl.h", the text clangd opens, and its source map
+//   project_template(analysis, "file:///w/page.tpl", settings, "/w/build/tamro2cpp/app/page.h")
+//     -> the same in the place of the header that the build writes, with the types of the settings
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -27,8 +31,26 @@ namespace tamro::lsp {
 // serializer over a string.
 inline constexpr const char* default_serializer_type = "tamro::html_serializer<tamro::in_place_string>";
 
+// What the editor's settings give the projection.
+struct projection_settings {
+  // The folder of compile_commands.json; empty: clangd's own search from each template's folder.
+  std::string compile_commands_dir;
+  // The data types of classes, by the name of their class directive, for the classes whose
+  // template names none.
+  std::map<std::string, std::string> data_types;
+  // The serializer type of the templates that name none.
+  std::string serializer_type = default_serializer_type;
+
+  bool operator==(const projection_settings& other) const {
+    return compile_commands_dir == other.compile_commands_dir && data_types == other.data_types &&
+           serializer_type == other.serializer_type;
+  }
+  bool operator!=(const projection_settings& other) const { return !(*this == other); }
+};
+
 struct cpp_projection {
-  // The header's place: beside the template, its name with ".h" added.
+  // The header's place: that of the header the build writes, or beside the template, its name
+  // with ".h" added.
   std::string uri;
   // The prefix and then the projection.
   std::string text;
@@ -58,12 +80,27 @@ struct template_range {
 
 // The data and serializer types that the template's "% // tamro: data TYPE" and
 // "% // tamro: serializer TYPE" lines name: a data type before the first class directive
-// for every class, inside a class for that class; the first serializer type for the file.
-editor_projection projection_types(const kept_lines& lines);
+// for every class, inside a class for that class; the first serializer type for the file. The
+// settings' types stand for those that the template does not name: a class takes the settings'
+// data type only when the template names neither its own nor the file's.
+editor_projection projection_types(const kept_lines& lines, const projection_settings& settings = {});
 
-// The projection of a valid template; nothing for one with a template error.
+// The projection of a valid template, at the header path when given (else beside the
+// template), naming the bound classes of other templates by their derived class alone; nothing
+// for one with a template error.
 std::optional<cpp_projection> project_template(const document_analysis& analysis,
-                                               const std::string& template_uri);
+                                               const std::string& template_uri,
+                                               const projection_settings& settings = {},
+                                               const std::string& header_path = {},
+                                               const std::set<std::string>& bound_classes = {});
+
+// The classes that a valid template's projection binds to their types, each by its name and by
+// its name qualified with the namespaces around it.
+std::set<std::string> bound_class_names(const document_analysis& analysis,
+                                        const projection_settings& settings);
+// Whether a "%" line of the template includes a header of the file name ("layout.h" for
+// '% #include "pages/layout.h"').
+bool includes_file_named(const kept_lines& lines, const std::string& file_name);
 
 // The byte offset in the projection's text of a position in it, as clangd counts.
 std::size_t projection_offset(const cpp_projection& projection, std::uint64_t line, std::uint64_t column,

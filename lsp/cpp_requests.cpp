@@ -320,7 +320,7 @@ json language_server::cpp_hover(const json& params) {
       class_name.reset();
     }
   }
-  const editor_projection types = projection_types(lines);
+  const editor_projection types = projection_types(lines, projection_settings_);
   if (!class_name || !types.data_type.empty() || types.data_types.count(*class_name) > 0) {
     return own;
   }
@@ -331,7 +331,8 @@ json language_server::cpp_hover(const json& params) {
       "comment line " +
       quote + "% // tamro: data TYPE" + quote +
       " after the class directive (for this class) or before the first class directive "
-      "(for every class of the file)";
+      "(for every class of the file), or with the setting " +
+      quote + "tamro.dataTypes" + quote;
   if (own.is_null()) {
     return json{{"contents", {{"kind", markdown_hover ? "markdown" : "plaintext"}, {"value", hint}}}};
   }

@@ -69,16 +69,38 @@ const json& dotted_member(const json& object, const std::string& name) {
   return member(*value, name.substr(start).c_str());
 }
 
+// The first of the ways a setting may be given that holds a value of the wanted type.
+template <typename wanted>
+const json* setting_value(const json& settings, const std::string& name, wanted is_wanted) {
+  for (const json* value : {&dotted_member(member(settings, "tamro"), name),
+                            &dotted_member(settings, "tamro." + name), &dotted_member(settings, name)}) {
+    if (is_wanted(*value)) {
+      return value;
+    }
+  }
+  return nullptr;
+}
+
 } // namespace
 
 std::optional<std::string> string_setting(const json& settings, const std::string& name) {
-  for (const json* value : {&dotted_member(member(settings, "tamro"), name),
-                            &dotted_member(settings, "tamro." + name), &dotted_member(settings, name)}) {
-    if (value->is_string()) {
-      return value->get<std::string>();
+  const json* value = setting_value(settings, name, [](const json& v) { return v.is_string(); });
+  return value ? std::optional<std::string>(value->get<std::string>()) : std::nullopt;
+}
+
+std::optional<std::map<std::string, std::string>> string_map_setting(const json& settings,
+                                                                     const std::string& name) {
+  const json* value = setting_value(settings, name, [](const json& v) { return v.is_object(); });
+  if (!value) {
+    return std::nullopt;
+  }
+  std::map<std::string, std::string> strings;
+  for (const auto& [key, entry] : value->items()) {
+    if (entry.is_string()) {
+      strings.emplace(key, entry.get<std::string>());
     }
   }
-  return std::nullopt;
+  return strings;
 }
 
 } // namespace tamro::lsp

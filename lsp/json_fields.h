@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -35,5 +36,8 @@ std::uint64_t index_member(const nlohmann::json& object, const char* name);
 std::optional<bool> flag_setting(const nlohmann::json& settings, const char* name);
 // A string setting, named with dots ("clangd.path"), given nested or dotted in the same ways.
 std::optional<std::string> string_setting(const nlohmann::json& settings, const std::string& name);
+// An object setting of string values, given in the same ways; members of other types are left out.
+std::optional<std::map<std::string, std::string>> string_map_setting(const nlohmann::json& settings,
+                                                                     const std::string& name);
 
 } // namespace tamro::lsp

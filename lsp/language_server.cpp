@@ -294,6 +294,7 @@ void language_server::open(const json& params) {
   document& doc = documents[uri];
   doc.uri = uri;
   doc.version = member(item, "version").is_number_integer() ? member(item, "version").get<std::int64_t>() : 0;
+  place_projection(doc);
   analyze(doc, std::move(text));
   clangd.want();
   report_clangd();
@@ -341,6 +342,8 @@ void language_server::change(const json& params) {
 void language_server::save(const json& params) {
   document& doc = find_document(params);
   const json& text = member(params, "text");
+  // A save is when a build may have run: the built header may be there now.
+  place_projection(doc);
   analyze(doc, text.is_string() ? text.get<std::string>() : doc.analysis->text());
 }
 
@@ -351,7 +354,15 @@ void language_server::close(const json& params) {
     clangd.send(json{{"method", "textDocument/didClose"},
                      {"params", {{"textDocument", {{"uri", found->second.projection->uri}}}}}});
   }
-  if (documents.erase(uri) > 0) {
+  std::optional<document> closed;
+  if (found != documents.end()) {
+    closed = std::move(found->second);
+    documents.erase(found);
+    // The templates that included its projection read the built header again.
+    closed->projection.reset();
+    project_includers(*closed);
+  }
+  if (closed) {
     send(json{{"method", "textDocument/publishDiagnostics"},
               {"params", {{"uri", uri}, {"diagnostics", json::array()}}}},
          uri);
@@ -372,12 +383,72 @@ void language_server::configure(const json& settings) {
   if (auto html = flag_setting(settings, "html")) {
     options_.html = *html;
   }
+  const projection_settings projected_before = projection_settings_;
+  if (auto folder = string_setting(settings, "compileCommandsDir")) {
+    // A relative folder is the workspace's.
+    std::filesystem::path path = *folder;
+    if (!path.empty() && path.is_relative() && !folders.empty()) {
+      path = std::filesystem::path(folders.front()) / path;
+    }
+    projection_settings_.compile_commands_dir = path.lexically_normal().string();
+    clangd.set_compile_commands_dir(projection_settings_.compile_commands_dir);
+  }
+  if (auto types = string_map_setting(settings, "dataTypes")) {
+    projection_settings_.data_types = std::move(*types);
+  }
+  if (auto serializer = string_setting(settings, "serializer")) {
+    projection_settings_.serializer_type = serializer->empty() ? default_serializer_type : *serializer;
+  }
+  const bool moved = projection_settings_.compile_commands_dir != projected_before.compile_commands_dir;
   if (options_.strict == before.strict && options_.report_exceptions == before.report_exceptions &&
-      options_.line_directives == before.line_directives && options_.html == before.html) {
+      options_.line_directives == before.line_directives && options_.html == before.html &&
+      projection_settings_ == projected_before) {
     return;
   }
   for (auto& [uri, doc] : documents) {
+    if (moved) {
+      place_projection(doc);
+    }
     analyze(doc, doc.analysis->text());
+  }
+}
+
+const std::vector<compile_command>& language_server::compile_commands(const std::filesystem::path& database) {
+  std::error_code error;
+  const auto modified = std::filesystem::last_write_time(database, error);
+  read_database& known = databases[database.string()];
+  if (known.commands.empty() || known.modified != modified) {
+    known.modified = modified;
+    known.commands = read_compile_database(database);
+  }
+  return known.commands;
+}
+
+void language_server::place_projection(document& doc) {
+  doc.header_path.clear();
+  doc.header_command = nullptr;
+  if (doc.uri.compare(0, 5, "file:") != 0) {
+    return;
+  }
+  const std::filesystem::path template_path = file_path_of(doc.uri);
+  const std::optional<std::filesystem::path> database =
+      find_compile_database(template_path.parent_path(), projection_settings_.compile_commands_dir);
+  if (!database) {
+    return;
+  }
+  const std::vector<compile_command>& commands = compile_commands(*database);
+  std::optional<compile_command> command;
+  if (std::optional<built_header> built = find_built_header(template_path, *database, commands)) {
+    doc.header_path = built->header.string();
+    command = std::move(built->command);
+  } else {
+    command = nearest_command(template_path, commands);
+  }
+  if (command) {
+    const std::string header = doc.header_path.empty() ? template_path.string() + ".h" : doc.header_path;
+    doc.header_command =
+        json{{"workingDirectory", command->directory},
+             {"compilationCommand", header_command(*command, header, runtime_include_folder)}};
   }
 }
 
@@ -389,17 +460,62 @@ void language_server::clangd_started(std::int64_t process_id) {
   }
   clangd.started(folders.empty() ? json(nullptr) : json(file_uri_of(folders.front())), process_id,
                  json{{"fallbackFlags", std::move(flags)}});
-  // A new clangd has nothing open.
+  // A new clangd has nothing open, and the build may have changed since the last.
   for (auto& [uri, doc] : documents) {
     doc.projection.reset();
+    doc.sent_command = nullptr;
+    place_projection(doc);
+  }
+  for (auto& [uri, doc] : documents) {
     project(doc);
   }
 }
 
 void language_server::project(document& doc) {
+  const bool had_projection = doc.projection.has_value();
+  project_alone(doc);
+  if (had_projection || doc.projection) {
+    project_includers(doc);
+  }
+}
+
+void language_server::project_includers(const document& doc) {
+  if (!clangd.reads_open_headers() || doc.header_path.empty()) {
+    return;
+  }
+  // The templates that include this one's header see its projection: they are projected again,
+  // and a projection that stays the same is still sent as a change, which has clangd read the
+  // included projection again.
+  const std::string header_name = std::filesystem::path(doc.header_path).filename().string();
+  for (auto& [uri, other] : documents) {
+    if (&other != &doc && other.projection && includes_file_named(other.analysis->lines(), header_name)) {
+      project_alone(other);
+    }
+  }
+}
+
+std::set<std::string> language_server::classes_bound_elsewhere(const document& doc) const {
+  std::set<std::string> bound;
+  if (!clangd.reads_open_headers()) {
+    return bound;
+  }
+  for (const auto& [uri, other] : documents) {
+    // Another projection stands for its header only in the place of the built one.
+    if (&other == &doc || !other.projection || other.header_path.empty() ||
+        !includes_file_named(doc.analysis->lines(),
+                             std::filesystem::path(other.header_path).filename().string())) {
+      continue;
+    }
+    bound.insert(other.bound_classes.begin(), other.bound_classes.end());
+  }
+  return bound;
+}
+
+void language_server::project_alone(document& doc) {
   doc.projection_stale = false;
   if (!clangd.running()) {
     doc.projection.reset();
+    doc.bound_classes.clear();
     return;
   }
   // A projection, its source map and clangd's copy cost many times a template of short
@@ -416,7 +532,14 @@ void language_server::project(document& doc) {
           {"message", "C++ features are off for " + doc.uri +
                           ": the template is larger than 1 MiB; the template features work as before"}}}});
   }
-  std::optional<cpp_projection> next = too_large ? std::nullopt : project_template(*doc.analysis, doc.uri);
+  std::optional<cpp_projection> next = too_large
+                                           ? std::nullopt
+                                           : project_template(*doc.analysis, doc.uri, projection_settings_,
+                                                              doc.header_path, classes_bound_elsewhere(doc));
+  // Only a clangd that reads open headers sees this projection from the templates that include it.
+  doc.bound_classes = next && clangd.reads_open_headers()
+                          ? bound_class_names(*doc.analysis, projection_settings_)
+                          : std::set<std::string>{};
   if (!next && !doc.cpp_diagnostics.empty()) {
     // While the template has an error there is no C++ to speak of.
     doc.cpp_diagnostics = json::array();
@@ -430,7 +553,29 @@ void language_server::project(document& doc) {
   if (!next) {
     return;
   }
-  if (doc.projection) {
+  if (!doc.header_command.is_null() && doc.header_command != doc.sent_command) {
+    // The projection is read with the flags of the target that includes the built header.
+    doc.sent_command = doc.header_command;
+    clangd.send(json{
+        {"method", "workspace/didChangeConfiguration"},
+        {"params",
+         {{"settings", {{"compilationDatabaseChanges", {{file_path_of(next->uri), doc.header_command}}}}}}}});
+  }
+  if (doc.projection && clangd.ready()) {
+    // One edit between what clangd has and the new text: a keystroke costs clangd a small change.
+    const text_replacement edit =
+        replacement_between(doc.projection->text, next->text,
+                            clangd.utf8_positions() ? position_encoding::utf8 : position_encoding::utf16);
+    clangd.send(json{{"method", "textDocument/didChange"},
+                     {"params",
+                      {{"textDocument", {{"uri", next->uri}, {"version", ++doc.projection_version}}},
+                       {"contentChanges",
+                        {{{"range",
+                           {{"start", {{"line", edit.start_line}, {"character", edit.start_column}}},
+                            {"end", {{"line", edit.end_line}, {"character", edit.end_column}}}}},
+                          {"text", edit.text}}}}}}});
+  } else if (doc.projection) {
+    // Until clangd has said how it counts columns, a change is the whole text.
     clangd.send(json{{"method", "textDocument/didChange"},
                      {"params",
                       {{"textDocument", {{"uri", next->uri}, {"version", ++doc.projection_version}}},
@@ -501,28 +646,16 @@ void language_server::take_cpp_diagnostics(const json& params) {
   if (version.is_number_integer() && version.get<std::int64_t>() != doc.projection_version) {
     return;
   }
-  const cpp_projection& projection = *doc.projection;
-  const position_encoding theirs =
-      clangd.utf8_positions() ? position_encoding::utf8 : position_encoding::utf16;
-  const line_index& lines = doc.analysis->lines_of_text();
   json mapped = json::array();
   const json& diagnostics = member(params, "diagnostics");
   if (diagnostics.is_array()) {
     for (const json& diagnostic : diagnostics) {
-      const json& range = member(diagnostic, "range");
-      const json& start = member(range, "start");
-      const json& end = member(range, "end");
-      if (!member(start, "line").is_number_unsigned() || !member(end, "line").is_number_unsigned()) {
+      std::optional<json> range = template_range_json(doc, member(diagnostic, "range"));
+      if (!range) {
         continue;
       }
-      const std::size_t begin = projection_offset(projection, index_member(start, "line"),
-                                                  index_member(start, "character"), theirs);
-      const std::size_t finish =
-          projection_offset(projection, index_member(end, "line"), index_member(end, "character"), theirs);
-      const template_range place = template_range_of(projection, begin, std::max(begin, finish));
       json entry{
-          {"range", place.whole_line ? line_range(lines, place.line)
-                                     : range_of(lines, line_span{place.line, place.begin, place.end})},
+          {"range", std::move(*range)},
           {"severity",
            member(diagnostic, "severity").is_number_integer() ? member(diagnostic, "severity") : json(1)},
           {"source", "clangd"},
@@ -530,11 +663,70 @@ void language_server::take_cpp_diagnostics(const json& params) {
       if (member(diagnostic, "code").is_string() || member(diagnostic, "code").is_number_integer()) {
         entry["code"] = member(diagnostic, "code");
       }
-      mapped.push_back(std::move(entry));
+      if (json related = related_information(member(diagnostic, "relatedInformation")); !related.empty()) {
+        entry["relatedInformation"] = std::move(related);
+      }
+      // The expression of a $call{} is copied twice, into its check and its call: one mistake
+      // in it is one diagnostic.
+      if (std::find(mapped.begin(), mapped.end(), entry) == mapped.end()) {
+        mapped.push_back(std::move(entry));
+      }
     }
   }
   doc.cpp_diagnostics = std::move(mapped);
   publish(doc);
+}
+
+std::optional<json> language_server::template_range_json(const document& doc, const json& range) const {
+  const json& start = member(range, "start");
+  const json& end = member(range, "end");
+  // What clangd sends is read with care: a range without whole positions is left out.
+  for (const json* position : {&start, &end}) {
+    if (!member(*position, "line").is_number_unsigned() ||
+        !member(*position, "character").is_number_unsigned()) {
+      return std::nullopt;
+    }
+  }
+  const cpp_projection& projection = *doc.projection;
+  const position_encoding theirs =
+      clangd.utf8_positions() ? position_encoding::utf8 : position_encoding::utf16;
+  const std::size_t begin =
+      projection_offset(projection, index_member(start, "line"), index_member(start, "character"), theirs);
+  const std::size_t finish =
+      projection_offset(projection, index_member(end, "line"), index_member(end, "character"), theirs);
+  const template_range place = template_range_of(projection, begin, std::max(begin, finish));
+  const line_index& lines = doc.analysis->lines_of_text();
+  return place.whole_line ? line_range(lines, place.line)
+                          : range_of(lines, line_span{place.line, place.begin, place.end});
+}
+
+json language_server::related_information(const json& entries) const {
+  json related = json::array();
+  if (!entries.is_array()) {
+    return related;
+  }
+  for (const json& entry : entries) {
+    const json& location = member(entry, "location");
+    const json& uri = member(location, "uri");
+    if (!uri.is_string()) {
+      continue;
+    }
+    // An entry in a projection, this one or another template's, points to its template; one
+    // in any other file, a user's header, stays there.
+    const auto projected = std::find_if(documents.begin(), documents.end(), [&](const auto& open) {
+      return open.second.projection && open.second.projection->uri == uri;
+    });
+    if (projected == documents.end()) {
+      related.push_back(entry);
+      continue;
+    }
+    if (std::optional<json> range = template_range_json(projected->second, member(location, "range"))) {
+      related.push_back(
+          {{"location", {{"uri", projected->first}, {"range", std::move(*range)}}},
+           {"message", member(entry, "message").is_string() ? member(entry, "message") : json("")}});
+    }
+  }
+  return related;
 }
 
 void language_server::report_clangd() {

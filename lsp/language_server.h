@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +25,7 @@
 #include <nlohmann/json.hpp>
 
 #include "lsp/clangd_link.h"
+#include "lsp/compile_database.h"
 #include "lsp/completion_context.h"
 #include "lsp/cpp_projection.h"
 #include "lsp/document_analysis.h"
@@ -81,6 +83,11 @@ public:
   // clangd, run by the loop beside the server: the program to start now, if any, what
   // became of it, its messages and the bodies to write to it.
   std::optional<std::string> clangd_to_start() const { return clangd.program_to_start(); }
+  std::vector<std::string> clangd_arguments() const { return clangd.arguments(); }
+  // Whether the running clangd is to be ended and started again, for a new compile database
+  // folder; clangd_stopped() says that it was ended.
+  bool clangd_restart_wanted() const { return clangd.restart_wanted(); }
+  void clangd_stopped() { clangd.stopped(); }
   void clangd_started(std::int64_t process_id);
   // The folder of the runtime's headers, which clangd is given for a header that no compile
   // database covers; empty when not known.
@@ -116,6 +123,14 @@ private:
     std::int64_t projection_version = 0;
     // Whether the text has changed since the projection was made.
     bool projection_stale = false;
+    // Where the projection goes: the path of the header that the build writes, empty for beside
+    // the template; and the command for clangd to read it with, null for clangd's own.
+    std::string header_path;
+    nlohmann::json header_command;
+    // The command that clangd was last given for the projection.
+    nlohmann::json sent_command;
+    // The classes that the projection binds to their types, for the templates that include it.
+    std::set<std::string> bound_classes;
     // clangd's diagnostics of the projection, at their template positions.
     nlohmann::json cpp_diagnostics = nlohmann::json::array();
     // Whether the client was told that the template is too large to be projected.
@@ -191,10 +206,26 @@ private:
   // Reads the document again with the current options and publishes its diagnostics.
   void analyze(document& doc, std::string text);
   void publish(const document& doc);
-  // Opens, changes or closes the document's projection in clangd to follow its text.
+  // Opens, changes or closes the document's projection in clangd to follow its text, and
+  // projects again the templates that include it.
   void project(document& doc);
+  // The same for the document alone.
+  void project_alone(document& doc);
+  // Projects again the open templates that include the document's header.
+  void project_includers(const document& doc);
+  // The classes of other open templates whose projections the document's includes read.
+  std::set<std::string> classes_bound_elsewhere(const document& doc) const;
+  // Finds the place of the document's projection and its command from the compile database.
+  void place_projection(document& doc);
+  // The commands of a compile database, read again when it changed.
+  const std::vector<compile_command>& compile_commands(const std::filesystem::path& database);
   // clangd's diagnostics of a projection, mapped to the template and published with its own.
   void take_cpp_diagnostics(const nlohmann::json& params);
+  // A range of a document's projection as clangd gives it, at its place in the template.
+  std::optional<nlohmann::json> template_range_json(const document& doc, const nlohmann::json& range) const;
+  // The related information of a clangd diagnostic: entries in a projection mapped to its
+  // template, the others as they are.
+  nlohmann::json related_information(const nlohmann::json& entries) const;
   document& find_document(const nlohmann::json& params);
   nlohmann::json range_of(const line_index& lines, const line_span& span) const;
   nlohmann::json line_range(const line_index& lines, std::size_t line) const;
@@ -224,6 +255,12 @@ private:
   std::vector<outgoing_message> output;
   clangd_link clangd;
   std::string runtime_include_folder;
+  projection_settings projection_settings_;
+  struct read_database {
+    std::filesystem::file_time_type modified;
+    std::vector<compile_command> commands;
+  };
+  std::map<std::string, read_database> databases;
   // The requests that clangd has yet to answer, by clangd's id; at most most_pending, past
   // which requests get the own answer at once.
   std::map<std::int64_t, pending_request> pending;

@@ -59,9 +59,13 @@ public:
   void serve(language_server& server) {
     // A clangd that ended is started again at once, not at the next wake of the loop.
     for (;;) {
+      if (server.clangd_restart_wanted()) {
+        process.reap();
+        server.clangd_stopped();
+      }
       if (std::optional<std::string> program = server.clangd_to_start()) {
         reader = message_reader();
-        if (std::optional<std::string> error = process.start(*program, clangd_link::arguments())) {
+        if (std::optional<std::string> error = process.start(*program, server.clangd_arguments())) {
           server.clangd_not_started(*error);
           return;
         }
@@ -82,6 +86,9 @@ public:
           process.send(frame_message(body));
         }
         process.flush();
+      }
+      if (server.clangd_restart_wanted()) {
+        continue;
       }
       if (!process.ended() && !reader.stopped()) {
         return;
@@ -271,6 +278,12 @@ int main(int argc, char** argv) {
           << "  tamro.html              read the text as HTML, as tamro2cpp --html (default false)\n"
           << "  tamro.clangd.path       the clangd to run for the C++ in templates, initialization\n"
           << "                          options only; empty turns the C++ features off (default clangd)\n"
+          << "  tamro.compileCommandsDir  the folder of compile_commands.json for clangd (default: searched\n"
+          << "                          from each template's folder upwards, also in build/ folders)\n"
+          << "  tamro.dataTypes         an object of class names and their data types, for the classes\n"
+          << "                          whose template names none\n"
+          << "  tamro.serializer        the serializer type of templates that name none (default\n"
+          << "                          tamro::html_serializer<tamro::in_place_string>)\n"
           << std::flush;
       return 0;
     }

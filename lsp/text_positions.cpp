@@ -176,4 +176,47 @@ std::string file_uri_of(std::string_view path, path_style style) {
   return uri;
 }
 
+namespace {
+
+bool continues_sequence(char c) { return (static_cast<unsigned char>(c) & 0xc0) == 0x80; }
+
+// The line and column of a byte offset of the text.
+std::pair<std::uint64_t, std::uint64_t> position_of(std::string_view text, std::size_t offset,
+                                                    position_encoding encoding) {
+  const std::string_view before = text.substr(0, offset);
+  const std::size_t line_start = before.rfind('\n') == std::string_view::npos ? 0 : before.rfind('\n') + 1;
+  const auto lines = static_cast<std::uint64_t>(std::count(before.begin(), before.end(), '\n'));
+  const std::string_view line = text.substr(line_start, text.find('\n', line_start) - line_start);
+  return {lines, column_of(line, offset - line_start, encoding)};
+}
+
+} // namespace
+
+text_replacement replacement_between(std::string_view before, std::string_view after,
+                                     position_encoding encoding) {
+  const std::size_t shorter = std::min(before.size(), after.size());
+  std::size_t prefix = 0;
+  while (prefix < shorter && before[prefix] == after[prefix]) {
+    ++prefix;
+  }
+  // A position inside a character cannot be given in UTF-16 units: the cut goes before it.
+  while (prefix > 0 && ((prefix < before.size() && continues_sequence(before[prefix])) ||
+                        (prefix < after.size() && continues_sequence(after[prefix])))) {
+    --prefix;
+  }
+  std::size_t suffix = 0;
+  while (suffix < shorter - prefix &&
+         before[before.size() - 1 - suffix] == after[after.size() - 1 - suffix]) {
+    ++suffix;
+  }
+  while (suffix > 0 && (continues_sequence(before[before.size() - suffix]) ||
+                        continues_sequence(after[after.size() - suffix]))) {
+    --suffix;
+  }
+  const auto start = position_of(before, prefix, encoding);
+  const auto end = position_of(before, before.size() - suffix, encoding);
+  return text_replacement{start.first, start.second, end.first, end.second,
+                          std::string(after.substr(prefix, after.size() - suffix - prefix))};
+}
+
 } // namespace tamro::lsp

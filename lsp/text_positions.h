@@ -45,6 +45,19 @@ std::uint32_t column_of(std::string_view line, std::size_t byte_offset, position
 // The byte offset within the line of a column; the line's length past its end.
 std::size_t byte_offset_of(std::string_view line, std::uint64_t column, position_encoding encoding);
 
+// The one replacement that turns a text into another: the range of the old text between the
+// two texts' common prefix and suffix (lines from 0, columns in the encoding's units, never
+// inside a UTF-8 sequence) and the new bytes that take its place.
+struct text_replacement {
+  std::uint64_t start_line = 0;
+  std::uint64_t start_column = 0;
+  std::uint64_t end_line = 0;
+  std::uint64_t end_column = 0;
+  std::string text;
+};
+text_replacement replacement_between(std::string_view before, std::string_view after,
+                                     position_encoding encoding);
+
 // How local paths are written: "/x/y.tpl", or "C:\x\y.tpl" and "\\server\share\y.tpl".
 enum class path_style { posix, windows };
 #ifdef _WIN32

@@ -1,5 +1,7 @@
 // The server's talk with clangd, apart from the process: the handshake, clangd's own
 // requests, the restarts and the notice that the C++ features are off.
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -137,6 +139,52 @@ TEST(ClangdLink, SaysOnceForEachReasonThatTheFeaturesAreOff) {
   EXPECT_EQ(link.program_to_start(), std::nullopt);
   link.not_started("/opt/clangd was not found");
   EXPECT_EQ(link.take_notice(), std::nullopt);
+}
+
+TEST(ClangdLink, IsStartedAgainToReadOpenHeadersWhenItsVersionHasTheOption) {
+  const auto has = [](const std::vector<std::string>& words, const std::string& word) {
+    return std::find(words.begin(), words.end(), word) != words.end();
+  };
+  struct row {
+    const char* name;
+    json server_info;
+    bool restarted;
+  };
+  const row rows[] = {
+      {"version 14", {{"name", "clangd"}, {"version", "Debian clangd version 14.0.6 linux"}}, true},
+      {"version 18", {{"name", "clangd"}, {"version", "clangd version 18.1.3"}}, true},
+      {"version 13", {{"name", "clangd"}, {"version", "clangd version 13.0.1"}}, false},
+      {"no version", nullptr, false},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    clangd_link link;
+    link.want();
+    link.started(nullptr, 1);
+    link.send({{"method", "textDocument/didOpen"}});
+    const json id = outgoing(link)[0]["id"];
+    json result{{"capabilities", json::object()}};
+    if (!r.server_info.is_null()) {
+      result["serverInfo"] = r.server_info;
+    }
+    link.receive({{"jsonrpc", "2.0"}, {"id", id}, {"result", result}});
+    EXPECT_EQ(link.restart_wanted(), r.restarted);
+    EXPECT_EQ(link.ready(), !r.restarted);
+    if (!r.restarted) {
+      EXPECT_FALSE(has(link.arguments(), "--use-dirty-headers"));
+      continue;
+    }
+    // Nothing goes to the clangd that is ended; the next is started with the option, at once.
+    EXPECT_TRUE(outgoing(link).empty());
+    link.stopped();
+    EXPECT_EQ(link.program_to_start(), "clangd");
+    EXPECT_TRUE(has(link.arguments(), "--use-dirty-headers"));
+    link.started(nullptr, 1);
+    link.receive({{"jsonrpc", "2.0"}, {"id", outgoing(link)[0]["id"]}, {"result", result}});
+    EXPECT_FALSE(link.restart_wanted());
+    EXPECT_TRUE(link.reads_open_headers());
+    EXPECT_EQ(outgoing(link)[0]["method"], "initialized");
+  }
 }
 
 } // namespace

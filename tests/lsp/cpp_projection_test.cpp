@@ -61,6 +61,53 @@ TEST(CppProjection, TakesTheTypesFromTheTamroCommentLines) {
   }
 }
 
+TEST(CppProjection, TakesTheTypesThatTheTemplateLeavesOpenFromTheSettings) {
+  projection_settings settings;
+  settings.data_types = {{"a", "set_a"}, {"b", "set_b"}};
+  settings.serializer_type = "set_out";
+  struct row {
+    const char* name;
+    const char* text;
+    const char* data_type;
+    std::map<std::string, std::string> data_types;
+    const char* serializer;
+  };
+  const row rows[] = {
+      {"the settings alone", "$class a\n$endclass\n", "", {{"a", "set_a"}, {"b", "set_b"}}, "set_out"},
+      {"a class line wins for its class",
+       "$class a\n% // tamro: data own\n$endclass\n",
+       "",
+       {{"a", "own"}, {"b", "set_b"}},
+       "set_out"},
+      {"a file line wins for every class",
+       "% // tamro: data own\n$class a\n$endclass\n",
+       "own",
+       {},
+       "set_out"},
+      {"the template's serializer wins",
+       "% // tamro: serializer own\n$class a\n$endclass\n",
+       "",
+       {{"a", "set_a"}, {"b", "set_b"}},
+       "own"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    const document_analysis analysis(r.text, "t.tpl", editor_options());
+    const editor_projection types = projection_types(analysis.lines(), settings);
+    EXPECT_EQ(types.data_type, r.data_type);
+    EXPECT_EQ(types.data_types, r.data_types);
+    EXPECT_EQ(types.serializer_type, r.serializer);
+  }
+  // In the place of the built header, whose name is the projection's.
+  const document_analysis analysis("$class a\n$endclass\n", "/w/a.tpl", editor_options());
+  const std::optional<cpp_projection> projection =
+      project_template(analysis, "file:///w/a.tpl", settings, "/w/build/tamro2cpp/app/a.h");
+  ASSERT_TRUE(projection);
+  EXPECT_EQ(projection->uri, "file:///w/build/tamro2cpp/app/a.h");
+  EXPECT_EQ(projection->prefix_size, 0u);
+  EXPECT_NE(projection->text.find("using _data_t = set_a;"), std::string::npos);
+}
+
 TEST(CppProjection, IsTheBoundHeaderBesideTheTemplate) {
   const std::string text =
       "% // tamro: data post\n$class page\n% void render() {\n${data.title}\n% }\n$endclass\n";

@@ -2,6 +2,10 @@
 // and the output queue that a slow client leaves full.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include <filesystem>
+
 #include <nlohmann/json.hpp>
 
 #include "lsp/framing.h"
@@ -214,6 +218,116 @@ TEST_F(LanguageServer, RequestsAreRefusedWhileTheClientIsNotReading) {
   ASSERT_EQ(changed.size(), 1u);
   EXPECT_EQ(changed[0]["params"]["diagnostics"].size(), 1u);
   EXPECT_TRUE(request("shutdown")["result"].is_null());
+}
+
+TEST_F(LanguageServer, TheProjectionSettingsShapeWhatClangdIsGiven) {
+  request("initialize", {{"capabilities", json::object()},
+                         {"rootUri", "file:///w"},
+                         {"initializationOptions",
+                          {{"tamro", {{"serializer", "out::html"}, {"compileCommandsDir", "db"}}}}}});
+  const auto arguments = [&] { return server.clangd_arguments(); };
+  // A relative folder is the workspace's.
+  EXPECT_EQ(arguments().back(),
+            "--compile-commands-dir=" + (std::filesystem::path(file_path_of("file:///w")) / "db").string());
+  open("% namespace site {\n$class page\n$endclass\n% }\n", "file:///w/page.tpl");
+  server.clangd_started(1);
+  server.take_clangd_frame({frame_event::kind::message, R"({"jsonrpc":"2.0","id":1,"result":{}})"});
+  const auto sent = [&] {
+    std::vector<json> messages;
+    for (const std::string& body : server.take_clangd_output()) {
+      messages.push_back(json::parse(body));
+    }
+    return messages;
+  };
+  const std::vector<json> opening = sent();
+  ASSERT_EQ(opening.size(), 3u);
+  EXPECT_EQ(opening[2]["method"], "textDocument/didOpen");
+  const std::string text = opening[2]["params"]["textDocument"]["text"];
+  EXPECT_NE(text.find("using _serializer_t = SERIALIZER_T;"), std::string::npos) << text;
+  // No class is bound yet, and a serializer of the settings comes with no include.
+  EXPECT_EQ(text.find("#include <tamro/html_serializer.h>"), std::string::npos);
+
+  // A data type for the class re-projects it, as a change of a range.
+  notify("workspace/didChangeConfiguration",
+         {{"settings", {{"tamro", {{"dataTypes", {{"page", "site::post"}, {"other", 3}}}}}}}});
+  const std::vector<json> changed = sent();
+  ASSERT_EQ(changed.size(), 1u);
+  EXPECT_EQ(changed[0]["method"], "textDocument/didChange");
+  const json& change = changed[0]["params"]["contentChanges"][0];
+  EXPECT_TRUE(change.contains("range"));
+  EXPECT_NE(change["text"].get<std::string>().find("site::post"), std::string::npos);
+  // Settings that change nothing send nothing; a new database folder restarts clangd.
+  notify("workspace/didChangeConfiguration", {{"settings", {{"tamro", {{"serializer", "out::html"}}}}}});
+  EXPECT_TRUE(sent().empty());
+  EXPECT_FALSE(server.clangd_restart_wanted());
+  const std::string elsewhere = std::filesystem::path("/elsewhere").lexically_normal().string();
+  notify("workspace/didChangeConfiguration", {{"settings", {{"tamro.compileCommandsDir", elsewhere}}}});
+  EXPECT_TRUE(server.clangd_restart_wanted());
+  EXPECT_EQ(arguments().back(), "--compile-commands-dir=" + elsewhere);
+  server.clangd_stopped();
+  EXPECT_FALSE(server.clangd_restart_wanted());
+  EXPECT_EQ(server.clangd_to_start(), "clangd");
+}
+
+TEST_F(LanguageServer, RelatedInformationOfClangdPointsIntoTheTemplateOrStaysInTheHeader) {
+  initialize();
+  const std::string text = "$class page\n% void render(int count) {\n${count.titel}\n% }\n$endclass\n";
+  open(text, "file:///w/page.tpl");
+  server.clangd_started(1);
+  server.take_clangd_frame({frame_event::kind::message, R"({"jsonrpc":"2.0","id":1,"result":{}})"});
+  std::string projection_uri;
+  std::string projection;
+  for (const std::string& body : server.take_clangd_output()) {
+    const json message = json::parse(body);
+    if (message.value("method", "") == "textDocument/didOpen") {
+      projection_uri = message["params"]["textDocument"]["uri"];
+      projection = message["params"]["textDocument"]["text"];
+    }
+  }
+  ASSERT_FALSE(projection.empty());
+  // The position of a piece of the projection, as clangd gives it.
+  const auto at = [&](const std::string& piece, std::size_t extra = 0) {
+    const std::size_t offset = projection.find(piece) + extra;
+    const std::size_t line_start = projection.rfind('\n', offset) + 1;
+    return json{{"line", std::count(projection.begin(),
+                                    projection.begin() + static_cast<std::ptrdiff_t>(offset), '\n')},
+                {"character", offset - line_start}};
+  };
+  const json header_location{
+      {"uri", "file:///usr/include/x.h"},
+      {"range", {{"start", {{"line", 4}, {"character", 2}}}, {"end", {{"line", 4}, {"character", 3}}}}}};
+  const json diagnostic{
+      {"range", {{"start", at("titel")}, {"end", at("titel", 5)}}},
+      {"severity", 1},
+      {"message", "Member reference base type 'int' is not a structure or union"},
+      {"relatedInformation",
+       {{{"location",
+          {{"uri", projection_uri}, {"range", {{"start", at("count) {")}, {"end", at("count) {", 5)}}}}},
+         {"message", "declared here"}},
+        {{"location", header_location}, {"message", "in the header"}},
+        {{"location", {{"uri", projection_uri}, {"range", {{"start", {{"line", 1}}}, {"end", at("count")}}}}},
+         {"message", "a range without a column"}}}}};
+  // Twice, as a $call{} copies its expression twice: published once.
+  const json published{
+      {"jsonrpc", "2.0"},
+      {"method", "textDocument/publishDiagnostics"},
+      {"params", {{"uri", projection_uri}, {"version", 1}, {"diagnostics", {diagnostic, diagnostic}}}}};
+  server.take_clangd_frame({frame_event::kind::message, published.dump()});
+  const auto answers = server.take_output();
+  ASSERT_FALSE(answers.empty());
+  const json message = json::parse(answers.back().body);
+  ASSERT_EQ(message["params"]["diagnostics"].size(), 1u);
+  const json& mapped = message["params"]["diagnostics"][0];
+  EXPECT_EQ(mapped["range"],
+            (json{{"start", {{"line", 2}, {"character", 8}}}, {"end", {{"line", 2}, {"character", 13}}}}));
+  EXPECT_EQ(
+      mapped["relatedInformation"],
+      (json{{{"location",
+              {{"uri", "file:///w/page.tpl"},
+               {"range",
+                {{"start", {{"line", 1}, {"character", 18}}}, {"end", {{"line", 1}, {"character", 23}}}}}}},
+             {"message", "declared here"}},
+            {{"location", header_location}, {"message", "in the header"}}}));
 }
 
 // The bodies that the server has written to clangd since the last call.

@@ -1,8 +1,9 @@
 """The language server with clangd beside it, driven over pipes: clangd started, spoken to,
 restarted and turned off, and the template features the same without it.
 
-Usage: python3 lsp_clangd_test.py SERVER
-The cases with the real clangd are skipped when there is no clangd on PATH.
+Usage: python3 lsp_clangd_test.py SERVER [TOOL]
+The cases with the real clangd are skipped when there is no clangd on PATH, those of a CMake
+project also without CMake or without the tool (tamro2cpp) to translate its templates.
 """
 
 import json
@@ -10,6 +11,7 @@ import os
 import shutil
 import signal
 import stat
+import subprocess
 import sys
 import tempfile
 import textwrap
@@ -19,6 +21,8 @@ import unittest
 from lsp_client import Server
 
 SERVER = None
+TOOL = None
+REPOSITORY = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
 RUNTIME_INCLUDE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "runtime", "include")
 
 PAGE = "% namespace site {\n$class page\n% void render() {\nHello ${name}!\n% }\n$endclass\n% }\n"
@@ -30,6 +34,8 @@ FAKE_CLANGD = textwrap.dedent("""\
     #!%(python)s
     import json, os, sys
     log = open(%(log)r, "a")
+    with open(%(log)r + ".arguments", "a") as arguments:
+        arguments.write(json.dumps(sys.argv[1:]) + "\\n")
     texts = {}
     def at(line, character):
         return {"line": line, "character": character}
@@ -108,6 +114,15 @@ def open_params(uri, text, version=1):
     return {"textDocument": {"uri": uri, "languageId": "tamro", "version": version, "text": text}}
 
 
+def apply_change(text, change):
+    """The text with a ranged change applied, its columns counted in UTF-16 units of ASCII text."""
+    lines = text.split("\n")
+    def offset(position):
+        return sum(len(line) + 1 for line in lines[:position["line"]]) + position["character"]
+    start, end = offset(change["range"]["start"]), offset(change["range"]["end"])
+    return text[:start] + change["text"] + text[end:]
+
+
 def children(pid):
     """The process ids of the children of a process, of any of its threads, from /proc."""
     found = []
@@ -170,7 +185,8 @@ class ClangdCase(unittest.TestCase):
         self.assertEqual(diagnostic["source"], "tamro2cpp")
         self.assertEqual(diagnostic["range"]["start"]["line"], 3)
         page = self.open("page.tpl", PAGE)
-        self.assertEqual(self.server.diagnostics(page), [])
+        # No template error; clangd may have its say on the C++ (the page names no data type).
+        self.assertEqual([d for d in self.server.diagnostics(page) if d["source"] != "clangd"], [])
         symbols = self.server.request("textDocument/documentSymbol", {"textDocument": {"uri": page}})
         self.assertEqual(symbols["result"][0]["name"], "page")
         hover = self.server.request("textDocument/hover",
@@ -284,9 +300,30 @@ class WithAClangdOfTheTest(FakeClangdCase):
         # A template error closes the projection; the valid template opens it again.
         self.assertEqual(steps, [("textDocument/didChange", 2), ("textDocument/didClose", None),
                                  ("textDocument/didOpen", 1), ("textDocument/didClose", None)])
-        changed = self.logged(5)[4]["params"]
-        self.assertIn("_serialize.escape(title);", changed["contentChanges"][0]["text"])
+        # The change is the one range between the texts' common prefix and suffix.
+        [edit] = self.logged(5)[4]["params"]["contentChanges"]
+        self.assertEqual(edit["text"], "titl")
+        changed = apply_change(text, edit)
+        self.assertIn("_serialize.escape(title);", changed)
+        self.assertEqual(changed.replace("title", "name"), text)
         self.assertEqual([m["params"]["textDocument"]["uri"] for m in self.logged(8)[4:]], [header] * 4)
+
+    def test_a_new_compile_database_folder_starts_clangd_again_with_it(self):
+        self.start({"clangd": {"path": self.fake_clangd()}, "compileCommandsDir": "db"})
+        self.assertEqual(self.server.diagnostics(self.open("page.tpl", PAGE)), [])
+        self.logged(3)
+        self.server.notify("workspace/didChangeConfiguration",
+                           {"settings": {"tamro": {"compileCommandsDir": "/elsewhere"}}})
+        self.server.diagnostics(uri_of(os.path.join(self.folder, "page.tpl")))
+        # The second clangd is given the document again after its handshake.
+        # Each clangd gets the handshake, the document and the answer to its question.
+        opened = [m for m in self.logged(8) if m.get("method") == "textDocument/didOpen"][1:]
+        self.assertEqual(opened[0]["params"]["textDocument"]["uri"], uri_of(os.path.join(self.folder, "page.tpl.h")))
+        with open(self.log + ".arguments") as lines:
+            starts = [json.loads(line) for line in lines]
+        self.assertEqual([[word for word in start if word.startswith("--compile-commands-dir")] for start in starts],
+                         [["--compile-commands-dir=" + os.path.join(self.folder, "db")],
+                          ["--compile-commands-dir=/elsewhere"]])
 
     def test_a_template_larger_than_a_mebibyte_is_not_projected_and_says_so_once(self):
         self.start({"clangd": {"path": self.fake_clangd()}})
@@ -421,6 +458,14 @@ class RequestsToAClangdOfTheTest(FakeClangdCase):
         self.server.diagnostics(self.uri)
         value = self.ask("textDocument/hover", 4, 8)["result"]["contents"]["value"]
         self.assertNotIn("tamro: data TYPE", value)
+        # A data type from the settings binds the class as well.
+        self.server.notify("textDocument/didChange", {"textDocument": {"uri": self.uri, "version": 11},
+                                                      "contentChanges": [{"text": PAGE.replace("${name}", "${data.name}")}]})
+        self.server.diagnostics(self.uri)
+        self.assertIn("tamro.dataTypes", self.ask("textDocument/hover", 3, 8)["result"]["contents"]["value"])
+        self.server.notify("workspace/didChangeConfiguration", {"settings": {"tamro": {"dataTypes": {"page": "site::post"}}}})
+        self.server.diagnostics(self.uri)
+        self.assertNotIn("tamro: data TYPE", self.ask("textDocument/hover", 3, 8)["result"]["contents"]["value"])
 
 
 @unittest.skipUnless(shutil.which("clangd") and os.path.exists("/proc/self/task"), "needs clangd and /proc")
@@ -429,7 +474,13 @@ class WithTheRealClangd(ClangdCase):
         self.start()
         self.assertEqual(children(self.server.process.pid), [])
         self.assertEqual(self.server.diagnostics(self.open("page.tpl", PAGE)), [])
-        [first] = wait_until(lambda: children(self.server.process.pid), what="the start of clangd")
+        # A clangd that reads open headers on request is started again with that option at once:
+        # the one to kill is the one that stays.
+        def settled_child():
+            found = children(self.server.process.pid)
+            time.sleep(0.5)
+            return found if found and found == children(self.server.process.pid) else None
+        [first] = wait_until(settled_child, what="the start of clangd")
         os.kill(first, signal.SIGKILL)
         [second] = wait_until(lambda: [pid for pid in children(self.server.process.pid) if pid != first],
                               what="the restart of clangd")
@@ -575,10 +626,210 @@ class CppDiagnostics(ClangdCase):
         self.assertEqual(diagnostic["range"]["start"], {"line": 6, "character": 11})
 
 
+# A project built with CMake and the project's function: its templates are translated into the
+# build folder, and the compile database names the model's folder but not the runtime's.
+PROJECT_CMAKE = textwrap.dedent("""\
+    cmake_minimum_required(VERSION 3.16)
+    project(site CXX)
+    add_executable(tamro2cpp::tamro2cpp IMPORTED)
+    set_target_properties(tamro2cpp::tamro2cpp PROPERTIES IMPORTED_LOCATION "%(tool)s")
+    include("%(function)s")
+    add_executable(site main.cpp)
+    target_include_directories(site PRIVATE include)
+    tamro2cpp_add_templates(site TEMPLATES pages/layout.tpl)
+    """)
+LAYOUT = textwrap.dedent("""\
+    % #include <string>
+    % namespace site {
+    $class layout
+    % void heading(const std::string& text) {
+    <h1>${text}</h1>
+    % }
+    % void render() {
+    <html>$call{child.body()}</html>
+    % }
+    $endclass
+    % }
+    """)
+CHILD = textwrap.dedent("""\
+    % #include "layout.h"
+    % #include "model.h"
+    % // tamro: data site::post
+    % namespace site {
+    $class page : layout
+    % void body() {
+    <main>$call{parent.heading(data.title)}</main>
+    % }
+    $endclass
+    % }
+    """)
+UNNAMED = POST_PAGE.replace("% // tamro: data site::post\n", "")
+
+
+@unittest.skipUnless(shutil.which("clangd") and shutil.which("cmake"), "needs clangd and CMake")
+class CMakeProject(unittest.TestCase):
+    """One server and one clangd for a project that CMake configured and built: the projections
+    take the place of the built headers and are read with the flags of the compile database."""
+
+    @classmethod
+    def setUpClass(cls):
+        if not TOOL:
+            raise unittest.SkipTest("needs the tool")
+        cls.folder = tempfile.mkdtemp()
+        try:
+            cls.make_project()
+            cls.server = Server(SERVER)
+            cls.server.initialize(root=cls.folder)
+        except BaseException:
+            shutil.rmtree(cls.folder, True)
+            raise
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.server.close()
+        shutil.rmtree(cls.folder, True)
+
+    @classmethod
+    def make_project(cls):
+        files = {
+            "CMakeLists.txt": PROJECT_CMAKE % {"tool": os.path.abspath(TOOL),
+                                               "function": os.path.join(os.path.abspath(REPOSITORY), "cmake",
+                                                                        "tamro2cpp_add_templates.cmake")},
+            "main.cpp": "int main() {}\n",
+            "include/model.h": MODEL,
+            "pages/layout.tpl": LAYOUT,
+        }
+        for name, text in files.items():
+            path = os.path.join(cls.folder, name)
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            with open(path, "w") as out:
+                out.write(text)
+        build = os.path.join(cls.folder, "build")
+        generator = ["-G", "Ninja"] if shutil.which("ninja") else []
+        for command in (["cmake", "-S", cls.folder, "-B", build, "-DCMAKE_EXPORT_COMPILE_COMMANDS=ON", *generator],
+                        ["cmake", "--build", build]):
+            subprocess.run(command, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, timeout=120)
+        cls.built = os.path.join(build, "tamro2cpp", "site", "pages")
+        assert os.path.exists(os.path.join(cls.built, "layout.h"))
+
+    def open(self, name, text):
+        uri = uri_of(os.path.join(self.folder, name))
+        self.server.notify("textDocument/didOpen", open_params(uri, text))
+        self.addCleanup(self.server.notify, "textDocument/didClose", {"textDocument": {"uri": uri}})
+        return uri
+
+    def change(self, uri, version, text):
+        self.server.notify("textDocument/didChange", {"textDocument": {"uri": uri, "version": version},
+                                                      "contentChanges": [{"text": text}]})
+
+    def clangd_said(self, uri, version, wanted, timeout=60):
+        """The last diagnostics of the version once wanted holds for them."""
+        deadline = time.monotonic() + timeout
+        while True:
+            published = [m["params"]["diagnostics"] for m in self.server.pending
+                         if m.get("method") == "textDocument/publishDiagnostics" and m["params"]["uri"] == uri
+                         and m["params"].get("version") == version]
+            if published and wanted(published[-1]):
+                return published[-1]
+            if time.monotonic() > deadline:
+                raise AssertionError("no wanted diagnostics for version %d: %r" % (version, published[-1:]))
+            time.sleep(0.2)
+            self.server.request("textDocument/documentSymbol", {"textDocument": {"uri": uri}})
+
+    def test_a_misspelt_member_is_found_at_its_template_columns_with_the_build_flags(self):
+        uri = self.open("pages/page.tpl", POST_PAGE.replace("${data.title}", "${data.titel}"))
+        [diagnostic] = self.clangd_said(uri, 1, lambda d: d)
+        self.assertTrue(diagnostic["message"].startswith("No member named 'titel' in 'site::post'"),
+                        diagnostic["message"])
+        self.assertEqual(diagnostic["range"], {"start": {"line": 6, "character": 11},
+                                               "end": {"line": 6, "character": 16}})
+        self.change(uri, 2, POST_PAGE)
+        self.assertEqual(self.settled(uri, 2), [])
+
+    def test_the_data_types_setting_binds_a_class_that_its_template_leaves_unbound(self):
+        wrong = UNNAMED.replace("${data.title}", "${data.titel}")
+        uri = self.open("pages/unnamed.tpl", wrong)
+        self.assertEqual(self.settled(uri, 1), [])
+        self.server.notify("workspace/didChangeConfiguration",
+                           {"settings": {"tamro": {"dataTypes": {"page": "site::post"}}}})
+        [diagnostic] = self.clangd_said(uri, 1, lambda d: d)
+        self.assertTrue(diagnostic["message"].startswith("No member named 'titel' in 'site::post'"),
+                        diagnostic["message"])
+        self.assertEqual(diagnostic["range"]["start"], {"line": 5, "character": 11})
+        self.server.notify("workspace/didChangeConfiguration", {"settings": {"tamro": {"dataTypes": {}}}})
+        self.clangd_said(uri, 1, lambda d: not d)
+
+    def test_a_parent_from_another_template_comes_from_its_built_header(self):
+        uri = self.open("pages/child.tpl", CHILD)
+        self.assertEqual(self.settled(uri, 1), [])
+        self.change(uri, 2, CHILD.replace("data.title", "data.titel"))
+        # Once, though the expression of $call{} is copied twice.
+        [diagnostic] = self.clangd_said(uri, 2, lambda d: d)
+        self.assertTrue(diagnostic["message"].startswith("No member named 'titel' in 'site::post'"),
+                        diagnostic["message"])
+        self.assertEqual(diagnostic["range"], {"start": {"line": 6, "character": 32},
+                                               "end": {"line": 6, "character": 37}})
+
+    def test_an_open_parent_template_is_read_from_its_projection(self):
+        # Unsaved: the open layout binds its data type and declares a struct that its built
+        # header lacks.
+        layout = LAYOUT.replace("% namespace site {\n", "% #include \"model.h\"\n% // tamro: data site::post\n"
+                                "% namespace site {\n% struct layout_note { int size; };\n")
+        layout_uri = self.open("pages/layout.tpl", layout)
+        self.assertEqual(self.settled(layout_uri, 1), [])
+        child = CHILD.replace("% void body() {\n", "% void body() {\n${layout_note{}.size}\n")
+        uri = self.open("pages/noted.tpl", child)
+        self.assertEqual(self.settled(uri, 1), [])
+        self.change(uri, 2, child.replace(".size}", ".sise}"))
+        [diagnostic] = self.clangd_said(uri, 2, lambda d: d)
+        self.assertTrue(diagnostic["message"].startswith("No member named 'sise' in 'site::layout_note'"),
+                        diagnostic["message"])
+        self.assertEqual(diagnostic["range"], {"start": {"line": 6, "character": 16},
+                                               "end": {"line": 6, "character": 20}})
+        # Closed, the layout is its built header again, which declares no such struct.
+        self.server.notify("textDocument/didClose", {"textDocument": {"uri": layout_uri}})
+        self.clangd_said(uri, 2, lambda d: any("layout_note" in each["message"] for each in d))
+
+    def test_related_information_in_the_projection_points_into_the_template(self):
+        text = textwrap.dedent("""\
+            % #include "model.h"
+            % namespace site {
+            % inline void show(int count) {}
+            $class notes
+            % void render() {
+            $call{show("x")}
+            % }
+            $endclass
+            % }
+            """)
+        uri = self.open("pages/notes.tpl", text)
+        [diagnostic] = self.clangd_said(uri, 1, lambda d: d)
+        self.assertEqual(diagnostic["range"]["start"], {"line": 5, "character": 6})
+        [note] = diagnostic["relatedInformation"]
+        self.assertEqual(note["location"]["uri"], uri)
+        self.assertEqual(note["location"]["range"]["start"], {"line": 2, "character": 14})
+
+    def settled(self, uri, version, quiet=3.0):
+        """The last diagnostics of the version once nothing new came for a while."""
+        last, since = None, time.monotonic()
+        while time.monotonic() - since < quiet:
+            time.sleep(0.3)
+            self.server.request("textDocument/documentSymbol", {"textDocument": {"uri": uri}})
+            published = [m["params"]["diagnostics"] for m in self.server.pending
+                         if m.get("method") == "textDocument/publishDiagnostics" and m["params"]["uri"] == uri
+                         and m["params"].get("version") == version]
+            if published and published[-1] != last:
+                last, since = published[-1], time.monotonic()
+        return last
+
+
 def main():
-    global SERVER
+    global SERVER, TOOL
     SERVER = sys.argv[1]
-    unittest.main(argv=[sys.argv[0], "-v"] + sys.argv[2:])
+    arguments = sys.argv[2:]
+    if arguments and not arguments[0].startswith("-"):
+        TOOL = arguments.pop(0)
+    unittest.main(argv=[sys.argv[0], "-v"] + arguments)
 
 
 if __name__ == "__main__":

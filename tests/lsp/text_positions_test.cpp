@@ -116,5 +116,53 @@ TEST(TextPositions, FileUrisOfWindowsPaths) {
   EXPECT_EQ(file_uri_of("c:/x\\y.tpl", path_style::windows), "file:///c:/x/y.tpl");
 }
 
+TEST(TextReplacement, IsTheRangeBetweenTheCommonPrefixAndSuffix) {
+  struct row {
+    const char* name;
+    std::string before;
+    std::string after;
+    position_encoding encoding;
+    text_replacement expected;
+  };
+  const row rows[] = {
+      {"a letter changed", "ab\ncde\nf", "ab\ncxe\nf", position_encoding::utf16, {1, 1, 1, 2, "x"}},
+      {"a line inserted", "a\nb\n", "a\nnew\nb\n", position_encoding::utf16, {1, 0, 1, 0, "new\n"}},
+      {"lines removed", "a\nb\nc\nd", "a\nd", position_encoding::utf16, {1, 0, 3, 0, ""}},
+      {"the same text", "abc", "abc", position_encoding::utf16, {0, 3, 0, 3, ""}},
+      {"from nothing", "", "abc", position_encoding::utf16, {0, 0, 0, 0, "abc"}},
+      {"to nothing", "ab\nc", "", position_encoding::utf16, {0, 0, 1, 1, ""}},
+      {"a repeated letter taken once", "aaa", "aa", position_encoding::utf16, {0, 2, 0, 3, ""}},
+      // U+00E9 and U+00E8 share their first byte: the cut goes before the character, which
+      // counts one UTF-16 unit and two bytes.
+      {"a character that shares its first byte, in UTF-16",
+       "x\xc3\xa9y",
+       "x\xc3\xa8y",
+       position_encoding::utf16,
+       {0, 1, 0, 2, "\xc3\xa8"}},
+      {"the same in bytes",
+       "\xc3\xa9\xc3\xa9y",
+       "\xc3\xa9\xc3\xa8y",
+       position_encoding::utf8,
+       {0, 2, 0, 4, "\xc3\xa8"}},
+      // Four bytes that are two UTF-16 units, then the changed letter.
+      {"after a character of two units",
+       "\xf0\x9f\x98\x80"
+       "a",
+       "\xf0\x9f\x98\x80"
+       "b",
+       position_encoding::utf16,
+       {0, 2, 0, 3, "b"}},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    const text_replacement got = replacement_between(r.before, r.after, r.encoding);
+    EXPECT_EQ(got.start_line, r.expected.start_line);
+    EXPECT_EQ(got.start_column, r.expected.start_column);
+    EXPECT_EQ(got.end_line, r.expected.end_line);
+    EXPECT_EQ(got.end_column, r.expected.end_column);
+    EXPECT_EQ(got.text, r.expected.text);
+  }
+}
+
 } // namespace
 } // namespace tamro::lsp

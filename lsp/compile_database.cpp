@@ -1,0 +1,313 @@
+// Finding the compile database, reading it, and the place and command of a template's header.
+#include "lsp/compile_database.h"
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <system_error>
+
+#include <nlohmann/json.hpp>
+
+namespace tamro::lsp {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace {
+
+bool is_file(const fs::path& path) {
+  std::error_code error;
+  return fs::is_regular_file(path, error);
+}
+
+// Whether the path is the folder or lies below it, both lexically normal.
+bool lies_in(const fs::path& path, const fs::path& folder) {
+  const auto [folder_end, path_end] = std::mismatch(folder.begin(), folder.end(), path.begin(), path.end());
+  (void)path_end;
+  return folder_end == folder.end() || (std::next(folder_end) == folder.end() && folder_end->empty());
+}
+
+std::size_t depth(const fs::path& path) {
+  return static_cast<std::size_t>(std::distance(path.begin(), path.end()));
+}
+
+// The top of the source tree that a CMake build folder was configured from.
+std::optional<fs::path> source_top(const fs::path& build_folder) {
+  std::ifstream cache(build_folder / "CMakeCache.txt");
+  const std::string key = "CMAKE_HOME_DIRECTORY:INTERNAL=";
+  for (std::string line; std::getline(cache, line);) {
+    if (line.compare(0, key.size(), key) == 0) {
+      return fs::path(line.substr(key.size())).lexically_normal();
+    }
+  }
+  return std::nullopt;
+}
+
+// Whether the header's first line directive names the template: by its absolute path, or by a
+// relative name that its path ends with. A header without line directives may be anyone's.
+bool written_for(const fs::path& header, const fs::path& template_path) {
+  std::ifstream in(header, std::ios::binary);
+  std::string head(4096, '\0');
+  in.read(head.data(), static_cast<std::streamsize>(head.size()));
+  head.resize(static_cast<std::size_t>(in.gcount()));
+  const std::string directive = "\n#line 1 \"";
+  const std::size_t start = head.find(directive);
+  if (start == std::string::npos) {
+    return true;
+  }
+  const std::size_t name_start = start + directive.size();
+  const std::size_t name_end = head.find('"', name_start);
+  if (name_end == std::string::npos) {
+    return false;
+  }
+  const fs::path named = fs::path(head.substr(name_start, name_end - name_start)).lexically_normal();
+  if (named.is_absolute()) {
+    return named == template_path;
+  }
+  const fs::path relative = named.relative_path();
+  auto path_part = template_path.end();
+  for (auto part = relative.end(); part != relative.begin();) {
+    --part;
+    if (path_part == template_path.begin() || *--path_part != *part) {
+      return false;
+    }
+  }
+  return true;
+}
+
+} // namespace
+
+std::optional<fs::path> find_compile_database(const fs::path& folder, const fs::path& named_folder) {
+  const fs::path name = "compile_commands.json";
+  if (!named_folder.empty()) {
+    return is_file(named_folder / name) ? std::optional<fs::path>(named_folder / name) : std::nullopt;
+  }
+  for (fs::path at = folder.lexically_normal();; at = at.parent_path()) {
+    for (const fs::path& candidate : {at / name, at / "build" / name}) {
+      if (is_file(candidate)) {
+        return candidate;
+      }
+    }
+    if (at == at.parent_path() || at.empty()) {
+      return std::nullopt;
+    }
+  }
+}
+
+std::vector<std::string> split_command_line(std::string_view line) {
+  std::vector<std::string> words;
+  std::string word;
+  bool in_word = false;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const char c = line[i];
+    if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+      if (in_word) {
+        words.push_back(std::move(word));
+        word.clear();
+        in_word = false;
+      }
+      continue;
+    }
+    in_word = true;
+    if (c == '\\' && i + 1 < line.size()) {
+      word.push_back(line[++i]);
+    } else if (c == '\'') {
+      const std::size_t end = line.find('\'', i + 1);
+      word.append(line.substr(i + 1, end == std::string_view::npos ? std::string_view::npos : end - i - 1));
+      i = end == std::string_view::npos ? line.size() : end;
+    } else if (c == '"') {
+      for (++i; i < line.size() && line[i] != '"'; ++i) {
+        if (line[i] == '\\' && i + 1 < line.size() &&
+            std::string_view("\"\\$`").find(line[i + 1]) != std::string_view::npos) {
+          ++i;
+        }
+        word.push_back(line[i]);
+      }
+    } else {
+      word.push_back(c);
+    }
+  }
+  if (in_word) {
+    words.push_back(std::move(word));
+  }
+  return words;
+}
+
+std::vector<compile_command> read_compile_database(const fs::path& database) {
+  std::ifstream in(database, std::ios::binary);
+  const json entries =
+      json::parse(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>(), nullptr, false);
+  std::vector<compile_command> commands;
+  if (!entries.is_array()) {
+    return commands;
+  }
+  for (const json& entry : entries) {
+    if (!entry.is_object() || !entry.contains("directory") || !entry["directory"].is_string() ||
+        !entry.contains("file") || !entry["file"].is_string()) {
+      continue;
+    }
+    compile_command command;
+    command.directory = entry["directory"].get<std::string>();
+    command.file =
+        (fs::path(command.directory) / entry["file"].get<std::string>()).lexically_normal().string();
+    if (entry.contains("arguments") && entry["arguments"].is_array()) {
+      for (const json& word : entry["arguments"]) {
+        if (word.is_string()) {
+          command.arguments.push_back(word.get<std::string>());
+        }
+      }
+    } else if (entry.contains("command") && entry["command"].is_string()) {
+      command.arguments = split_command_line(entry["command"].get<std::string>());
+    }
+    if (!command.arguments.empty()) {
+      commands.push_back(std::move(command));
+    }
+  }
+  return commands;
+}
+
+std::vector<fs::path> include_folders(const compile_command& command) {
+  static const std::string flags[] = {"-I", "-isystem", "-iquote", "-idirafter"};
+  std::vector<fs::path> folders;
+  const std::vector<std::string>& words = command.arguments;
+  for (std::size_t i = 1; i < words.size(); ++i) {
+    for (const std::string& flag : flags) {
+      if (words[i].compare(0, flag.size(), flag) != 0) {
+        continue;
+      }
+      std::string folder = words[i].substr(flag.size());
+      if (folder.empty() && i + 1 < words.size()) {
+        folder = words[++i];
+      }
+      if (!folder.empty()) {
+        folders.push_back((fs::path(command.directory) / folder).lexically_normal());
+      }
+      break;
+    }
+  }
+  return folders;
+}
+
+std::optional<built_header> find_built_header(const fs::path& template_path, const fs::path& database,
+                                              const std::vector<compile_command>& commands) {
+  std::error_code error;
+  fs::path build_folder = fs::canonical(database, error).parent_path();
+  if (error) {
+    build_folder = database.parent_path();
+  }
+  build_folder = build_folder.lexically_normal();
+  const fs::path source = template_path.lexically_normal();
+  const std::optional<fs::path> top = source_top(build_folder);
+  const fs::path stem_header = source.stem().string() + ".h";
+
+  // The candidates, best first: on disk before not yet built, then the deepest source folder.
+  struct candidate {
+    fs::path header;
+    const compile_command* command;
+    bool on_disk;
+    std::size_t source_depth;
+  };
+  // Each include folder once, with the first command that names it: the commands of a target
+  // share their folders.
+  std::vector<std::pair<fs::path, const compile_command*>> folders;
+  std::set<fs::path> seen;
+  for (const compile_command& command : commands) {
+    for (fs::path& folder : include_folders(command)) {
+      if (lies_in(folder, build_folder) && folder != build_folder && seen.insert(folder).second) {
+        folders.emplace_back(std::move(folder), &command);
+      }
+    }
+  }
+  std::vector<candidate> candidates;
+  for (const auto& [folder, command] : folders) {
+    const fs::path owner = folder.parent_path();
+    if (owner.filename() == "tamro2cpp" && top) {
+      // The default output folder: BUILD/SUB/tamro2cpp/TARGET for the templates of SOURCE/SUB.
+      const fs::path source_folder =
+          (*top / owner.parent_path().lexically_relative(build_folder)).lexically_normal();
+      if (lies_in(source, source_folder)) {
+        const fs::path relative = source.lexically_relative(source_folder);
+        const fs::path header = folder / relative.parent_path() / stem_header;
+        candidates.push_back({header, command, is_file(header), depth(source_folder)});
+        continue;
+      }
+    }
+    // Any other folder holds the header when one of its name is there and was written for
+    // the template (a template outside its target's source folder keeps only its name).
+    fs::path relative = stem_header;
+    for (auto part = source.parent_path(); depth(relative) <= 4; part = part.parent_path()) {
+      const fs::path header = folder / relative;
+      if (is_file(header) && written_for(header, source)) {
+        candidates.push_back({header, command, true, 0});
+        break;
+      }
+      if (part == part.parent_path() || part.filename().empty()) {
+        break;
+      }
+      relative = part.filename() / relative;
+    }
+  }
+  if (candidates.empty()) {
+    return std::nullopt;
+  }
+  const auto best =
+      std::min_element(candidates.begin(), candidates.end(), [](const candidate& a, const candidate& b) {
+        return a.on_disk != b.on_disk ? a.on_disk : a.source_depth > b.source_depth;
+      });
+  return built_header{best->header, *best->command};
+}
+
+std::optional<compile_command> nearest_command(const fs::path& template_path,
+                                               const std::vector<compile_command>& commands) {
+  const fs::path folder = template_path.lexically_normal().parent_path();
+  const compile_command* nearest = nullptr;
+  std::size_t shared_parts = 0;
+  for (const compile_command& command : commands) {
+    const fs::path file = fs::path(command.file).parent_path();
+    const auto shared = std::mismatch(folder.begin(), folder.end(), file.begin(), file.end());
+    const auto count = static_cast<std::size_t>(std::distance(folder.begin(), shared.first));
+    if (!nearest || count > shared_parts) {
+      nearest = &command;
+      shared_parts = count;
+    }
+  }
+  return nearest ? std::optional<compile_command>(*nearest) : std::nullopt;
+}
+
+std::vector<std::string> header_command(const compile_command& command, const fs::path& header,
+                                        const std::string& runtime_include_folder) {
+  std::vector<std::string> words;
+  const std::vector<std::string>& given = command.arguments;
+  for (std::size_t i = 0; i < given.size(); ++i) {
+    const std::string& word = given[i];
+    if (word == "-o" || word == "-MF" || word == "-MT" || word == "-MQ") {
+      ++i;
+      continue;
+    }
+    if (i > 0 &&
+        (word == "-c" || word == "-MD" || word == "-MMD" || word == "--" ||
+         (word[0] != '-' && (fs::path(command.directory) / word).lexically_normal() == command.file))) {
+      continue;
+    }
+    words.push_back(word);
+  }
+  const std::vector<fs::path> folders = include_folders(command);
+  const bool has_runtime = std::any_of(folders.begin(), folders.end(), [](const fs::path& folder) {
+    return is_file(folder / "tamro" / "terminal.h");
+  });
+  if (!has_runtime && !runtime_include_folder.empty()) {
+    words.push_back("-I" + runtime_include_folder);
+  }
+  // The headers need C++17, the default of the compilers that build them but not of every clang.
+  if (std::none_of(words.begin(), words.end(), [](const std::string& word) {
+        return word.compare(0, 5, "-std=") == 0 || word.compare(0, 5, "/std:") == 0;
+      })) {
+    words.push_back("-std=gnu++17");
+  }
+  words.push_back("-xc++-header");
+  words.push_back(header.string());
+  return words;
+}
+
+} // namespace tamro::lsp

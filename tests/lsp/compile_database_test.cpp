@@ -1,0 +1,183 @@
+// The build as the language server reads it: where the compile database is, the words of its
+// commands, the header that the build writes for a template and the command that reads it.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "lsp/compile_database.h"
+
+namespace tamro::lsp {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A folder of its own for each test, removed after it whatever happens.
+class CompileDatabase : public ::testing::Test {
+protected:
+  void SetUp() override {
+#ifdef _WIN32
+    GTEST_SKIP() << "clangd, and with it the compile database, is used on POSIX systems only";
+#endif
+    std::random_device random;
+    root =
+        fs::weakly_canonical(fs::temp_directory_path()) / ("tamro2cpp-database-" + std::to_string(random()));
+    fs::create_directories(root);
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(root, ignored);
+  }
+  fs::path write(const fs::path& path, const std::string& text) {
+    fs::create_directories((root / path).parent_path());
+    std::ofstream(root / path, std::ios::binary) << text;
+    return root / path;
+  }
+  // A CMake build folder for the source tree at the root, with a database of one command.
+  fs::path configured(const std::string& command) {
+    write("build/CMakeCache.txt", "# This is the CMakeCache file.\nCMAKE_HOME_DIRECTORY:INTERNAL=" +
+                                      root.string() + "\nCMAKE_CXX_COMPILER:FILEPATH=/usr/bin/c++\n");
+    return write("build/compile_commands.json", "[{\"directory\": \"" + (root / "build").string() +
+                                                    "\", \"command\": \"" + command + "\", \"file\": \"" +
+                                                    (root / "main.cpp").string() + "\"}]");
+  }
+
+  fs::path root;
+};
+
+TEST_F(CompileDatabase, IsFoundAsClangdFindsIt) {
+  write("a/compile_commands.json", "[]");
+  write("a/b/build/compile_commands.json", "[]");
+  fs::create_directories(root / "a" / "b" / "c" / "d");
+  fs::create_directories(root / "named");
+  write("named/compile_commands.json", "[]");
+  struct row {
+    const char* name;
+    fs::path folder;
+    fs::path named;
+    std::optional<fs::path> expected;
+  };
+  const row rows[] = {
+      {"in the folder", root / "a", {}, root / "a" / "compile_commands.json"},
+      {"in a build folder of a parent",
+       root / "a" / "b" / "c" / "d",
+       {},
+       root / "a/b/build/compile_commands.json"},
+      {"the nearer before the build folder of a farther",
+       root / "a" / "x",
+       {},
+       root / "a/compile_commands.json"},
+      {"in the named folder alone", root / "a", root / "named", root / "named/compile_commands.json"},
+      {"none in the named folder", root / "a", root / "a" / "b", std::nullopt},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    EXPECT_EQ(find_compile_database(r.folder, r.named), r.expected);
+  }
+}
+
+TEST(CommandLine, IsSplitAsAShellSplitsIt) {
+  struct row {
+    const char* line;
+    std::vector<std::string> words;
+  };
+  const row rows[] = {
+      {"/usr/bin/c++  -I/a -O2\t-c x.cpp", {"/usr/bin/c++", "-I/a", "-O2", "-c", "x.cpp"}},
+      {R"(c++ "-I/a b" '-DX="1 2"' -DY=\"q\" a\ b.cpp)",
+       {"c++", "-I/a b", "-DX=\"1 2\"", "-DY=\"q\"", "a b.cpp"}},
+      {R"(c++ "-DZ=\"\\\$\"" "" x)", {"c++", "-DZ=\"\\$\"", "", "x"}},
+      {"", {}},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.line);
+    EXPECT_EQ(split_command_line(r.line), r.words);
+  }
+}
+
+TEST_F(CompileDatabase, ReadsArgumentsCommandsAndIncludeFolders) {
+  const fs::path database = write(
+      "build/compile_commands.json",
+      R"([{"directory": "/p/build", "arguments": ["c++", "-Iinc", "-isystem", "/sys", "-iquote../q", "-c", "a.cpp"],
+                 "file": "../a.cpp"},
+                {"directory": "/p/build", "command": "c++ -I /i -c /p/b.cpp", "file": "/p/b.cpp"},
+                {"directory": "/p/build", "file": "no-command.cpp"}, 7])");
+  const std::vector<compile_command> commands = read_compile_database(database);
+  ASSERT_EQ(commands.size(), 2u);
+  EXPECT_EQ(commands[0].file, "/p/a.cpp");
+  EXPECT_EQ(include_folders(commands[0]), (std::vector<fs::path>{"/p/build/inc", "/sys", "/p/q"}));
+  EXPECT_EQ(commands[1].arguments, (std::vector<std::string>{"c++", "-I", "/i", "-c", "/p/b.cpp"}));
+  EXPECT_EQ(include_folders(commands[1]), (std::vector<fs::path>{"/i"}));
+  EXPECT_TRUE(read_compile_database(write("bad.json", "[{")).empty());
+  EXPECT_TRUE(read_compile_database(root / "missing.json").empty());
+}
+
+TEST_F(CompileDatabase, GivesTheHeaderThatTheCMakeFunctionWritesForATemplate) {
+  const fs::path output = root / "build" / "web" / "tamro2cpp" / "site";
+  const fs::path database = configured("/usr/bin/c++ -I" + (root / "include").string() + " -I" +
+                                       output.string() + " -o main.o -c " + (root / "main.cpp").string());
+  const std::vector<compile_command> commands = read_compile_database(database);
+  // The templates of web/ are translated by the target site, those elsewhere by no target.
+  const std::optional<built_header> built =
+      find_built_header(root / "web" / "pages" / "home.tpl", database, commands);
+  ASSERT_TRUE(built);
+  EXPECT_EQ(built->header, output / "pages" / "home.h");
+  ASSERT_TRUE(built->command);
+  EXPECT_EQ(built->command->file, (root / "main.cpp").string());
+  EXPECT_EQ(find_built_header(root / "web" / "page.html.tpl", database, commands)->header,
+            output / "page.html.h");
+  EXPECT_FALSE(find_built_header(root / "other" / "home.tpl", database, commands));
+  // A header on disk that was written for the template, in another output folder, is the one.
+  const fs::path elsewhere = root / "build" / "generated";
+  const fs::path database_with_more = configured("c++ -I" + output.string() + " -I" + elsewhere.string() +
+                                                 " -c " + (root / "main.cpp").string());
+  write("build/generated/pages/home.h", "// generated by tamro2cpp\n#pragma once\n\n#line 1 \"" +
+                                            (root / "other" / "pages" / "home.tpl").string() + "\"\n");
+  write("build/generated/pages/away.h",
+        "// generated by tamro2cpp\n#pragma once\n\n#line 1 \"../else/away.tpl\"\n");
+  const std::vector<compile_command> more = read_compile_database(database_with_more);
+  EXPECT_EQ(find_built_header(root / "other" / "pages" / "home.tpl", database_with_more, more)->header,
+            elsewhere / "pages" / "home.h");
+  EXPECT_FALSE(find_built_header(root / "other" / "pages" / "away.tpl", database_with_more, more));
+  // A link to the database in the source folder leads to the build folder.
+  fs::create_symlink(database_with_more, root / "compile_commands.json");
+  EXPECT_EQ(find_built_header(root / "web" / "home.tpl", root / "compile_commands.json", more)->header,
+            output / "home.h");
+}
+
+TEST_F(CompileDatabase, GivesTheCommandThatReadsTheHeader) {
+  write("runtime/tamro/terminal.h", "");
+  const std::string runtime = (root / "runtime").string();
+  struct row {
+    const char* name;
+    std::string command;
+    std::vector<std::string> expected;
+  };
+  const row rows[] = {
+      {"the source, output and dependency files left out, the runtime and the standard added",
+       "c++ -Iinc -MD -MT main.o -MF main.d -o main.o -c ../main.cpp",
+       {"c++", "-Iinc", "-I" + runtime, "-std=gnu++17", "-xc++-header", "/p/build/page.h"}},
+      {"the runtime and the standard that the command gives",
+       "c++ -isystem " + runtime + " -std=c++20 -c /p/main.cpp",
+       {"c++", "-isystem", runtime, "-std=c++20", "-xc++-header", "/p/build/page.h"}},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    const compile_command command{"/p/build", "/p/main.cpp", split_command_line(r.command)};
+    EXPECT_EQ(header_command(command, "/p/build/page.h", runtime), r.expected);
+  }
+}
+
+TEST(NearestCommand, IsTheOneWhoseSourceIsNearestToTheTemplate) {
+  const std::vector<compile_command> commands = {{"/p", "/p/tools/x.cpp", {"c++"}},
+                                                 {"/p", "/p/web/pages/y.cpp", {"c++"}},
+                                                 {"/p", "/p/web/z.cpp", {"c++"}}};
+  EXPECT_EQ(nearest_command("/p/web/pages/home.tpl", commands)->file, "/p/web/pages/y.cpp");
+  EXPECT_EQ(nearest_command("/p/tools/home.tpl", commands)->file, "/p/tools/x.cpp");
+  EXPECT_FALSE(nearest_command("/p/home.tpl", {}));
+}
+
+} // namespace
+} // namespace tamro::lsp
