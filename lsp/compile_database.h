@@ -14,6 +14,7 @@
 // database records.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -70,5 +71,20 @@ std::optional<compile_command> nearest_command(const std::filesystem::path& temp
 // command names no standard.
 std::vector<std::string> header_command(const compile_command& command, const std::filesystem::path& header,
                                         const std::string& runtime_include_folder);
+
+// The template line that a line of a header written by tamro2cpp came from, as its line
+// directives tell the compiler: the template that the first directive names, the line counted
+// on from the nearest directive above. Also the header's line, to compare with the template's.
+struct header_origin {
+  // As the directive names it: relative to the folder that the tool ran in, or absolute.
+  std::filesystem::path template_path;
+  // Counted from 0.
+  std::uint64_t line = 0;
+  std::string header_line;
+};
+
+// The origin of the header's line (from 0); nothing for a file that tamro2cpp did not write,
+// one without line directives or a line above the first directive.
+std::optional<header_origin> origin_in_template(const std::filesystem::path& header, std::uint64_t line);
 
 } // namespace tamro::lsp

@@ -6,8 +6,10 @@
 // meanwhile) the client gets the server's own answer.
 #include <algorithm>
 
+#include "lsp/compile_database.h"
 #include "lsp/json_fields.h"
 #include "lsp/language_server.h"
+#include "lsp/workspace_files.h"
 
 namespace tamro::lsp {
 
@@ -261,7 +263,8 @@ json language_server::joined_definition(json own, const json& result) {
     });
     if (projected == documents.end()) {
       // A user's header, or the built header of a template that is not open.
-      add(json{{"uri", uri}, {"range", range}});
+      std::optional<json> in_template = location_in_built_template(uri.get<std::string>(), range);
+      add(in_template ? std::move(*in_template) : json{{"uri", uri}, {"range", range}});
       continue;
     }
     // The projection of an open template: the place in it that the code came from.
@@ -298,6 +301,83 @@ json language_server::joined_definition(json own, const json& result) {
     add(json{{"uri", doc.uri}, {"range", std::move(target)}});
   }
   return joined.empty() ? own : joined;
+}
+
+std::optional<json> language_server::location_in_built_template(const std::string& uri, const json& range) {
+  if (!read_workspace || !member(member(range, "start"), "line").is_number_unsigned()) {
+    return std::nullopt;
+  }
+  const json& start = member(range, "start");
+  const json& end = member(range, "end");
+  const std::optional<header_origin> origin =
+      origin_in_template(file_path_of(uri), index_member(start, "line"));
+  if (!origin) {
+    return std::nullopt;
+  }
+  // A relative name is relative to the folder that the build ran the tool in: a workspace
+  // folder, as far as the server can tell.
+  std::filesystem::path path = origin->template_path;
+  if (path.is_relative()) {
+    const auto found = std::find_if(folders.begin(), folders.end(), [&](const std::string& folder) {
+      std::error_code error;
+      return std::filesystem::is_regular_file(std::filesystem::path(folder) / path, error);
+    });
+    if (found == folders.end()) {
+      return std::nullopt;
+    }
+    path = std::filesystem::path(*found) / path;
+  }
+  const std::string template_path = path.lexically_normal().string();
+  const std::string template_uri = file_uri_of(template_path);
+
+  // The template's text and classes: the open document's, else the file's.
+  std::optional<std::string> read;
+  std::vector<class_definition> classes;
+  std::string_view text;
+  if (const auto open = documents.find(template_uri); open != documents.end()) {
+    text = open->second.analysis->text();
+    classes = open->second.analysis->classes();
+  } else {
+    constexpr std::uintmax_t largest_read_template = 16u << 20;
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    read =
+        read_workspace_file(workspace_file{template_path, path, {}, error ? 0 : size}, largest_read_template);
+    if (!read) {
+      return std::nullopt;
+    }
+    text = *read;
+    scan_workspace();
+    if (const auto scanned_entry = scanned.find(template_path); scanned_entry != scanned.end()) {
+      classes = scanned_entry->second.classes;
+    }
+  }
+  const line_index lines(text);
+  const std::size_t line = static_cast<std::size_t>(origin->line);
+  if (line >= lines.size()) {
+    return std::nullopt;
+  }
+  // Code copied from a % line keeps its columns in the header: the same bytes at the same place.
+  const position_encoding theirs =
+      clangd.utf8_positions() ? position_encoding::utf8 : position_encoding::utf16;
+  const std::string_view template_line = lines.line(line);
+  const std::size_t begin = byte_offset_of(origin->header_line, index_member(start, "character"), theirs);
+  const std::size_t finish = index_member(end, "line") == index_member(start, "line")
+                                 ? byte_offset_of(origin->header_line, index_member(end, "character"), theirs)
+                                 : begin;
+  line_span target{line, 0, template_line.size()};
+  if (begin < finish && finish <= template_line.size() &&
+      template_line.substr(begin, finish - begin) ==
+          std::string_view(origin->header_line).substr(begin, finish - begin)) {
+    target = line_span{line, begin, finish};
+  } else {
+    for (const class_definition& definition : classes) {
+      if (definition.name_span.line == line) {
+        target = definition.name_span;
+      }
+    }
+  }
+  return json{{"uri", template_uri}, {"range", range_of(lines, target)}};
 }
 
 json language_server::cpp_hover(const json& params) {

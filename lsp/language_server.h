@@ -191,6 +191,10 @@ private:
   nlohmann::json joined_completion(const document& doc, nlohmann::json own, const nlohmann::json& result);
   nlohmann::json joined_hover(const document& doc, nlohmann::json own, const nlohmann::json& result);
   nlohmann::json joined_definition(nlohmann::json own, const nlohmann::json& result);
+  // A location in the built header of a template, at its place in the template: copied code
+  // exactly, the class of a generated class, else the line.
+  std::optional<nlohmann::json> location_in_built_template(const std::string& uri,
+                                                           const nlohmann::json& range);
   // A range of clangd's in a projection, as a range of the template when it lies inside one
   // piece of copied code.
   std::optional<nlohmann::json> template_range_of_edit(const document& doc,

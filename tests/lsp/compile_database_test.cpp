@@ -2,12 +2,16 @@
 // commands, the header that the build writes for a template and the command that reads it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "generator/generator.h"
 #include "lsp/compile_database.h"
 
 namespace tamro::lsp {
@@ -177,6 +181,60 @@ TEST(NearestCommand, IsTheOneWhoseSourceIsNearestToTheTemplate) {
   EXPECT_EQ(nearest_command("/p/web/pages/home.tpl", commands)->file, "/p/web/pages/y.cpp");
   EXPECT_EQ(nearest_command("/p/tools/home.tpl", commands)->file, "/p/tools/x.cpp");
   EXPECT_FALSE(nearest_command("/p/home.tpl", {}));
+}
+
+// The tool's own header for a template, so that the directives are the ones a build reads.
+std::string header_of(const std::string& text, const std::string& source_name, bool line_directives) {
+  translation_options options;
+  options.source_name = source_name;
+  options.line_directives = line_directives;
+  std::ostringstream header;
+  translate(options, template_input::of_text(text), header_output{header});
+  return header.str();
+}
+
+// The number, from 0, of the header's first line that holds the text.
+std::uint64_t line_holding(const std::string& header, const std::string& text) {
+  const std::size_t at = header.find(text);
+  EXPECT_NE(at, std::string::npos) << text;
+  return static_cast<std::uint64_t>(std::count(header.begin(), header.begin() + static_cast<long>(at), '\n'));
+}
+
+TEST_F(CompileDatabase, LeadsALineOfABuiltHeaderBackToItsTemplateLine) {
+  const std::string layout = "% #include <string>\n"
+                             "% namespace site {\n"
+                             "$class layout\n"
+                             "% void heading(const std::string& text) {\n"
+                             "<h1>${text}</h1>\n"
+                             "% }\n"
+                             "$endclass\n"
+                             "% }\n";
+  const std::string name = (root / "pages" / "a \"quoted\" layout.tpl").string();
+  const std::string header = header_of(layout, name, true);
+  const fs::path built = write("build/layout.h", header);
+  struct row {
+    const char* text;
+    std::uint64_t template_line;
+  };
+  for (const row& row :
+       {row{" namespace site {", 1}, row{"struct layout_t", 2},
+        row{" void heading(const std::string& text) {", 3}, row{"_serialize.escape(text)", 4}}) {
+    const std::uint64_t line = line_holding(header, row.text);
+    const std::optional<header_origin> origin = origin_in_template(built, line);
+    ASSERT_TRUE(origin) << row.text;
+    EXPECT_EQ(origin->template_path, fs::path(name)) << row.text;
+    EXPECT_EQ(origin->line, row.template_line) << row.text;
+    EXPECT_NE(origin->header_line.find(row.text), std::string::npos) << row.text;
+  }
+  // The prologue, a directive itself and lines past the end come from no template line.
+  EXPECT_FALSE(origin_in_template(built, 0));
+  EXPECT_FALSE(origin_in_template(built, line_holding(header, "#line 1 ")));
+  EXPECT_FALSE(origin_in_template(built, line_holding(header, "#line 3")));
+  EXPECT_FALSE(origin_in_template(built, 100000));
+  // A header without directives, a user's header and no file at all lead nowhere.
+  EXPECT_FALSE(origin_in_template(write("build/plain.h", header_of(layout, name, false)), 7));
+  EXPECT_FALSE(origin_in_template(write("include/model.h", "#pragma once\n#line 1 \"x.tpl\"\nint x;\n"), 2));
+  EXPECT_FALSE(origin_in_template(root / "missing.h", 1));
 }
 
 } // namespace

@@ -770,6 +770,18 @@ class CMakeProject(unittest.TestCase):
         self.assertEqual(diagnostic["range"], {"start": {"line": 6, "character": 32},
                                                "end": {"line": 6, "character": 37}})
 
+    def test_definition_of_a_class_of_a_closed_template_goes_to_its_class_line(self):
+        child = CHILD.replace("% void body() {\n",
+                              "% void body() {\n% using base_pointer [[maybe_unused]] = layout_t<int, int, int>*;\n")
+        uri = self.open("pages/pointing.tpl", child)
+        self.assertEqual(self.settled(uri, 1), [])
+        # On "layout_t": clangd's answer is in the built header, which leads to the class line.
+        [definition] = self.server.request("textDocument/definition", {
+            "textDocument": {"uri": uri}, "position": {"line": 6, "character": 42}})["result"]
+        self.assertEqual(definition, {"uri": uri_of(os.path.join(self.folder, "pages", "layout.tpl")),
+                                      "range": {"start": {"line": 2, "character": 7},
+                                                "end": {"line": 2, "character": 13}}})
+
     def test_an_open_parent_template_is_read_from_its_projection(self):
         # Unsaved: the open layout binds its data type and declares a struct that its built
         # header lacks.
