@@ -70,7 +70,7 @@ protected:
     std::random_device random;
     root = fs::temp_directory_path() / ("tamro2cpp-completion-" + std::to_string(random()));
     fs::create_directories(root);
-    std::ofstream(root / "frame.tpl") << frame_template;
+    std::ofstream(root / "frame.tpl", std::ios::binary) << frame_template;
   }
   void TearDown() override { fs::remove_all(root); }
 
