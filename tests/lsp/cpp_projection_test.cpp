@@ -9,15 +9,17 @@
 namespace tamro::lsp {
 namespace {
 
+// A template and the types that its projection binds.
+struct types_row {
+  const char* name;
+  const char* text;
+  const char* data_type;
+  std::map<std::string, std::string> data_types;
+  const char* serializer;
+};
+
 TEST(CppProjection, TakesTheTypesFromTheTamroCommentLines) {
-  struct row {
-    const char* name;
-    const char* text;
-    const char* data_type;
-    std::map<std::string, std::string> data_types;
-    const char* serializer;
-  };
-  const row rows[] = {
+  const types_row rows[] = {
       {"no comment lines", "$class a\n$endclass\n", "", {}, default_serializer_type},
       {"a data type for the file",
        "% // tamro: data site::post\n$class a\n$endclass\n",
@@ -50,7 +52,7 @@ TEST(CppProjection, TakesTheTypesFromTheTamroCommentLines) {
        {},
        default_serializer_type},
   };
-  for (const row& r : rows) {
+  for (const types_row& r : rows) {
     SCOPED_TRACE(r.name);
     const document_analysis analysis(r.text, "t.tpl", editor_options());
     ASSERT_FALSE(analysis.problem());
@@ -65,14 +67,7 @@ TEST(CppProjection, TakesTheTypesThatTheTemplateLeavesOpenFromTheSettings) {
   projection_settings settings;
   settings.data_types = {{"a", "set_a"}, {"b", "set_b"}};
   settings.serializer_type = "set_out";
-  struct row {
-    const char* name;
-    const char* text;
-    const char* data_type;
-    std::map<std::string, std::string> data_types;
-    const char* serializer;
-  };
-  const row rows[] = {
+  const types_row rows[] = {
       {"the settings alone", "$class a\n$endclass\n", "", {{"a", "set_a"}, {"b", "set_b"}}, "set_out"},
       {"a class line wins for its class",
        "$class a\n% // tamro: data own\n$endclass\n",
@@ -90,7 +85,7 @@ TEST(CppProjection, TakesTheTypesThatTheTemplateLeavesOpenFromTheSettings) {
        {{"a", "set_a"}, {"b", "set_b"}},
        "own"},
   };
-  for (const row& r : rows) {
+  for (const types_row& r : rows) {
     SCOPED_TRACE(r.name);
     const document_analysis analysis(r.text, "t.tpl", editor_options());
     const editor_projection types = projection_types(analysis.lines(), settings);
