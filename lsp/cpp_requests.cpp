@@ -17,6 +17,14 @@ using nlohmann::json;
 
 namespace {
 
+// The name in the class directive on the line, if the line has one.
+std::optional<line_span> class_name_on(const std::vector<class_definition>& classes, std::size_t line) {
+  const auto found = std::find_if(classes.begin(), classes.end(), [&](const class_definition& definition) {
+    return definition.name_span.line == line;
+  });
+  return found == classes.end() ? std::nullopt : std::optional<line_span>(found->name_span);
+}
+
 bool identifier_char(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
 }
@@ -258,17 +266,15 @@ json language_server::joined_definition(json own, const json& result) {
     if (!uri.is_string() || !range.is_object()) {
       continue;
     }
-    const auto projected = std::find_if(documents.begin(), documents.end(), [&](const auto& entry) {
-      return entry.second.projection && entry.second.projection->uri == uri;
-    });
-    if (projected == documents.end()) {
+    const document* const projected = document_of_projection(uri);
+    if (!projected) {
       // A user's header, or the built header of a template that is not open.
       std::optional<json> in_template = location_in_built_template(uri.get<std::string>(), range);
       add(in_template ? std::move(*in_template) : json{{"uri", uri}, {"range", range}});
       continue;
     }
     // The projection of an open template: the place in it that the code came from.
-    const document& doc = projected->second;
+    const document& doc = *projected;
     if (std::optional<json> exact = template_range_of_edit(doc, range)) {
       add(json{{"uri", doc.uri}, {"range", std::move(*exact)}});
       continue;
@@ -292,13 +298,8 @@ json language_server::joined_definition(json own, const json& result) {
       continue;
     }
     // Generated code: a class goes to its class directive's name.
-    json target = line_range(lines, line);
-    for (const class_definition& definition : doc.analysis->classes()) {
-      if (definition.name_span.line == line) {
-        target = range_of(lines, definition.name_span);
-      }
-    }
-    add(json{{"uri", doc.uri}, {"range", std::move(target)}});
+    const std::optional<line_span> name = class_name_on(doc.analysis->classes(), line);
+    add(json{{"uri", doc.uri}, {"range", name ? range_of(lines, *name) : line_range(lines, line)}});
   }
   return joined.empty() ? own : joined;
 }
@@ -370,12 +371,8 @@ std::optional<json> language_server::location_in_built_template(const std::strin
       template_line.substr(begin, finish - begin) ==
           std::string_view(origin->header_line).substr(begin, finish - begin)) {
     target = line_span{line, begin, finish};
-  } else {
-    for (const class_definition& definition : classes) {
-      if (definition.name_span.line == line) {
-        target = definition.name_span;
-      }
-    }
+  } else if (const std::optional<line_span> name = class_name_on(classes, line)) {
+    target = *name;
   }
   return json{{"uri", template_uri}, {"range", range_of(lines, target)}};
 }

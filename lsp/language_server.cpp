@@ -300,6 +300,13 @@ void language_server::open(const json& params) {
   report_clangd();
 }
 
+const language_server::document* language_server::document_of_projection(const json& uri) const {
+  const auto found = std::find_if(documents.begin(), documents.end(), [&](const auto& entry) {
+    return entry.second.projection && entry.second.projection->uri == uri;
+  });
+  return found == documents.end() ? nullptr : &found->second;
+}
+
 language_server::document& language_server::find_document(const json& params) {
   const std::string& uri = string_member(member(params, "textDocument"), "uri");
   const auto found = documents.find(uri);
@@ -633,14 +640,11 @@ void language_server::take_clangd_frame(const frame_event& event) {
 }
 
 void language_server::take_cpp_diagnostics(const json& params) {
-  const json& uri = member(params, "uri");
-  const auto found = std::find_if(documents.begin(), documents.end(), [&](const auto& entry) {
-    return entry.second.projection && entry.second.projection->uri == uri;
-  });
-  if (found == documents.end()) {
+  document* const found = document_of_projection(member(params, "uri"));
+  if (!found) {
     return;
   }
-  document& doc = found->second;
+  document& doc = *found;
   // Diagnostics of an earlier text of the projection have no place in this one.
   const json& version = member(params, "version");
   if (version.is_number_integer() && version.get<std::int64_t>() != doc.projection_version) {
@@ -713,16 +717,14 @@ json language_server::related_information(const json& entries) const {
     }
     // An entry in a projection, this one or another template's, points to its template; one
     // in any other file, a user's header, stays there.
-    const auto projected = std::find_if(documents.begin(), documents.end(), [&](const auto& open) {
-      return open.second.projection && open.second.projection->uri == uri;
-    });
-    if (projected == documents.end()) {
+    const document* const projected = document_of_projection(uri);
+    if (!projected) {
       related.push_back(entry);
       continue;
     }
-    if (std::optional<json> range = template_range_json(projected->second, member(location, "range"))) {
+    if (std::optional<json> range = template_range_json(*projected, member(location, "range"))) {
       related.push_back(
-          {{"location", {{"uri", projected->first}, {"range", std::move(*range)}}},
+          {{"location", {{"uri", projected->uri}, {"range", std::move(*range)}}},
            {"message", member(entry, "message").is_string() ? member(entry, "message") : json("")}});
     }
   }

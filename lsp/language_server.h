@@ -20,6 +20,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -231,6 +232,11 @@ private:
   // template, the others as they are.
   nlohmann::json related_information(const nlohmann::json& entries) const;
   document& find_document(const nlohmann::json& params);
+  // The open template whose projection clangd knows by the URI, if any.
+  const document* document_of_projection(const nlohmann::json& uri) const;
+  document* document_of_projection(const nlohmann::json& uri) {
+    return const_cast<document*>(std::as_const(*this).document_of_projection(uri));
+  }
   nlohmann::json range_of(const line_index& lines, const line_span& span) const;
   nlohmann::json line_range(const line_index& lines, std::size_t line) const;
   std::size_t byte_column(const document& doc, const nlohmann::json& position) const;
