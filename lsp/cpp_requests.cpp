@@ -93,7 +93,7 @@ std::string hover_text(const json& contents) {
 void language_server::answer_with_clangd(const json& id, const std::string& method, const json& params,
                                          json own) {
   const document& doc = find_document(params);
-  if (!doc.projection || !clangd.running() || pending.size() >= most_pending) {
+  if (!doc.projection || !clangd.running() || pending.size() >= most_pending_clangd_requests) {
     reply(id, std::move(own));
     return;
   }

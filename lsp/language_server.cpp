@@ -603,6 +603,11 @@ void language_server::clangd_not_started(const std::string& reason) {
   report_clangd();
 }
 
+void language_server::clangd_stopped() {
+  clangd.stopped();
+  answer_pending();
+}
+
 void language_server::clangd_ended(const std::string& description,
                                    std::chrono::steady_clock::time_point now) {
   clangd.ended(description, now);

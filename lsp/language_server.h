@@ -86,9 +86,9 @@ public:
   std::optional<std::string> clangd_to_start() const { return clangd.program_to_start(); }
   std::vector<std::string> clangd_arguments() const { return clangd.arguments(); }
   // Whether the running clangd is to be ended and started again, for a new compile database
-  // folder; clangd_stopped() says that it was ended.
+  // folder; clangd_stopped() says that it was ended, and the requests it left get the own answers.
   bool clangd_restart_wanted() const { return clangd.restart_wanted(); }
-  void clangd_stopped() { clangd.stopped(); }
+  void clangd_stopped();
   void clangd_started(std::int64_t process_id);
   // The folder of the runtime's headers, which clangd is given for a header that no compile
   // database covers; empty when not known.
@@ -108,6 +108,8 @@ public:
   // How long a request passed on to clangd waits for its answer before the client gets the
   // server's own answer.
   static constexpr std::chrono::seconds clangd_answer_timeout{15};
+  // The requests that may wait for clangd at once; past them a request gets the own answer at once.
+  static constexpr std::size_t most_pending_clangd_requests = 64;
   // When the oldest request passed on to clangd is due, if any is pending.
   std::optional<std::chrono::steady_clock::time_point> clangd_deadline() const;
   // Answers the requests that clangd has not answered in time with the own answers, and
@@ -271,10 +273,8 @@ private:
     std::vector<compile_command> commands;
   };
   std::map<std::string, read_database> databases;
-  // The requests that clangd has yet to answer, by clangd's id; at most most_pending, past
-  // which requests get the own answer at once.
+  // The requests that clangd has yet to answer, by clangd's id.
   std::map<std::int64_t, pending_request> pending;
-  static constexpr std::size_t most_pending = 64;
 };
 
 } // namespace tamro::lsp
