@@ -195,7 +195,7 @@ TEST_F(ClangdBridge, WhatWasMeantForARestartedClangdIsNotSentToTheNextBeforeItsH
 
 TEST_F(ClangdBridge, PastTheBoundOnWaitingRequestsTheServerAnswersItself) {
   start();
-  for (int id = 1; id <= static_cast<int>(language_server::most_pending_clangd_requests); ++id) {
+  for (int id = 1; id <= static_cast<int>(clangd_requests::most_pending); ++id) {
     SCOPED_TRACE(id);
     asked_of_clangd(id, "textDocument/hover", 2, 13);
   }
