@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "reader/html_bytes.h"
-#include "reader/html_context.h"
+#include "html/html_bytes.h"
+#include "html/html_context.h"
 #include "reader/reader.h"
 
 namespace tamro {
@@ -59,7 +59,7 @@ std::string url_as_parsed(std::string_view text) {
 
 } // namespace
 
-value_escape html_context::value() {
+std::string_view html_context::value() {
   const std::string_view refusal = value_refusal();
   if (!refusal.empty()) {
     refuse(messages::unsafe_value_prefix, refusal);
@@ -68,10 +68,10 @@ value_escape html_context::value() {
   value_unknown = true;
   if (current == state::quoted_value &&
       (kind == attribute_kind::url || kind == attribute_kind::loading_url)) {
-    return url_as_parsed(value_text).empty() && kind == attribute_kind::url ? value_escape::url
-                                                                            : value_escape::html;
+    return url_as_parsed(value_text).empty() && kind == attribute_kind::url ? serializer_calls::escape_url
+                                                                            : serializer_calls::escape;
   }
-  return in_script_string() ? value_escape::script_string : value_escape::html;
+  return in_script_string() ? serializer_calls::escape_script_string : serializer_calls::escape;
 }
 
 void html_context::raw() {

@@ -1,5 +1,6 @@
-// The HTML context of a template's text, followed as a browser reads it, so that every ${} is
-// escaped for the place it stands in and the places where no escaping is safe are refused.
+// The tracker of the HTML context of a template's text, followed as a browser reads it, so that
+// every ${} is escaped for the place it stands in and the places where no escaping is safe are
+// refused.
 //
 // The tracker is fed the text that a template writes, in the order of its text lines: literal
 // text, each command (whose output is unknown text), and every C++ line, which must meet the
@@ -22,8 +23,13 @@
 
 namespace tamro {
 
-// How a ${} value is written: HTML-escaped, as a URL, or as the text of a JavaScript string.
-enum class value_escape : std::uint8_t { html, url, script_string };
+// The serializer calls that write a ${} value: HTML-escaped, as a whole URL, or as the text of a
+// JavaScript string.
+namespace serializer_calls {
+constexpr std::string_view escape = "escape";
+constexpr std::string_view escape_url = "escape_url";
+constexpr std::string_view escape_script_string = "escape_script_string";
+} // namespace serializer_calls
 
 // Follows JavaScript far enough to tell whether a place is the text of a string literal: strings,
 // template literals and their ${} code, comments, and regular expressions, whose "/" is told from a
@@ -88,8 +94,9 @@ class html_context {
 public:
   // Takes literal text.
   void text(std::string_view bytes);
-  // Takes a ${}: gives its escaping, or throws parse_error where no escaping is safe.
-  value_escape value();
+  // Takes a ${}: gives the serializer call that writes it, or throws parse_error where no escaping
+  // is safe.
+  std::string_view value();
   // Takes a $raw{}: the author's choice, never refused; the context stays as it was.
   void raw();
   // Takes a $call{}: allowed in element content only, else throws parse_error.
