@@ -105,6 +105,36 @@ public:
   // ends_function says that the line closes a member function's body.
   void cpp_line(bool ends_function);
 
+  // The places that tell how a value, a call and a C++ line are taken (the table of html_places.cpp).
+  enum class place : std::uint8_t {
+    content,
+    content_reference,
+    tag,
+    unquoted_value,
+    attribute_value,
+    attribute_reference,
+    url_start,
+    url_rest,
+    unsafe_url_start,
+    handler_string,
+    handler_code,
+    style_attribute,
+    srcset_attribute,
+    srcdoc_attribute,
+    foreign_attribute,
+    script_string,
+    script_markup_start,
+    script_code,
+    style_text,
+    title_text,
+    title_markup_start,
+    title_reference,
+    raw_text,
+    comment,
+    foreign,
+    foreign_reference,
+  };
+
 private:
   enum class state : std::uint8_t {
     content,
@@ -148,14 +178,13 @@ private:
   bool remembered_end_tag(std::string_view name) const;
   bool remembered_markup_start(bool script) const;
 
-  // Why a value may not stand here, or nothing.
-  std::string_view value_refusal() const;
-  // Why a call may not stand here, or nothing.
-  std::string_view call_refusal() const;
-  // What is left open here for a C++ line, or nothing.
-  std::string_view open_part() const;
-  std::string_view url_refusal() const;
-  bool in_script_string() const;
+  // Where the text stands now, as the table of places tells it apart.
+  place where() const;
+  place attribute_place() const;
+  place element_text_place() const;
+  // True when a value in a URL attribute's value would come before or inside its scheme, or where the
+  // URL may load code.
+  bool unsafe_url_start() const;
   bool in_tag() const;
 
   state current = state::content;

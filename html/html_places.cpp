@@ -57,21 +57,80 @@ std::string url_as_parsed(std::string_view text) {
   throw parse_error(std::string(prefix).append(reason));
 }
 
+// Where a value may stand: one row for each place that the tracker tells apart, in the order of
+// html_context::place. A value there is written by the serializer call named, or refused for the
+// reason named; a call ($call{}) and a C++ line are refused for the reason named, allowed where
+// there is none.
+struct place_rule {
+  html_context::place where;
+  std::string_view value_call;
+  std::string_view value_refusal;
+  std::string_view call_refusal;
+  std::string_view cpp_line_refusal;
+};
+
+using place = html_context::place;
+namespace calls = serializer_calls;
+
+// The reasons, unqualified, so that the rows stay short.
+using namespace why;
+
+constexpr place_rule place_rules[] = {
+    // clang-format off
+    // place                     value's call                 no value:    no call:         no C++ line:
+    {place::content,             calls::escape,               {},          {},              {}},
+    {place::content_reference,   {},                          reference,   reference,       {}},
+    {place::tag,                 {},                          tag,         tag,             tag},
+    {place::unquoted_value,      {},                          unquoted,    unquoted,        attribute_value},
+    {place::attribute_value,     calls::escape,               {},          attribute_value, attribute_value},
+    {place::attribute_reference, {},                          reference,   reference,       attribute_value},
+    {place::url_start,           calls::escape_url,           {},          url,             attribute_value},
+    {place::url_rest,            calls::escape,               {},          url,             attribute_value},
+    {place::unsafe_url_start,    {},                          url_start,   url_start,       attribute_value},
+    {place::handler_string,      calls::escape_script_string, {},          script_string,   attribute_value},
+    {place::handler_code,        {},                          script_code, script_code,     attribute_value},
+    {place::style_attribute,     {},                          css,         css,             attribute_value},
+    {place::srcset_attribute,    {},                          srcset,      srcset,          attribute_value},
+    {place::srcdoc_attribute,    {},                          srcdoc,      srcdoc,          attribute_value},
+    {place::foreign_attribute,   {},                          foreign,     foreign,         attribute_value},
+    {place::script_string,       calls::escape_script_string, {},          script_string,   script},
+    {place::script_markup_start, {},                          tag,         tag,             script},
+    {place::script_code,         {},                          script_code, script_code,     script},
+    {place::style_text,          {},                          css,         css,             style},
+    {place::title_text,          calls::escape,               {},          title,           title},
+    {place::title_markup_start,  {},                          tag,         tag,             title},
+    {place::title_reference,     {},                          reference,   reference,       title},
+    {place::raw_text,            {},                          raw_text,    raw_text,        raw_text},
+    {place::comment,             {},                          comment,     comment,         comment},
+    {place::foreign,             {},                          foreign,     foreign,         foreign},
+    {place::foreign_reference,   {},                          reference,   reference,       foreign},
+    // clang-format on
+};
+
+// The table has one row per place, in order.
+constexpr bool rules_in_order() {
+  std::size_t i = 0;
+  for (const place_rule& rule : place_rules) {
+    if (static_cast<std::size_t>(rule.where) != i++) {
+      return false;
+    }
+  }
+  return i == static_cast<std::size_t>(place::foreign_reference) + 1;
+}
+static_assert(rules_in_order(), "one rule per place, in the order of the places");
+
+const place_rule& rule_of(place where) { return place_rules[static_cast<std::size_t>(where)]; }
+
 } // namespace
 
 std::string_view html_context::value() {
-  const std::string_view refusal = value_refusal();
-  if (!refusal.empty()) {
-    refuse(messages::unsafe_value_prefix, refusal);
+  const place_rule& rule = rule_of(where());
+  if (!rule.value_refusal.empty()) {
+    refuse(messages::unsafe_value_prefix, rule.value_refusal);
   }
   // Its text is unknown: a URL is no longer empty or known after it.
   value_unknown = true;
-  if (current == state::quoted_value &&
-      (kind == attribute_kind::url || kind == attribute_kind::loading_url)) {
-    return url_as_parsed(value_text).empty() && kind == attribute_kind::url ? serializer_calls::escape_url
-                                                                            : serializer_calls::escape;
-  }
-  return in_script_string() ? serializer_calls::escape_script_string : serializer_calls::escape;
+  return rule.value_call;
 }
 
 void html_context::raw() {
@@ -80,14 +139,14 @@ void html_context::raw() {
 }
 
 void html_context::call() {
-  const std::string_view refusal = call_refusal();
+  const std::string_view refusal = rule_of(where()).call_refusal;
   if (!refusal.empty()) {
     refuse(messages::unsafe_call_prefix, refusal);
   }
 }
 
 void html_context::cpp_line(bool ends_function) {
-  const std::string_view open = open_part();
+  const std::string_view open = rule_of(where()).cpp_line_refusal;
   if (!open.empty()) {
     refuse(ends_function ? messages::open_at_function_end_prefix : messages::open_at_cpp_line_prefix, open);
   }
@@ -106,14 +165,7 @@ bool html_context::in_tag() const {
   }
 }
 
-bool html_context::in_script_string() const {
-  if (current == state::element_text && element == text_kind::script && foreign_depth == 0) {
-    return element_script.in_string();
-  }
-  return current == state::quoted_value && kind == attribute_kind::script && attribute_script.in_string();
-}
-
-std::string_view html_context::url_refusal() const {
+bool html_context::unsafe_url_start() const {
   // A reference that the value would end counts as it stands before the value.
   const std::string url = url_as_parsed(
       reference.empty() || value_unknown ? value_text : value_text + decode_reference(reference, '\0', true));
@@ -121,122 +173,99 @@ std::string_view html_context::url_refusal() const {
     // Only a query or a fragment, after a part that fixes where the code comes from.
     const std::size_t query = url.find_first_of("?#");
     if (query == std::string::npos) {
-      return why::url_start;
+      return true;
     }
     const std::string_view before = std::string_view(url).substr(0, query);
     const std::size_t colon = before.find(':');
     const bool has_scheme =
         colon != std::string_view::npos && before.substr(0, colon).find('/') == std::string_view::npos;
     if (has_scheme && !starts_with_lower(before, "http:") && !starts_with_lower(before, "https:")) {
-      return why::url_start;
+      return true;
     }
-    return {};
+    return false;
   }
   if (url.empty() && !value_unknown) {
-    return {};
+    return false;
   }
   for (std::string_view scheme : {"http:", "https:", "mailto:", "tel:"}) {
     if (starts_with_lower(url, scheme)) {
-      return {};
+      return false;
     }
   }
   // A relative URL: a "/", "?" or "#" before any ":" of the known text.
   const std::size_t first = url.find_first_of(":/?#");
   if (first != std::string::npos && url[first] != ':') {
-    return {};
+    return false;
   }
-  return why::url_start;
+  return true;
 }
 
-std::string_view html_context::value_refusal() const {
-  const bool quoted_attribute = current == state::quoted_value;
-  const bool element_text_here = current == state::element_text && foreign_depth == 0;
-  const bool script_element = element_text_here && element == text_kind::script;
-  const bool markup_may_follow =
-      (script_element && element_script.in_string()) || (element_text_here && element == text_kind::title);
-  if (in_tag() || (markup_may_follow && remembered_markup_start(script_element))) {
-    return why::tag;
+html_context::place html_context::where() const {
+  if (in_tag()) {
+    return place::tag;
   }
-  if (current == state::before_attribute_value || current == state::unquoted_value) {
-    return why::unquoted;
-  }
-  if (quoted_attribute && (kind == attribute_kind::url || kind == attribute_kind::loading_url)) {
-    const std::string_view url = url_refusal();
-    if (!url.empty()) {
-      return url;
-    }
-  }
-  if ((script_element || (quoted_attribute && kind == attribute_kind::script)) && !in_script_string()) {
-    return why::script_code;
-  }
-  if ((element_text_here && element == text_kind::style) ||
-      (quoted_attribute && kind == attribute_kind::style)) {
-    return why::css;
-  }
-  if (quoted_attribute && kind == attribute_kind::srcset) {
-    return why::srcset;
-  }
-  if (quoted_attribute && kind == attribute_kind::srcdoc) {
-    return why::srcdoc;
-  }
-  if (current == state::comment || current == state::bogus_comment || current == state::markup_open) {
-    return why::comment;
-  }
-  if (element_text_here && (element == text_kind::raw || element == text_kind::plaintext)) {
-    return why::raw_text;
+  switch (current) {
+  case state::before_attribute_value:
+  case state::unquoted_value: return place::unquoted_value;
+  case state::quoted_value: return attribute_place();
+  case state::element_text: return element_text_place();
+  case state::comment:
+  case state::bogus_comment:
+  case state::markup_open: return place::comment;
+  case state::cdata: return place::foreign;
+  default: break;
   }
   if (!reference.empty()) {
-    return why::reference;
+    return foreign_depth > 0 ? place::foreign_reference : place::content_reference;
   }
-  if (foreign_depth > 0) {
-    return why::foreign;
-  }
-  return {};
+  return foreign_depth > 0 ? place::foreign : place::content;
 }
 
-std::string_view html_context::call_refusal() const {
-  const std::string_view refusal = value_refusal();
-  if (!refusal.empty()) {
-    return refusal;
+html_context::place html_context::attribute_place() const {
+  const bool url = kind == attribute_kind::url || kind == attribute_kind::loading_url;
+  if (url && unsafe_url_start()) {
+    return place::unsafe_url_start;
   }
-  if (current == state::quoted_value) {
-    switch (kind) {
-    case attribute_kind::url:
-    case attribute_kind::loading_url: return why::url;
-    case attribute_kind::script: return why::script_string;
-    default: return why::attribute_value;
-    }
+  if (kind == attribute_kind::script && !attribute_script.in_string()) {
+    return place::handler_code;
   }
-  if (current == state::element_text) {
-    return element == text_kind::script ? why::script_string : why::title;
+  switch (kind) {
+  case attribute_kind::style: return place::style_attribute;
+  case attribute_kind::srcset: return place::srcset_attribute;
+  case attribute_kind::srcdoc: return place::srcdoc_attribute;
+  default: break;
   }
-  return {};
-}
-
-std::string_view html_context::open_part() const {
-  if (in_tag()) {
-    return why::tag;
-  }
-  if (current == state::before_attribute_value || current == state::quoted_value ||
-      current == state::unquoted_value) {
-    return why::attribute_value;
-  }
-  if (current == state::element_text && foreign_depth == 0) {
-    switch (element) {
-    case text_kind::script: return why::script;
-    case text_kind::style: return why::style;
-    case text_kind::title: return why::title;
-    case text_kind::raw:
-    case text_kind::plaintext: return why::raw_text;
-    }
-  }
-  if (current == state::comment || current == state::bogus_comment || current == state::markup_open) {
-    return why::comment;
+  if (!reference.empty()) {
+    return place::attribute_reference;
   }
   if (foreign_depth > 0) {
-    return why::foreign;
+    return place::foreign_attribute;
   }
-  return {};
+  if (url) {
+    return url_as_parsed(value_text).empty() && kind == attribute_kind::url ? place::url_start
+                                                                            : place::url_rest;
+  }
+  return kind == attribute_kind::script ? place::handler_string : place::attribute_value;
+}
+
+html_context::place html_context::element_text_place() const {
+  // An element whose text is not HTML is never entered inside SVG or MathML.
+  switch (element) {
+  case text_kind::script:
+    if (!element_script.in_string()) {
+      return place::script_code;
+    }
+    return remembered_markup_start(true) ? place::script_markup_start : place::script_string;
+  case text_kind::style: return place::style_text;
+  case text_kind::title:
+    if (remembered_markup_start(false)) {
+      return place::title_markup_start;
+    }
+    return reference.empty() ? place::title_text : place::title_reference;
+  case text_kind::raw:
+  case text_kind::plaintext: break;
+  }
+  return place::raw_text;
 }
 
 } // namespace tamro
