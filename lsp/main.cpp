@@ -24,6 +24,6 @@ int main(int argc, char** argv) {
     return 1;
   case command_line::action::serve: break;
   }
-  scanned.options.runtime_include_folder = runtime_include_folder(argv[0]);
+  scanned.options.runtime_include_folder = runtime_include_folder(own_program_path(argv[0]));
   return serve(scanned.options);
 }
