@@ -226,10 +226,13 @@ json language_server::initialize(const json& params) {
   }
   // No document is open yet, so the settings change nothing but the options.
   configure(member(params, "initializationOptions"));
-  // The program to run comes from the client's own settings only, never from the settings
+  // The program to run and its arguments come from the client's own settings only, never from the settings
   // that a workspace's files can change later.
   if (auto program = string_setting(member(params, "initializationOptions"), "clangd.path")) {
     clangd.set_program(std::move(*program));
+  }
+  if (auto words = string_list_setting(member(params, "initializationOptions"), "clangd.arguments")) {
+    clangd.set_user_arguments(std::move(*words));
   }
   initialized_ = true;
   return json{{"capabilities",

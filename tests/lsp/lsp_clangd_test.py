@@ -36,6 +36,8 @@ FAKE_CLANGD = textwrap.dedent("""\
     log = open(%(log)r, "a")
     with open(%(log)r + ".arguments", "a") as arguments:
         arguments.write(json.dumps(sys.argv[1:]) + "\\n")
+    with open(%(log)r + ".environment", "a") as environment:
+        environment.write(json.dumps(sorted(os.environ)) + "\\n")
     texts = {}
     def at(line, character):
         return {"line": line, "character": character}
@@ -151,8 +153,8 @@ class ClangdCase(unittest.TestCase):
         self.addCleanup(shutil.rmtree, self.folder, True)
         self.server = None
 
-    def start(self, options=None):
-        self.server = Server(SERVER)
+    def start(self, options=None, env=None, cwd=None):
+        self.server = Server(SERVER, env=env, cwd=cwd)
         self.addCleanup(self.server.close)
         self.server.initialize(root=self.folder, options=options)
         return self.server
@@ -213,6 +215,28 @@ class WithoutClangd(ClangdCase):
                 self.assert_no_notice()
                 self.server.close()
 
+    def test_clangd_is_looked_up_on_the_absolute_folders_of_path_only(self):
+        # The editor starts the server in the workspace, which has a clangd of its own.
+        # Its start is seen without PATH, through the shell's own redirection.
+        self.script("clangd", "#!/bin/sh\n: > %s/started\n" % self.folder)
+        os.makedirs(os.path.join(self.folder, "bin"))
+        self.script("bin/clangd", "#!/bin/sh\n: > %s/started\n" % self.folder)
+        cases = [
+            ("an empty entry of PATH", "/usr/sbin:", None, "clangd was not found on PATH"),
+            ("a dot and a relative entry", ".:bin:/nonexistent", None, "clangd was not found on PATH"),
+            ("a relative path", "/usr/sbin", "./clangd", "./clangd is neither a bare name nor an absolute path"),
+            ("a path relative to a folder", "/usr/sbin", "bin/clangd",
+             "bin/clangd is neither a bare name nor an absolute path"),
+        ]
+        for name, search_path, program, reason in cases:
+            with self.subTest(name):
+                self.start(None if program is None else {"clangd": {"path": program}},
+                           env=dict(os.environ, PATH=search_path), cwd=self.folder)
+                self.open("page.tpl", PAGE)
+                self.assertEqual(self.notice(), OFF % reason)
+                self.assertFalse(os.path.exists(os.path.join(self.folder, "started")))
+                self.server.close()
+
     def test_the_path_is_not_taken_from_the_workspace_configuration(self):
         self.start({"clangd": {"path": ""}})
         program = self.script("clangd", "#!/bin/sh\ntouch %s/started\n" % self.folder)
@@ -269,6 +293,29 @@ class WithAClangdOfTheTest(FakeClangdCase):
         self.server.notify("exit")
         self.assertEqual(self.server.wait_exit(), 0)
         wait_until(lambda: not os.path.exists("/proc/%d" % clangd), what="the end of clangd")
+
+    def test_clangd_starts_without_clangd_flags_and_with_the_users_arguments(self):
+        environment = dict(os.environ, CLANGD_FLAGS="--query-driver=**", TAMRO2CPP_TEST_KEPT="1")
+        self.start({"tamro": {"clangd": {"path": self.fake_clangd(), "arguments": ["--x", "--y=1", 2]}}},
+                   env=environment)
+        self.assertEqual(self.server.diagnostics(self.open("page.tpl", PAGE)), [])
+        self.logged(3)
+        # Arguments from the workspace's settings are not taken, at the next start either.
+        self.server.notify("workspace/didChangeConfiguration", {"settings": {"tamro": {
+            "clangd": {"arguments": ["--query-driver=**"]}, "compileCommandsDir": "/elsewhere"}}})
+        def starts():
+            with open(self.log + ".arguments") as lines:
+                found = [json.loads(line) for line in lines]
+            return found if len(found) == 2 else None
+        starts = wait_until(starts, what="the second start of clangd")
+        self.assertEqual(starts[0][-2:], ["--x", "--y=1"])
+        self.assertEqual(starts[1][-2:], ["--x", "--y=1"])
+        self.assertNotIn("--query-driver=**", starts[1])
+        with open(self.log + ".environment") as lines:
+            environments = [json.loads(line) for line in lines]
+        for names in environments:
+            self.assertNotIn("CLANGD_FLAGS", names)
+            self.assertIn("TAMRO2CPP_TEST_KEPT", names)
 
     def test_the_projection_follows_the_template(self):
         self.start({"clangd": {"path": self.fake_clangd()}})
