@@ -256,6 +256,62 @@ class WithoutClangd(ClangdCase):
         self.assert_template_features_work()
 
 
+class HostileWorkspace(ClangdCase):
+    """A workspace whose build files are links to a device, FIFOs or far too large: the server
+    reads none of them, never waits on one, and answers at once; clangd plays no part."""
+
+    def make_build(self, cache):
+        """A build folder with a valid database and a CMake cache that cache() puts in place."""
+        build = os.path.join(self.folder, "build")
+        os.makedirs(build)
+        with open(os.path.join(self.folder, "main.cpp"), "w") as out:
+            out.write("int main() {}\n")
+        with open(os.path.join(build, "compile_commands.json"), "w") as out:
+            json.dump([{"directory": build, "file": os.path.join(self.folder, "main.cpp"),
+                        "arguments": ["c++", "-I" + os.path.join(build, "tamro2cpp", "site"), "-c", "main.cpp"]}], out)
+        cache(os.path.join(build, "CMakeCache.txt"))
+
+    def test_build_files_that_never_end_or_block_are_not_read(self):
+        outside = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, outside, True)
+        fifo_outside = os.path.join(outside, "fifo")
+        os.mkfifo(fifo_outside)
+        cases = [
+            ("a link to /dev/zero", lambda path: os.symlink("/dev/zero", path)),
+            ("a FIFO", lambda path: os.mkfifo(path)),
+            ("a link to a FIFO elsewhere", lambda path: os.symlink(fifo_outside, path)),
+        ]
+        for name, cache in cases:
+            with self.subTest(name):
+                shutil.rmtree(os.path.join(self.folder, "build"), True)
+                self.make_build(cache)
+                # Templates of the workspace that are devices or FIFOs, for go to definition.
+                for template, make in (("zero.tpl", lambda p: os.symlink("/dev/zero", p)), ("fifo.tpl", os.mkfifo)):
+                    if not os.path.lexists(os.path.join(self.folder, template)):
+                        make(os.path.join(self.folder, template))
+                self.start({"clangd": {"path": ""}})
+                uri = self.open("page.tpl", PAGE.replace("$class page\n", "$class page : layout\n"))
+                self.assertEqual(self.server.diagnostics(uri, timeout=10), [])
+                asked = self.server.send_request("textDocument/definition", {
+                    "textDocument": {"uri": uri}, "position": {"line": 1, "character": 15}})
+                definition = self.server.wait_for(lambda m: m.get("id") == asked, timeout=10)
+                self.assertEqual(definition["result"], [])
+                self.server.close()
+
+    def test_a_compile_database_past_its_cap_is_skipped_with_one_notice(self):
+        self.make_build(lambda path: None)
+        database = os.path.join(self.folder, "build", "compile_commands.json")
+        # Sparse: the size costs no disk.
+        os.truncate(database, (256 << 20) + 1)
+        self.start({"clangd": {"path": ""}})
+        for name in ("page.tpl", "other.tpl"):
+            self.assertEqual(self.server.diagnostics(self.open(name, PAGE), timeout=10), [])
+        notices = [m["params"] for m in self.server.pending if m.get("method") == "window/showMessage"]
+        self.assertIn({"type": 2, "message": database + " was not read: a compile database larger than 256 MiB"},
+                      notices)
+        self.assertEqual(len([n for n in notices if n["type"] == 2]), 1)
+
+
 class FakeClangdCase(ClangdCase):
     def fake_clangd(self):
         self.log = os.path.join(self.folder, "log")
