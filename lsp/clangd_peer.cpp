@@ -15,7 +15,8 @@ void clangd_peer::serve(language_server& server) {
     }
     if (std::optional<std::string> program = server.clangd_to_start()) {
       reader = message_reader();
-      if (std::optional<std::string> error = process.start(*program, server.clangd_arguments())) {
+      if (std::optional<std::string> error =
+              process.start(*program, server.clangd_arguments(), clangd_link::unset_variables())) {
         server.clangd_not_started(*error);
         return;
       }

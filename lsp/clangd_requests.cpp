@@ -271,7 +271,7 @@ std::optional<json> clangd_requests::location_in_built_template(const std::strin
   const json& start = member(range, "start");
   const json& end = member(range, "end");
   const std::optional<header_origin> origin =
-      origin_in_template(file_path_of(uri), index_member(start, "line"));
+      origin_in_template(file_path_of(uri), index_member(start, "line"), workspace.reader());
   if (!origin) {
     return std::nullopt;
   }
@@ -296,11 +296,7 @@ std::optional<json> clangd_requests::location_in_built_template(const std::strin
     text = open->analysis->text();
     classes = open->analysis->classes();
   } else {
-    constexpr std::uintmax_t largest_read_template = 16u << 20;
-    std::error_code error;
-    const std::uintmax_t size = std::filesystem::file_size(path, error);
-    read =
-        read_workspace_file(workspace_file{template_path, path, {}, error ? 0 : size}, largest_read_template);
+    read = workspace.reader().read(path, file_kind::template_file);
     if (!read) {
       return std::nullopt;
     }

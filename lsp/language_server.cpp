@@ -17,8 +17,17 @@ using nlohmann::json;
 
 language_server::language_server(bool reads_workspace)
     : options_(editor_options()), workspace(reads_workspace),
-      sync(clangd, documents, client, positions, [this](const open_document& doc) { publish(doc); }),
+      sync(clangd, documents, workspace.reader(), client, positions,
+           [this](const open_document& doc) { publish(doc); }),
       requests(clangd, documents, sync, workspace, options_, client, positions) {}
+
+std::vector<outgoing_message> language_server::take_output() {
+  // A file of the workspace skipped for its size leaves a feature without it: the user is told.
+  for (std::string& notice : workspace.reader().take_notices()) {
+    client.show(message_type::warning, std::move(notice));
+  }
+  return client.take();
+}
 
 void language_server::framing_fault(std::string_view reason) {
   client.reply_error(nullptr, error_code::parse_error, std::string(reason));
@@ -197,10 +206,13 @@ json language_server::initialize(const json& params) {
   workspace.take_folders(params);
   // No document is open yet, so the settings change nothing but the options.
   configure(member(params, "initializationOptions"));
-  // The program to run comes from the client's own settings only, never from the settings
-  // that a workspace's files can change later.
+  // The program to run and its arguments come from the client's own settings only, never from the
+  // settings that a workspace's files can change later.
   if (auto program = string_setting(member(params, "initializationOptions"), "clangd.path")) {
     clangd.set_program(std::move(*program));
+  }
+  if (auto words = string_list_setting(member(params, "initializationOptions"), "clangd.arguments")) {
+    clangd.set_user_arguments(std::move(*words));
   }
   initialized_ = true;
   return json{{"capabilities",
@@ -296,6 +308,7 @@ void language_server::configure(const json& settings) {
       path = std::filesystem::path(workspace.folders().front()) / path;
     }
     projected.compile_commands_dir = path.lexically_normal().string();
+    workspace.set_compile_commands_dir(projected.compile_commands_dir);
   }
   if (auto types = string_map_setting(settings, "dataTypes")) {
     projected.data_types = std::move(*types);

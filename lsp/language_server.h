@@ -54,7 +54,7 @@ public:
   void set_client_reading(bool reading) { client_reading = reading; }
 
   // The messages queued since the last call, in order.
-  std::vector<outgoing_message> take_output() { return client.take(); }
+  std::vector<outgoing_message> take_output();
 
   // Whether the client has sent exit; the process then ends with exit_status().
   bool exit_requested() const { return exit_requested_; }

@@ -9,9 +9,10 @@ namespace tamro::lsp {
 using nlohmann::json;
 
 projection_sync::projection_sync(clangd_link& clangd_, const open_documents& documents_,
-                                 client_outbox& client_, const client_positions& positions_,
+                                 workspace_reader& reader_, client_outbox& client_,
+                                 const client_positions& positions_,
                                  std::function<void(const open_document&)> publish_)
-    : clangd(clangd_), documents(documents_), client(client_), positions(positions_),
+    : clangd(clangd_), documents(documents_), reader(reader_), client(client_), positions(positions_),
       publish(std::move(publish_)) {}
 
 bool projection_sync::set_settings(projection_settings settings) {
@@ -61,7 +62,7 @@ const std::vector<compile_command>& projection_sync::compile_commands(const std:
   read_database& known = databases[database.string()];
   if (known.commands.empty() || known.modified != modified) {
     known.modified = modified;
-    known.commands = read_compile_database(database);
+    known.commands = read_compile_database(database, reader);
   }
   return known.commands;
 }
@@ -81,7 +82,7 @@ void projection_sync::place(const open_document& doc) {
   }
   const std::vector<compile_command>& commands = compile_commands(*database);
   std::optional<compile_command> command;
-  if (std::optional<built_header> built = find_built_header(template_path, *database, commands)) {
+  if (std::optional<built_header> built = find_built_header(template_path, *database, commands, reader)) {
     state.header_path = built->header.string();
     command = std::move(built->command);
   } else {

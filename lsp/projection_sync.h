@@ -28,6 +28,7 @@
 #include "lsp/compile_database.h"
 #include "lsp/cpp_projection.h"
 #include "lsp/open_documents.h"
+#include "lsp/workspace_files.h"
 
 namespace tamro::lsp {
 
@@ -35,8 +36,9 @@ class projection_sync {
 public:
   // The parts it works with, which outlive it; publish is called for a template whose clangd
   // diagnostics were dropped while it was projected.
-  projection_sync(clangd_link& clangd, const open_documents& documents, client_outbox& client,
-                  const client_positions& positions, std::function<void(const open_document&)> publish);
+  projection_sync(clangd_link& clangd, const open_documents& documents, workspace_reader& reader,
+                  client_outbox& client, const client_positions& positions,
+                  std::function<void(const open_document&)> publish);
 
   const projection_settings& settings() const { return settings_; }
   // New settings; gives whether the compile database folder moved (every template is then placed again).
@@ -119,6 +121,7 @@ private:
 
   clangd_link& clangd;
   const open_documents& documents;
+  workspace_reader& reader;
   client_outbox& client;
   const client_positions& positions;
   std::function<void(const open_document&)> publish;

@@ -15,8 +15,6 @@ using nlohmann::json;
 
 namespace {
 
-// Files larger than this under the workspace folders are not read for definitions.
-constexpr std::uintmax_t largest_scanned_file = 16u << 20;
 // How many files one scan of the workspace folders looks at, at most.
 constexpr std::size_t most_scanned_entries = 20000;
 
@@ -36,6 +34,7 @@ void workspace_index::take_folders(const json& params) {
   } else if (member(params, "rootPath").is_string()) {
     folders_.push_back(member(params, "rootPath").get<std::string>());
   }
+  update_reach();
 }
 
 void workspace_index::change_folders(const json& params) {
@@ -47,6 +46,18 @@ void workspace_index::change_folders(const json& params) {
   for (const json& folder : member(event, "added")) {
     folders_.push_back(file_path_of(string_member(folder, "uri")));
   }
+  update_reach();
+}
+
+void workspace_index::set_compile_commands_dir(std::string folder) {
+  compile_commands_dir = std::move(folder);
+  update_reach();
+}
+
+void workspace_index::update_reach() {
+  std::vector<std::string> reached = folders_;
+  reached.push_back(compile_commands_dir);
+  reader_.set_folders(reached);
 }
 
 const std::map<std::string, scanned_file>& workspace_index::scan(const open_documents& documents,
@@ -61,8 +72,8 @@ const std::map<std::string, scanned_file>& workspace_index::scan(const open_docu
   for (const auto& entry : documents) {
     open_paths.insert(file_path_of(entry.first));
   }
-  for (const workspace_file& file : list_template_files(folders_, most_scanned_entries)) {
-    if (open_paths.count(file.path) > 0 || kept.count(file.path) > 0 || file.size > largest_scanned_file) {
+  for (const workspace_file& file : list_template_files(folders_, reader_, most_scanned_entries)) {
+    if (open_paths.count(file.path) > 0 || kept.count(file.path) > 0) {
       continue;
     }
     const auto known = scanned.find(file.path);
@@ -71,7 +82,8 @@ const std::map<std::string, scanned_file>& workspace_index::scan(const open_docu
       kept.emplace(file.path, std::move(known->second));
       continue;
     }
-    std::optional<std::string> content = read_workspace_file(file, largest_scanned_file);
+    std::optional<std::string> content =
+        reader_.read(std::filesystem::u8path(file.path), file_kind::template_file);
     if (!content) {
       continue;
     }

@@ -21,6 +21,7 @@
 #include "lsp/client_positions.h"
 #include "lsp/completion_context.h"
 #include "lsp/open_documents.h"
+#include "lsp/workspace_files.h"
 
 namespace tamro::lsp {
 
@@ -45,6 +46,10 @@ public:
   void take_folders(const nlohmann::json& initialize_params);
   // workspace/didChangeWorkspaceFolders.
   void change_folders(const nlohmann::json& params);
+  // The folder of the compile database that the settings name, which links may lead into too.
+  void set_compile_commands_dir(std::string folder);
+  // Every file read from the workspace is read by it.
+  workspace_reader& reader() { return reader_; }
 
   // The template files under the folders that are not open, read again where they changed.
   const std::map<std::string, scanned_file>& scan(const open_documents& documents,
@@ -59,8 +64,14 @@ public:
   std::optional<std::filesystem::path> find_in_folders(const std::filesystem::path& relative) const;
 
 private:
+  // The folders that the files read from the workspace may be reached through links into: the
+  // workspace folders and the compile database's folder of the settings.
+  void update_reach();
+
   bool reads_files_;
   std::vector<std::string> folders_;
+  std::string compile_commands_dir;
+  workspace_reader reader_;
   std::map<std::string, scanned_file> scanned;
 };
 

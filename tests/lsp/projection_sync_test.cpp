@@ -79,13 +79,13 @@ protected:
 
   clangd_link clangd;
   open_documents documents;
+  workspace_index workspace{false};
   client_outbox client;
   client_positions positions;
   std::vector<std::string> published;
-  projection_sync sync{clangd, documents, client, positions,
-                       [this](const open_document& doc) { published.push_back(doc.uri); }};
+  projection_sync sync{clangd, documents, workspace.reader(),
+                       client, positions, [this](const open_document& doc) { published.push_back(doc.uri); }};
   translation_options options = editor_options();
-  workspace_index workspace{false};
   clangd_requests requests{clangd, documents, sync, workspace, options, client, positions};
 };
 
