@@ -61,7 +61,8 @@ public:
       }
       if (std::optional<std::string> program = server.clangd_to_start()) {
         reader = message_reader();
-        if (std::optional<std::string> error = process.start(*program, server.clangd_arguments())) {
+        if (std::optional<std::string> error =
+                process.start(*program, server.clangd_arguments(), clangd_link::unset_variables())) {
           server.clangd_not_started(*error);
           return;
         }
@@ -255,7 +256,9 @@ int main(int argc, char** argv) {
           << "  tamro.lineDirectives    hover shows the line directives (default true)\n"
           << "  tamro.html              read the text as HTML, as tamro2cpp --html (default false)\n"
           << "  tamro.clangd.path       the clangd to run for the C++ in templates, initialization\n"
-          << "                          options only; empty turns the C++ features off (default clangd)\n"
+          << "                          options only: a name looked up on the absolute folders of PATH, or\n"
+          << "                          an absolute path; empty turns the C++ features off (default clangd)\n"
+          << "  tamro.clangd.arguments  further arguments for clangd, initialization options only\n"
           << "  tamro.compileCommandsDir  the folder of compile_commands.json for clangd (default: searched\n"
           << "                          from each template's folder upwards, also in build/ folders)\n"
           << "  tamro.dataTypes         an object of class names and their data types, for the classes\n"
