@@ -280,7 +280,7 @@ async def locked(url, clients):
     times = {target: seconds for target, _, _, seconds in arrivals}
     page_times = [seconds for target, _, _, seconds in arrivals if target == path]
     if page_times and "/nothing" in times:
-        print(f"locked: {len(page_times)} pages answered 503 in {min(page_times) * 1000:.1f} to "
+        print(f"locked: {len(page_times)} pages answered in {min(page_times) * 1000:.1f} to "
               f"{max(page_times) * 1000:.1f} ms; the missing path {(times['/nothing'] - 0.05) * 1000:.1f} ms "
               f"after it was sent, as answer {order.index('/nothing') + 1} of {len(order)}")
     for failure in failures[:10]:

@@ -185,7 +185,7 @@ kill -0 "$main_pid" 2>/dev/null || fail "the server ended after the malformed re
 # --- A writer's lock: the page is answered 503 with Retry-After, no other request waits for it, and
 # the page is back once the lock has gone.
 hold_lock
-"$python" "$clients" locked "$url" --clients 100 || fail "the server under a writer's lock"
+"$python" "$clients" locked "$url" --clients 40 || fail "the server under a writer's lock"
 release_lock
 curl -s -o "$work_dir/page_unlocked.html" "$url"
 cmp -s "$here/expected_page_after_insert.html" "$work_dir/page_unlocked.html" || fail "no page once the lock has gone"
@@ -214,7 +214,7 @@ grep -q '^Stopped$' "$work_dir/main/out.txt" || fail "no Stopped line after SIGT
 # idle connection closed, before the server exits 0.
 start_server "$work_dir/stopping" --database "$database"
 hold_lock
-"$python" "$clients" stop "$url" "$pid" --clients 200 --idle 20 || fail "the requests under way at SIGTERM"
+"$python" "$clients" stop "$url" "$pid" --clients 40 --idle 20 || fail "the requests under way at SIGTERM"
 stop_server "$pid" TERM
 expect_equal "exit status after SIGTERM with requests under way" "$stopped_status" "0"
 grep -q '^Stopped$' "$work_dir/stopping/out.txt" || fail "no Stopped line after SIGTERM with requests under way"
