@@ -112,8 +112,8 @@ BOOL WINAPI remove_temporary_on_event(DWORD event) {
 
 // The attributes that a replaced header passes on to the one that replaces it; the temporary
 // file's own attribute is not among them.
-constexpr DWORD kept_attributes =
-    FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED | FILE_ATTRIBUTE_OFFLINE;
+constexpr DWORD kept_attributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                                  FILE_ATTRIBUTE_NOT_CONTENT_INDEXED | FILE_ATTRIBUTE_OFFLINE;
 
 // Errors after which replacing may work a moment later: another program has the file open.
 bool is_held(DWORD error) {
@@ -160,8 +160,9 @@ new_file create_new_file(const std::string& name) {
   // Temporary, so that a file left by a run ended without notice (TerminateProcess, a job object)
   // says what it is; with WRITE_DAC, so that it can take the access control list of the file it
   // is to replace.
-  const HANDLE handle = CreateFileW(wide.c_str(), GENERIC_WRITE | WRITE_DAC, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                                    nullptr, CREATE_NEW, FILE_ATTRIBUTE_TEMPORARY, nullptr);
+  const HANDLE handle =
+      CreateFileW(wide.c_str(), GENERIC_WRITE | WRITE_DAC, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                  CREATE_NEW, FILE_ATTRIBUTE_TEMPORARY, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
     const creation outcome = error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ? creation::exists
@@ -190,8 +191,8 @@ void copy_owner_and_mode(std::FILE* file, const std::string& existing_name) {
   PACL access = nullptr;
   PSECURITY_DESCRIPTOR descriptor = nullptr;
   std::wstring existing = widen(existing_name);
-  if (GetNamedSecurityInfoW(existing.data(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &access,
-                            nullptr, &descriptor) != ERROR_SUCCESS) {
+  if (GetNamedSecurityInfoW(existing.data(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                            &access, nullptr, &descriptor) != ERROR_SUCCESS) {
     return;
   }
   SECURITY_DESCRIPTOR_CONTROL control = 0;

@@ -156,7 +156,8 @@ void answer_request(const fortunes::http_request& request, const fortunes::http_
     return;
   }
   if (const auto target = request.target(); target.substr(0, target.find('?')) == "/fortunes") {
-    asio::post(queries, [&store, reply, version = request.version()] { reply(serve_fortunes(store, version)); });
+    asio::post(queries,
+               [&store, reply, version = request.version()] { reply(serve_fortunes(store, version)); });
     return;
   }
   reply(fortunes::text_answer(http::status::not_found, request.version(), "Not found.\n"));

@@ -220,8 +220,8 @@ TEST_F(platform_test, a_new_file_takes_the_access_control_list_of_the_file_it_re
   ASSERT_EQ(SetEntriesInAclW(1, &entry, nullptr, &access), static_cast<DWORD>(ERROR_SUCCESS));
   std::wstring old_name = path_of(in_folder("old.h")).wstring();
   ASSERT_EQ(SetNamedSecurityInfoW(old_name.data(), SE_FILE_OBJECT,
-                                  DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr, nullptr,
-                                  access, nullptr),
+                                  DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr,
+                                  nullptr, access, nullptr),
             static_cast<DWORD>(ERROR_SUCCESS));
   LocalFree(access);
   FreeSid(everyone);
@@ -239,8 +239,8 @@ TEST_F(platform_test, a_new_file_takes_the_access_control_list_of_the_file_it_re
 
 TEST_F(platform_test, a_file_held_open_sharing_nothing_may_still_be_written) {
   write(in_folder("held.h"), "held\n");
-  const HANDLE held = CreateFileW(path_of(in_folder("held.h")).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE held = CreateFileW(path_of(in_folder("held.h")).c_str(), GENERIC_READ, 0, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
   EXPECT_TRUE(may_write(in_folder("held.h")));
   CloseHandle(held);

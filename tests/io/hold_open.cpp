@@ -43,8 +43,8 @@ int wmain(int argc, wchar_t** argv) {
   }
   const std::wstring name = argv[at];
   const DWORD sharing = exclusive ? 0 : FILE_SHARE_READ | FILE_SHARE_WRITE;
-  const HANDLE file =
-      CreateFileW(name.c_str(), GENERIC_READ, sharing, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE file = CreateFileW(name.c_str(), GENERIC_READ, sharing, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     std::fputs("hold_open: cannot open the file\n", stderr);
     return 1;
