@@ -310,7 +310,9 @@ void language_server::open(const json& params) {
 
 const language_server::document* language_server::document_of_projection(const json& uri) const {
   const auto found = std::find_if(documents.begin(), documents.end(), [&](const auto& entry) {
-    return entry.second.projection && entry.second.projection->uri == uri;
+    // clangd may spell the URI of a projection its own way, as on Windows its drive letter.
+    return entry.second.projection && uri.is_string() &&
+           same_file_uri(entry.second.projection->uri, uri.get_ref<const std::string&>());
   });
   return found == documents.end() ? nullptr : &found->second;
 }

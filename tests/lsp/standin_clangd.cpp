@@ -2,11 +2,12 @@
 // protocol over its standard streams, answers the handshake, keeps the documents it is
 // given, publishes an error on every "titel" in them, and answers completion and hover.
 // It writes each message it gets to a log, one line each, and its arguments and the names
-// of its environment beside it. A file beside the log sets how requests are answered:
-// "answer" (the default), "hold" (never) or "exit" (the stand-in exits with status 1).
+// of its environment beside it; it spells a Windows URI back as some tools do. A file beside the log sets how
+// requests are answered: "answer" (the default), "hold" (never) or "exit" (the stand-in exits with status 1).
 //
 //   standin_clangd --log=error ... --standin-log=/tmp/x/log
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -59,12 +60,24 @@ std::size_t offset_of(const std::string& text, const json& position) {
 
 json position_of(const std::string& text, std::size_t offset) {
   const std::size_t line_start = text.rfind('\n', offset == 0 ? 0 : offset - 1);
-  const std::size_t column = line_start == std::string::npos || offset == 0 ? offset : offset - line_start - 1;
+  const std::size_t column =
+      line_start == std::string::npos || offset == 0 ? offset : offset - line_start - 1;
   std::size_t line = 0;
   for (std::size_t i = 0; i < offset; ++i) {
     line += text[i] == '\n';
   }
   return {{"line", line}, {"character", column}};
+}
+
+// The URI as another tool may spell it: on Windows with the drive letter in lower case and its
+// colon escaped, "file:///c%3A/x" for "file:///C:/x".
+std::string respelt(const std::string& uri) {
+  if (uri.size() > 9 && uri.compare(0, 8, "file:///") == 0 &&
+      std::isalpha(static_cast<unsigned char>(uri[8])) && uri[9] == ':') {
+    return "file:///" + std::string(1, static_cast<char>(std::tolower(static_cast<unsigned char>(uri[8])))) +
+           "%3A" + uri.substr(10);
+  }
+  return uri;
 }
 
 void publish(const std::string& uri, const json& version) {
@@ -77,16 +90,18 @@ void publish(const std::string& uri, const json& version) {
   }
   send({{"jsonrpc", "2.0"},
         {"method", "textDocument/publishDiagnostics"},
-        {"params", {{"uri", uri}, {"version", version}, {"diagnostics", diagnostics}}}});
+        {"params", {{"uri", respelt(uri)}, {"version", version}, {"diagnostics", diagnostics}}}});
 }
 
 json answer(const std::string& method, const json& params) {
   const json& position = params["position"];
-  const json before{{"start", {{"line", position["line"]}, {"character", position["character"].get<int>() - 4}}},
-                    {"end", position}};
+  const json before{
+      {"start", {{"line", position["line"]}, {"character", position["character"].get<int>() - 4}}},
+      {"end", position}};
   if (method == "textDocument/completion") {
-    return {{"isIncomplete", true},
-            {"items", {{{"label", "name_size"}, {"textEdit", {{"range", before}, {"newText", "name_size"}}}}}}};
+    return {
+        {"isIncomplete", true},
+        {"items", {{{"label", "name_size"}, {"textEdit", {{"range", before}, {"newText", "name_size"}}}}}}};
   }
   if (method == "textDocument/hover") {
     return {{"contents", {{"kind", "markdown"}, {"value", "standin hover"}}}, {"range", before}};
