@@ -766,6 +766,21 @@ class CppDiagnostics(ClangdCase):
                 self.change(uri, version, family)
                 self.assertEqual(self.settled(uri, version), [])
 
+    def test_a_fix_of_clangds_comes_back_as_a_code_action_on_the_template(self):
+        # "% int count = 1": clangd's fix inserts the ";" after the copied code.
+        uri = self.open("page.tpl", POST_PAGE.replace("% int count = 1;", "% int count = 1"))
+        [diagnostic] = self.cpp(uri)
+        self.assertTrue(diagnostic["message"].startswith("Expected ';'"), diagnostic["message"])
+        line = diagnostic["range"]["start"]["line"]
+        actions = self.server.request("textDocument/codeAction", {
+            "textDocument": {"uri": uri}, "range": diagnostic["range"],
+            "context": {"diagnostics": [diagnostic]}})["result"]
+        fixes = [action for action in actions if action["title"] == "insert ';'"]
+        self.assertEqual(len(fixes), 1, actions)
+        self.assertEqual(fixes[0]["edit"]["changes"][uri], [
+            {"range": {"start": {"line": 9, "character": 15}, "end": {"line": 9, "character": 15}}, "newText": ";"}])
+        self.assertLessEqual(9, line)
+
     def test_a_template_error_withdraws_the_cpp_diagnostics(self):
         wrong = POST_PAGE.replace("${data.title}", "${data.titel}")
         uri = self.open("page.tpl", wrong)
