@@ -61,7 +61,7 @@ private:
 parsed_line parse_text_line(const tamro::reader_state& state, std::string_view text) {
   parsed_line line;
   segment_collector collect(line);
-  tamro::parse_text_pieces(state, text, collect);
+  tamro::parse_text_pieces(state, text, 0, collect);
   return line;
 }
 

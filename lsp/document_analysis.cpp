@@ -33,7 +33,7 @@ public:
   void class_end_line(std::uint64_t, std::uint64_t depth) override {
     lines.push_back(kept_line{line_kind::class_end, depth, {}, {}, {}});
   }
-  void member_line(std::uint64_t, std::uint64_t depth, member_info&& info, std::size_t) override {
+  void member_line(std::uint64_t, std::uint64_t depth, member_info&& info) override {
     lines.push_back(kept_line{line_kind::member, depth, {}, {}, std::move(info)});
   }
   void blank_line(std::uint64_t, std::uint64_t depth) override {

@@ -1,5 +1,7 @@
 // The line reader: reads the input line by line, classifies each line, keeps the
 // brace depth and class state, and hands each line on as its events.
+#include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -16,12 +18,12 @@ bool starts_with(std::string_view text, std::string_view prefix) {
 // Counts the braces of a C++ line into the depth; a "}" at depth 0 is an error
 // even when a later "{" on the same line would balance it.
 std::uint64_t count_braces(std::string_view line, std::uint64_t depth) {
-  for (char c : line) {
-    if (c == '{') {
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    if (line[i] == '{') {
       ++depth;
-    } else if (c == '}') {
+    } else if (line[i] == '}') {
       if (depth == 0) {
-        throw parse_error(messages::too_many_closing_braces);
+        throw parse_error(messages::too_many_closing_braces, line.substr(i, 1));
       }
       --depth;
     }
@@ -39,12 +41,36 @@ std::size_t first_non_blank(std::string_view line) {
   return first;
 }
 
+// The line from `first` up to its last byte that is no blank: a directive or a C++ line as a
+// whole, which an error about it names.
+std::string_view from_to_last_non_blank(std::string_view line, std::size_t first) {
+  std::size_t end = line.size();
+  while (end > first && (line[end - 1] == ' ' || line[end - 1] == '\t')) {
+    --end;
+  }
+  return line.substr(first, end - first);
+}
+
+// Runs a step of the HTML context, which sees no line: a refusal that it throws names the
+// bytes that the step was about (a command, text, a C++ line).
+template <typename STEP_T> auto judged_at(std::string_view named, STEP_T step) -> decltype(step()) {
+  try {
+    return step();
+  } catch (const parse_error& error) {
+    if (error.names_bytes()) {
+      throw;
+    }
+    throw parse_error(error.message(), named);
+  }
+}
+
 // Hands the pieces of a text line on finished: a "$|" applied, an empty piece for a
 // trimmed line without any, and the line end. With --html, the HTML context takes every
 // piece first: it chooses how a value is escaped, or refuses it.
 class text_line_finisher final : public piece_receiver {
 public:
-  text_line_finisher(line_handler& next, html_context* context) : handler(next), html(context) {}
+  text_line_finisher(line_handler& next, html_context* context, std::string_view text_line)
+      : handler(next), html(context), line(text_line) {}
 
   void take_piece(const piece& found) override {
     if (found.kind == segment_kind::trim_right) {
@@ -60,32 +86,39 @@ public:
   }
   // Hands on what the end of the line adds.
   void finish() {
+    const std::string_view line_end = line.substr(line.size());
     if (!trim_mark) {
       if (html != nullptr) {
-        html->text("\n");
+        judged_at(line_end, [this] { html->text("\n"); });
       }
-      handler.take_piece(piece{0, segment_kind::text, "\n"});
+      handler.take_piece(piece{0, segment_kind::text, "\n", value_escape::html, line.size()});
     } else if (!any_piece) {
-      handler.take_piece(piece{0, segment_kind::text, {}});
+      handler.take_piece(piece{0, segment_kind::text, {}, value_escape::html, line.size()});
     }
   }
 
 private:
   // The piece as the HTML context takes it, with the escaping of a value.
   piece judged(const piece& found) {
-    piece taken = found;
-    switch (found.kind) {
-    case segment_kind::text: html->text(found.text); break;
-    case segment_kind::escape: taken.escaping = html->value(); break;
-    case segment_kind::raw: html->raw(); break;
-    case segment_kind::call: html->call(); break;
-    default: break;
-    }
-    return taken;
+    const std::string_view source =
+        found.kind == segment_kind::text ? found.text
+                                         : line.substr(found.column, found.position + 1 - found.column);
+    return judged_at(source, [this, &found] {
+      piece taken = found;
+      switch (found.kind) {
+      case segment_kind::text: html->text(found.text); break;
+      case segment_kind::escape: taken.escaping = html->value(); break;
+      case segment_kind::raw: html->raw(); break;
+      case segment_kind::call: html->call(); break;
+      default: break;
+      }
+      return taken;
+    });
   }
 
   line_handler& handler;
   html_context* html;
+  std::string_view line;
   bool trim_mark = false;
   bool any_piece = false;
 };
@@ -99,13 +132,21 @@ public:
   void cpp_line(std::uint64_t, std::uint64_t, std::string_view, std::string_view) override {}
   void class_begin_line(std::uint64_t, std::uint64_t, class_info&&) override {}
   void class_end_line(std::uint64_t, std::uint64_t) override {}
-  void member_line(std::uint64_t, std::uint64_t, member_info&&, std::size_t) override {}
+  void member_line(std::uint64_t, std::uint64_t, member_info&&) override {}
   void blank_line(std::uint64_t, std::uint64_t) override {}
 };
 
 // Lines at least this long that hold a member directive give their own storage to
 // its class name rather than a copy of it.
 constexpr std::size_t long_line_size = 1 << 20;
+
+// Bytes of an earlier line that an error found later is reported at.
+struct earlier_place {
+  std::uint64_t number = 0;
+  std::string line;
+  std::size_t begin = 0;
+  std::size_t end = 0;
+};
 
 // One reading of a template: the state between lines and the line being read.
 class line_reader {
@@ -120,17 +161,26 @@ public:
 
   // Reads every line, then checks what the end of the template closes.
   void read() {
-    try {
-      while (source.next_line(line)) {
-        ++number;
-        read_line();
+    while (source.next_line(line)) {
+      ++number;
+      const std::size_t first = first_non_blank(line);
+      if (continued_line && (first == line.size() || line[first] != '%')) {
+        // The header's next line would be generated code, or the end of the header.
+        throw error_at(messages::continued_cpp_line, *continued_line);
       }
-    } catch (const parse_error& error) {
-      throw parse_error(error.message(), number, std::string(line));
+      continued_line.reset();
+      try {
+        read_line(first);
+      } catch (const parse_error& error) {
+        throw placed(error);
+      }
+    }
+    if (continued_line) {
+      throw error_at(messages::continued_cpp_line, *continued_line);
     }
     if (state.strict && state.class_open) {
       // Reported at the class directive, the line that the missing $endclass answers.
-      throw parse_error(messages::class_never_closed, class_line_number, std::move(class_line));
+      throw error_at(messages::class_never_closed, class_line);
     }
     if (number > 0 && state.curly_level != 0) {
       throw parse_error(messages::not_enough_closing_braces, number, std::string(line));
@@ -141,11 +191,32 @@ private:
   // A line of blanks, or empty: text inside a member function body, blank outside one.
   bool in_body() const { return state.class_open && state.curly_level > state.class_curly_level; }
 
-  void read_line() {
-    const std::size_t first = first_non_blank(line);
+  // The error placed at the current line, at the bytes it names.
+  parse_error placed(const parse_error& error) const {
+    const std::string_view named = error.named();
+    const std::less_equal<const char*> at_or_before;
+    if (!error.names_bytes() || !at_or_before(line.data(), named.data()) ||
+        !at_or_before(named.data() + named.size(), line.data() + line.size())) {
+      return parse_error(error.message(), number, std::string(line));
+    }
+    const auto begin = static_cast<std::size_t>(named.data() - line.data());
+    return parse_error(error.message(), number, std::string(line), begin + 1, begin + named.size() + 1);
+  }
+
+  // The bytes of the current line, kept for an error that a later line may find.
+  earlier_place keep(std::string_view named) const {
+    const auto begin = static_cast<std::size_t>(named.data() - line.data());
+    return earlier_place{number, std::string(line), begin, begin + named.size()};
+  }
+
+  static parse_error error_at(std::string_view message, const earlier_place& place) {
+    return parse_error(message, place.number, place.line, place.begin + 1, place.end + 1);
+  }
+
+  void read_line(std::size_t first) {
     if (first == line.size()) {
       if (in_body()) {
-        read_text_line(line);
+        read_text_line(0);
       } else {
         handler.blank_line(number, state.curly_level);
       }
@@ -158,45 +229,70 @@ private:
       state.curly_level = count_braces(line, state.curly_level);
       if (html_text != nullptr) {
         // A member function's body closes where the depth comes back to the class's.
-        html.cpp_line(depth_before > state.class_curly_level && state.curly_level <= state.class_curly_level);
+        const bool ends_function =
+            depth_before > state.class_curly_level && state.curly_level <= state.class_curly_level;
+        judged_at(from_to_last_non_blank(line, first), [this, ends_function] { html.cpp_line(ends_function); });
+      }
+      if (state.strict) {
+        check_continuation(rest);
       }
       handler.cpp_line(number, state.curly_level, line.substr(0, first), rest);
       return;
     }
     case '$':
       if (starts_with(rest, "class")) {
-        read_class_begin(rest);
+        read_class_begin(line.substr(first));
       } else if (starts_with(rest, "endclass")) {
-        read_class_end();
+        read_class_end(line.substr(first, 9));
       } else if (starts_with(rest, "member")) {
-        read_member(rest);
+        read_member(line.substr(first));
       } else if (starts_with(rest, "|")) {
-        read_text_line(rest.substr(1));
+        read_text_line(first + 2);
       } else {
-        read_text_line(line);
+        read_text_line(0);
       }
       return;
-    default: read_text_line(line); return;
+    default: read_text_line(0); return;
     }
   }
 
+  // A C++ line whose code ends in a backslash joins the header's next line to it: refused
+  // at once when the backslash ends a "//" comment, else unless the next line is C++ too.
+  void check_continuation(std::string_view code) {
+    const line_continuation found = find_continuation(code);
+    if (!found.backslash) {
+      return;
+    }
+    const std::string_view backslash = code.substr(*found.backslash, 1);
+    if (found.in_line_comment) {
+      throw parse_error(messages::continued_cpp_line, backslash);
+    }
+    continued_line = keep(backslash);
+  }
+
   void read_class_begin(std::string_view directive) {
-    class_info info = parse_class_directive(state, directive);
+    const class_words words = parse_class_directive(state, directive);
+    class_info info;
+    info.name = std::string(words.name);
+    info.name_column = column_of(words.name);
+    if (!words.parent_name.empty()) {
+      info.parent_name = std::string(words.parent_name);
+      info.parent_column = column_of(words.parent_name);
+    }
     state.class_open = true;
     state.class_curly_level = state.curly_level;
     if (state.strict) {
-      class_line_number = number;
-      class_line = line;
+      class_line = keep(from_to_last_non_blank(directive, 0));
     }
     handler.class_begin_line(number, state.curly_level, std::move(info));
   }
 
-  void read_class_end() {
+  void read_class_end(std::string_view directive) {
     if (state.strict && !state.class_open) {
-      throw parse_error(messages::end_without_class);
+      throw parse_error(messages::end_without_class, directive);
     }
     if (state.strict && state.curly_level != state.class_curly_level) {
-      throw parse_error(messages::end_at_other_depth);
+      throw parse_error(messages::end_at_other_depth, directive);
     }
     state.class_open = false;
     state.class_curly_level = 0;
@@ -207,9 +303,11 @@ private:
   // blocks. The last line is never taken over: a report at the template's end may still quote it.
   void read_member(std::string_view directive) {
     const member_words words = find_member_words(state, directive);
-    const auto column = static_cast<std::size_t>(words.class_name.data() - line.data());
+    const std::size_t column = column_of(words.class_name);
     member_info info;
     info.name = std::string(words.name);
+    info.name_column = column_of(words.name);
+    info.class_name_column = column;
     if (line.size() < long_line_size || source.at_end()) {
       info.class_name = std::string(words.class_name);
     } else {
@@ -219,17 +317,20 @@ private:
       // The line's bytes are gone; nothing quotes it once it has been read without error.
       line = {};
     }
-    handler.member_line(number, state.curly_level, std::move(info), column);
+    handler.member_line(number, state.curly_level, std::move(info));
   }
 
-  // A text line, whose pieces are in text: the line, or what follows a leading "$|".
-  void read_text_line(std::string_view text) {
+  // A text line, whose pieces begin at index from: 0, or after a leading "$|".
+  void read_text_line(std::size_t from) {
     handler.text_line_begins(number, state.curly_level, line);
-    text_line_finisher finisher(handler, html_text);
-    parse_text_pieces(state, text, finisher);
+    text_line_finisher finisher(handler, html_text, line);
+    parse_text_pieces(state, line, from, finisher);
     finisher.finish();
     handler.text_line_ends();
   }
+
+  // The index in the line of the first byte of a view into it.
+  std::size_t column_of(std::string_view part) const { return static_cast<std::size_t>(part.data() - line.data()); }
 
   line_source& source;
   line_handler& handler;
@@ -240,10 +341,11 @@ private:
   // The line being read, viewing the source's bytes, and its number.
   std::string_view line;
   std::uint64_t number = 0;
-  // The open class directive's line number and text, kept by strict runs for the
-  // report of a class that is never closed.
-  std::uint64_t class_line_number = 0;
-  std::string class_line;
+  // The open class directive, kept by strict runs for the report of a class that is never closed.
+  earlier_place class_line;
+  // The backslash at the end of the last line's C++ code, kept by strict runs until the
+  // next line tells whether it continues the code.
+  std::optional<earlier_place> continued_line;
 };
 
 } // namespace

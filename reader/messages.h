@@ -47,6 +47,8 @@ inline constexpr std::string_view end_at_other_depth =
 inline constexpr std::string_view empty_escape = "Empty expression in ${}";
 inline constexpr std::string_view empty_raw = "Empty expression in $raw{}";
 inline constexpr std::string_view empty_call = "Empty expression in $call{}";
+inline constexpr std::string_view continued_cpp_line =
+    "A C++ line ends in a backslash, which joins the next line of the header to it";
 // Each followed by the name as it stands in the directive.
 inline constexpr std::string_view invalid_class_name_prefix = "Invalid class name: ";
 inline constexpr std::string_view invalid_parent_name_prefix = "Invalid parent class name: ";
@@ -80,8 +82,9 @@ inline constexpr std::array<std::string_view, 4> text_line_messages = {
 };
 
 // Every message that only --strict adds and that the reader throws whole.
-inline constexpr std::array<std::string_view, 6> strict_messages = {
-    class_never_closed, end_without_class, end_at_other_depth, empty_escape, empty_raw, empty_call,
+inline constexpr std::array<std::string_view, 7> strict_messages = {
+    class_never_closed, end_without_class, end_at_other_depth, empty_escape,
+    empty_raw,          empty_call,        continued_cpp_line,
 };
 
 // The strict messages that a name follows.

@@ -47,13 +47,27 @@ struct translation_options {
 };
 
 // The one error of the reader: a template error with a fixed message and, once the
-// reader has placed it, the number and the text of the line it was found on.
+// reader has placed it, the number and the text of the line it was found on and the
+// bytes of that line that the message names.
+//
+//   parse_error(messages::missing_command, line.substr(7, 1))   names the "$" at index 7
+//   error.column() -> 8, error.end_column() -> 9                 once placed, counted from 1
 class parse_error : public std::runtime_error {
 public:
+  // An error that names no bytes of its line; whoever knows what it is about places it.
   explicit parse_error(std::string_view message) : parse_error(message, 0, {}) {}
-  parse_error(std::string_view message, std::uint64_t line_number, std::string line)
+  // An error about the bytes `named`, a view into the line being read; valid only until the
+  // reader, which holds that line, places the error.
+  parse_error(std::string_view message, std::string_view named) : parse_error(message, 0, {}) {
+    named_bytes = named;
+    names = true;
+  }
+  // An error placed at its line: the bytes from column up to end_column, not included,
+  // counted from 1; column 0 for an error about the end of the template, which names no byte.
+  parse_error(std::string_view message, std::uint64_t line_number, std::string line, std::size_t column = 0,
+              std::size_t end_column = 0)
       : std::runtime_error(std::string(message)), text(message), number(line_number),
-        line_text(std::move(line)) {}
+        line_text(std::move(line)), first(column), after(end_column) {}
 
   // The whole message; unlike what(), it keeps the NUL bytes that a quoted line may hold.
   const std::string& message() const { return text; }
@@ -61,11 +75,22 @@ public:
   std::uint64_t line_number() const { return number; }
   // The line's raw text, without its "\n".
   const std::string& line() const { return line_text; }
+  // The column, in bytes from 1, of the first byte that the message names; 0 for none.
+  std::size_t column() const { return first; }
+  // The column after the last byte named: the named bytes are [column, end_column).
+  std::size_t end_column() const { return after; }
+  // Before the error is placed: whether it names bytes of its line, and which.
+  bool names_bytes() const { return names; }
+  std::string_view named() const { return named_bytes; }
 
 private:
   std::string text;
   std::uint64_t number;
   std::string line_text;
+  std::size_t first = 0;
+  std::size_t after = 0;
+  std::string_view named_bytes;
+  bool names = false;
 };
 
 // Reading the template failed: the lines read are not the whole template.
@@ -124,26 +149,35 @@ private:
 enum class segment_kind : std::uint32_t { text, trim_right, escape, raw, call };
 
 // One piece of a text line as the parser finds it: a run of literal text or one
-// command, viewing the bytes of the line it was found in.
+// command, viewing the bytes of the line it was found in. In "Hi ${name}" the escape
+// piece has column 3 (its "$"), position 9 (its "}") and the text "name" at index 5.
 struct piece {
-  // Index of the command's last byte in the scanned text; 0 for a run of literal text.
+  // Index in the line of the command's last byte; 0 for a run of literal text.
   std::uint64_t position = 0;
   segment_kind kind = segment_kind::text;
   std::string_view text;
   // How an escape command's value is written.
   value_escape escaping = value_escape::html;
+  // Index in the line of the piece's first byte: a command's "$", a run's first byte; the
+  // line's size for the line end that the reader adds.
+  std::size_t column = 0;
 };
 
-// The arguments of a class directive.
+// The arguments of a class directive, and where they begin in the line (indices from 0;
+// parent_column is 0 when there is no parent).
 struct class_info {
   std::string name;
   std::string parent_name;
+  std::size_t name_column = 0;
+  std::size_t parent_column = 0;
 };
 
-// The arguments of a member directive.
+// The arguments of a member directive, and where they begin in the line (indices from 0).
 struct member_info {
   std::string class_name;
   std::string name;
+  std::size_t class_name_column = 0;
+  std::size_t name_column = 0;
 };
 
 // Takes the pieces of one text line in line order, as the parser finds them. Literal
@@ -178,9 +212,8 @@ public:
   virtual void class_begin_line(std::uint64_t n, std::uint64_t depth, class_info&& info) = 0;
   // A "$endclass" line.
   virtual void class_end_line(std::uint64_t n, std::uint64_t depth) = 0;
-  // A "$member" line, whose class name begins at the given byte of the line.
-  virtual void member_line(std::uint64_t n, std::uint64_t depth, member_info&& info,
-                           std::size_t class_name_column) = 0;
+  // A "$member" line.
+  virtual void member_line(std::uint64_t n, std::uint64_t depth, member_info&& info) = 0;
   // A line of blanks, or an empty line, outside a member function body.
   virtual void blank_line(std::uint64_t n, std::uint64_t depth) = 0;
 
