@@ -51,11 +51,11 @@ std::string_view from_to_last_non_blank(std::string_view line, std::size_t first
   return line.substr(first, end - first);
 }
 
-// Runs a step of the HTML context, which sees no line: a refusal that it throws names the
-// bytes that the step was about (a command, text, a C++ line).
-template <typename STEP_T> auto judged_at(std::string_view named, STEP_T step) -> decltype(step()) {
+// Runs a step that sees no line (the HTML context, the next handler): an error that it throws
+// without naming bytes names those that the step was about (a command, text, a C++ line).
+template <typename STEP_T> void named_at(std::string_view named, STEP_T step) {
   try {
-    return step();
+    step();
   } catch (const parse_error& error) {
     if (error.names_bytes()) {
       throw;
@@ -78,32 +78,33 @@ public:
       return;
     }
     any_piece = true;
-    if (html != nullptr) {
-      handler.take_piece(judged(found));
-      return;
-    }
-    handler.take_piece(found);
+    hand_on(found);
   }
   // Hands on what the end of the line adds.
   void finish() {
-    const std::string_view line_end = line.substr(line.size());
     if (!trim_mark) {
-      if (html != nullptr) {
-        judged_at(line_end, [this] { html->text("\n"); });
-      }
-      handler.take_piece(piece{0, segment_kind::text, "\n", value_escape::html, line.size()});
+      hand_on(piece{0, segment_kind::text, "\n", value_escape::html, line.size()});
     } else if (!any_piece) {
-      handler.take_piece(piece{0, segment_kind::text, {}, value_escape::html, line.size()});
+      hand_on(piece{0, segment_kind::text, {}, value_escape::html, line.size()});
     }
   }
 
 private:
-  // The piece as the HTML context takes it, with the escaping of a value.
-  piece judged(const piece& found) {
-    const std::string_view source =
-        found.kind == segment_kind::text ? found.text
-                                         : line.substr(found.column, found.position + 1 - found.column);
-    return judged_at(source, [this, &found] {
+  // The bytes of the line that a piece stands for: a command from its "$" to its last byte, a
+  // run of text; nothing, at the line's end, for the line end.
+  std::string_view source_of(const piece& found) const {
+    if (found.kind != segment_kind::text || found.position != 0) {
+      return line.substr(found.column, found.position + 1 - found.column);
+    }
+    return line.substr(found.column, found.text.size());
+  }
+
+  void hand_on(const piece& found) {
+    named_at(source_of(found), [this, &found] {
+      if (html == nullptr) {
+        handler.take_piece(found);
+        return;
+      }
       piece taken = found;
       switch (found.kind) {
       case segment_kind::text: html->text(found.text); break;
@@ -112,7 +113,7 @@ private:
       case segment_kind::call: html->call(); break;
       default: break;
       }
-      return taken;
+      handler.take_piece(taken);
     });
   }
 
@@ -231,12 +232,13 @@ private:
         // A member function's body closes where the depth comes back to the class's.
         const bool ends_function =
             depth_before > state.class_curly_level && state.curly_level <= state.class_curly_level;
-        judged_at(from_to_last_non_blank(line, first), [this, ends_function] { html.cpp_line(ends_function); });
+        named_at(from_to_last_non_blank(line, first), [this, ends_function] { html.cpp_line(ends_function); });
       }
       if (state.strict) {
         check_continuation(rest);
       }
-      handler.cpp_line(number, state.curly_level, line.substr(0, first), rest);
+      named_at(from_to_last_non_blank(line, first),
+               [this, first, rest] { handler.cpp_line(number, state.curly_level, line.substr(0, first), rest); });
       return;
     }
     case '$':

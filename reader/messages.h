@@ -3,9 +3,12 @@
 //
 //   throw parse_error(messages::unknown_command_prefix + rest);
 //   messages::is_template_message(error.message())   -> true for every message the reader throws
+//   messages::shown("Invalid class name: card\r")     -> "Invalid class name: card\\r"
 #pragma once
 
 #include <array>
+#include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace tamro::messages {
@@ -144,6 +147,20 @@ inline bool is_strict_message(std::string_view message) {
     }
   }
   return false;
+}
+
+// The message as an editor or a terminal is to show it, with the bytes that would not show
+// written as C escapes: a control byte or DEL as \r, \t or \x1b, a byte that is not part of
+// valid UTF-8 as \xe9, and so a backslash as \\.
+std::string shown(std::string_view message);
+
+// What follows an error on a first line that starts with a UTF-8 byte order mark.
+inline constexpr std::string_view byte_order_mark_note =
+    "the file starts with a UTF-8 byte order mark, which templates read as text; save it without one";
+
+// True when an error on that line is to be followed by the byte order mark's note.
+inline bool after_byte_order_mark(std::uint64_t line_number, std::string_view line) {
+  return line_number == 1 && line.substr(0, 3) == "\xEF\xBB\xBF";
 }
 
 } // namespace tamro::messages
