@@ -126,7 +126,7 @@ void document_analysis::read() {
   try {
     read_lines(options_, source, keep);
   } catch (const parse_error& error) {
-    problem_ = template_problem{error.line_number(), error.message()};
+    problem_ = template_problem{error.line_number(), error.message(), error.column(), error.end_column()};
     // The lines before the error still give an outline while the template is being
     // typed; a line that the error cut short is not one of them.
     keep.drop_unfinished_line();
