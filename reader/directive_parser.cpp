@@ -80,21 +80,20 @@ void check_name(const reader_state& state, std::string_view name, bool qualified
   }
 }
 
-// The directive up to its last byte that is no blank: what an error about it as a whole names.
-std::string_view whole(std::string_view directive) {
-  std::size_t end = directive.size();
-  while (end > 0 && is_blank(directive[end - 1])) {
-    --end;
-  }
-  return directive.substr(0, end);
-}
-
 // The characters that stand where none may, from `from` on: up to the last byte that is no blank.
 std::string_view trailing(std::string_view text, std::size_t from) {
-  return whole(text.substr(from));
+  return without_trailing_blanks(text.substr(from));
 }
 
 } // namespace
+
+std::string_view without_trailing_blanks(std::string_view text) {
+  std::size_t end = text.size();
+  while (end > 0 && is_blank(text[end - 1])) {
+    --end;
+  }
+  return text.substr(0, end);
+}
 
 bool is_cpp_name(std::string_view name, bool qualified) {
   if (!qualified) {
@@ -117,11 +116,11 @@ bool is_cpp_name(std::string_view name, bool qualified) {
 
 class_words parse_class_directive(const reader_state& state, std::string_view directive) {
   if (state.class_open) {
-    throw parse_error(messages::class_inside_class, whole(directive));
+    throw parse_error(messages::class_inside_class, without_trailing_blanks(directive));
   }
   constexpr std::size_t after_keyword = 6; // "$class"
   if (only_blanks_from(directive, after_keyword)) {
-    throw parse_error(messages::no_class_name, whole(directive));
+    throw parse_error(messages::no_class_name, without_trailing_blanks(directive));
   }
   const std::size_t begin = next_non_blank(directive, after_keyword);
   const std::size_t end = end_of_word(directive, begin);
@@ -133,7 +132,7 @@ class_words parse_class_directive(const reader_state& state, std::string_view di
     } catch (const parse_error& error) {
       // A clause without a parent's name is about the directive as a whole.
       if (!error.names_bytes()) {
-        throw parse_error(error.message(), whole(directive));
+        throw parse_error(error.message(), without_trailing_blanks(directive));
       }
       throw;
     }
@@ -167,21 +166,22 @@ std::string_view parse_parent_clause(std::string_view clause) {
 
 member_words find_member_words(const reader_state& state, std::string_view directive) {
   if (!state.class_open) {
-    throw parse_error(messages::member_outside_class, whole(directive));
+    throw parse_error(messages::member_outside_class, without_trailing_blanks(directive));
   }
   constexpr std::size_t after_keyword = 7; // "$member"
   if (only_blanks_from(directive, after_keyword)) {
-    throw parse_error(messages::no_member_class_name, whole(directive));
+    throw parse_error(messages::no_member_class_name, without_trailing_blanks(directive));
   }
   const std::size_t class_begin = next_non_blank(directive, after_keyword);
   const std::size_t class_end = end_of_word(directive, class_begin);
   if (only_blanks_from(directive, class_end)) {
-    throw parse_error(messages::no_member_name, whole(directive));
+    throw parse_error(messages::no_member_name, without_trailing_blanks(directive));
   }
   const std::size_t name_begin = next_non_blank(directive, class_end);
   const std::size_t name_end = end_of_word(directive, name_begin);
   if (!only_blanks_from(directive, name_end)) {
-    throw parse_error(messages::trailing_after_member, trailing(directive, next_non_blank(directive, name_end)));
+    throw parse_error(messages::trailing_after_member,
+                      trailing(directive, next_non_blank(directive, name_end)));
   }
   const member_words words{directive.substr(class_begin, class_end - class_begin),
                            directive.substr(name_begin, name_end - name_begin)};

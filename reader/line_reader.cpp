@@ -41,16 +41,6 @@ std::size_t first_non_blank(std::string_view line) {
   return first;
 }
 
-// The line from `first` up to its last byte that is no blank: a directive or a C++ line as a
-// whole, which an error about it names.
-std::string_view from_to_last_non_blank(std::string_view line, std::size_t first) {
-  std::size_t end = line.size();
-  while (end > first && (line[end - 1] == ' ' || line[end - 1] == '\t')) {
-    --end;
-  }
-  return line.substr(first, end - first);
-}
-
 // Runs a step that sees no line (the HTML context, the next handler): an error that it throws
 // without naming bytes names those that the step was about (a command, text, a C++ line).
 template <typename STEP_T> void named_at(std::string_view named, STEP_T step) {
@@ -232,13 +222,15 @@ private:
         // A member function's body closes where the depth comes back to the class's.
         const bool ends_function =
             depth_before > state.class_curly_level && state.curly_level <= state.class_curly_level;
-        named_at(from_to_last_non_blank(line, first), [this, ends_function] { html.cpp_line(ends_function); });
+        named_at(without_trailing_blanks(line.substr(first)),
+                 [this, ends_function] { html.cpp_line(ends_function); });
       }
       if (state.strict) {
         check_continuation(rest);
       }
-      named_at(from_to_last_non_blank(line, first),
-               [this, first, rest] { handler.cpp_line(number, state.curly_level, line.substr(0, first), rest); });
+      named_at(without_trailing_blanks(line.substr(first)), [this, first, rest] {
+        handler.cpp_line(number, state.curly_level, line.substr(0, first), rest);
+      });
       return;
     }
     case '$':
@@ -284,7 +276,7 @@ private:
     state.class_open = true;
     state.class_curly_level = state.curly_level;
     if (state.strict) {
-      class_line = keep(from_to_last_non_blank(directive, 0));
+      class_line = keep(without_trailing_blanks(directive));
     }
     handler.class_begin_line(number, state.curly_level, std::move(info));
   }
@@ -332,7 +324,9 @@ private:
   }
 
   // The index in the line of the first byte of a view into it.
-  std::size_t column_of(std::string_view part) const { return static_cast<std::size_t>(part.data() - line.data()); }
+  std::size_t column_of(std::string_view part) const {
+    return static_cast<std::size_t>(part.data() - line.data());
+  }
 
   line_source& source;
   line_handler& handler;

@@ -65,4 +65,8 @@ std::string shown(std::string_view message) {
   return out;
 }
 
+bool after_byte_order_mark(std::uint64_t line_number, std::string_view line) {
+  return line_number == 1 && line.substr(0, 3) == "\xEF\xBB\xBF";
+}
+
 } // namespace tamro::messages

@@ -3,7 +3,7 @@
 //
 //   throw parse_error(messages::unknown_command_prefix + rest);
 //   messages::is_template_message(error.message())   -> true for every message the reader throws
-//   messages::shown("Invalid class name: card\r")     -> "Invalid class name: card\\r"
+//   messages::shown(message)   -> the message with a carriage return in it written as \r
 #pragma once
 
 #include <array>
@@ -159,8 +159,6 @@ inline constexpr std::string_view byte_order_mark_note =
     "the file starts with a UTF-8 byte order mark, which templates read as text; save it without one";
 
 // True when an error on that line is to be followed by the byte order mark's note.
-inline bool after_byte_order_mark(std::uint64_t line_number, std::string_view line) {
-  return line_number == 1 && line.substr(0, 3) == "\xEF\xBB\xBF";
-}
+bool after_byte_order_mark(std::uint64_t line_number, std::string_view line);
 
 } // namespace tamro::messages

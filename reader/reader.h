@@ -36,7 +36,8 @@ namespace tamro {
 struct translation_options {
   // The template's name, as the header's line directives give it.
   std::string source_name;
-  // Also refuse unclosed or stray classes, invalid names and empty commands.
+  // Also refuse unclosed or stray classes, invalid names, empty commands and C++ lines
+  // that a final backslash joins to the header's next line.
   bool strict = false;
   // Wrap each command in a try block that reports its exception.
   bool report_exceptions = false;

@@ -128,7 +128,8 @@ piece find_command(std::string_view line, std::size_t j) {
   if (line.substr(j, 5) == "call{") {
     return find_braced_body(line, segment_kind::call, j - 1, j + 5);
   }
-  throw parse_error(std::string(messages::unknown_command_prefix).append(line.substr(j)), unknown_command(line, j));
+  throw parse_error(std::string(messages::unknown_command_prefix).append(line.substr(j)),
+                    unknown_command(line, j));
 }
 
 } // namespace tamro
