@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
-#include <filesystem>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -19,11 +18,8 @@
 #include "lsp/framing.h"
 #include "lsp/language_server.h"
 #include "lsp/output_queue.h"
+#include "lsp/runtime_folder.h"
 #include "lsp/stdio_channel.h"
-
-#ifndef TAMRO2CPP_RUNTIME_INCLUDE_DIR
-#define TAMRO2CPP_RUNTIME_INCLUDE_DIR ""
-#endif
 
 #ifndef TAMRO2CPP_VERSION
 #define TAMRO2CPP_VERSION "unknown"
@@ -65,7 +61,8 @@ public:
       }
       if (std::optional<std::string> program = server.clangd_to_start()) {
         reader = message_reader();
-        if (std::optional<std::string> error = process.start(*program, server.clangd_arguments())) {
+        if (std::optional<std::string> error =
+                process.start(*program, server.clangd_arguments(), clangd_link::unset_variables())) {
           server.clangd_not_started(*error);
           return;
         }
@@ -105,24 +102,6 @@ private:
   child_process process;
   message_reader reader;
 };
-
-// The folder that holds the runtime's headers (tamro/terminal.h): ../include beside an installed
-// server, otherwise the source tree's that the server was built from; empty when neither has them.
-std::string runtime_include_folder(const char* program) {
-  namespace fs = std::filesystem;
-  std::error_code error;
-  fs::path self = fs::read_symlink("/proc/self/exe", error);
-  if (error) {
-    self = fs::absolute(program, error);
-  }
-  for (const fs::path& folder :
-       {self.parent_path().parent_path() / "include", fs::path(TAMRO2CPP_RUNTIME_INCLUDE_DIR)}) {
-    if (!folder.empty() && fs::exists(folder / "tamro" / "terminal.h", error)) {
-      return folder.string();
-    }
-  }
-  return {};
-}
 
 // Writes what is left after exit, waiting a little for a client that is still reading.
 void drain(stdio_channel& channel, output_queue& queue) {
@@ -277,7 +256,9 @@ int main(int argc, char** argv) {
           << "  tamro.lineDirectives    hover shows the line directives (default true)\n"
           << "  tamro.html              read the text as HTML, as tamro2cpp --html (default false)\n"
           << "  tamro.clangd.path       the clangd to run for the C++ in templates, initialization\n"
-          << "                          options only; empty turns the C++ features off (default clangd)\n"
+          << "                          options only: a name looked up on the absolute folders of PATH, or\n"
+          << "                          an absolute path; empty turns the C++ features off (default clangd)\n"
+          << "  tamro.clangd.arguments  further arguments for clangd, initialization options only\n"
           << "  tamro.compileCommandsDir  the folder of compile_commands.json for clangd (default: searched\n"
           << "                          from each template's folder upwards, also in build/ folders)\n"
           << "  tamro.dataTypes         an object of class names and their data types, for the classes\n"
@@ -315,6 +296,6 @@ int main(int argc, char** argv) {
     }
     return usage_error("Unknown argument: " + argument);
   }
-  options.runtime_include_folder = runtime_include_folder(argv[0]);
+  options.runtime_include_folder = runtime_include_folder(own_program_path(argv[0]));
   return serve(options);
 }

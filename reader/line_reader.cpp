@@ -55,12 +55,10 @@ template <typename STEP_T> void named_at(std::string_view named, STEP_T step) {
 }
 
 // Hands the pieces of a text line on finished: a "$|" applied, an empty piece for a
-// trimmed line without any, and the line end. With --html, the HTML context takes every
-// piece first: it chooses how a value is escaped, or refuses it.
+// trimmed line without any, and the line end.
 class text_line_finisher final : public piece_receiver {
 public:
-  text_line_finisher(line_handler& next, html_context* context, std::string_view text_line)
-      : handler(next), html(context), line(text_line) {}
+  text_line_finisher(line_handler& next, std::string_view text_line) : handler(next), line(text_line) {}
 
   void take_piece(const piece& found) override {
     if (found.kind == segment_kind::trim_right) {
@@ -73,9 +71,9 @@ public:
   // Hands on what the end of the line adds.
   void finish() {
     if (!trim_mark) {
-      hand_on(piece{0, segment_kind::text, "\n", value_escape::html, line.size()});
+      hand_on(at_line_end("\n"));
     } else if (!any_piece) {
-      hand_on(piece{0, segment_kind::text, {}, value_escape::html, line.size()});
+      hand_on(at_line_end({}));
     }
   }
 
@@ -89,42 +87,23 @@ private:
     return line.substr(found.column, found.text.size());
   }
 
+  // A piece of text that the end of the line adds.
+  piece at_line_end(std::string_view text) const {
+    piece added{0, segment_kind::text, text};
+    added.column = line.size();
+    return added;
+  }
+
+  // Hands a piece on; a refusal of the next handler (the HTML checks) that names no bytes
+  // names the piece's.
   void hand_on(const piece& found) {
-    named_at(source_of(found), [this, &found] {
-      if (html == nullptr) {
-        handler.take_piece(found);
-        return;
-      }
-      piece taken = found;
-      switch (found.kind) {
-      case segment_kind::text: html->text(found.text); break;
-      case segment_kind::escape: taken.escaping = html->value(); break;
-      case segment_kind::raw: html->raw(); break;
-      case segment_kind::call: html->call(); break;
-      default: break;
-      }
-      handler.take_piece(taken);
-    });
+    named_at(source_of(found), [this, &found] { handler.take_piece(found); });
   }
 
   line_handler& handler;
-  html_context* html;
   std::string_view line;
   bool trim_mark = false;
   bool any_piece = false;
-};
-
-// Takes the lines and hands on nothing.
-class no_handler final : public line_handler {
-public:
-  void text_line_begins(std::uint64_t, std::uint64_t, std::string_view) override {}
-  void take_piece(const piece&) override {}
-  void text_line_ends() override {}
-  void cpp_line(std::uint64_t, std::uint64_t, std::string_view, std::string_view) override {}
-  void class_begin_line(std::uint64_t, std::uint64_t, class_info&&) override {}
-  void class_end_line(std::uint64_t, std::uint64_t) override {}
-  void member_line(std::uint64_t, std::uint64_t, member_info&&) override {}
-  void blank_line(std::uint64_t, std::uint64_t) override {}
 };
 
 // Lines at least this long that hold a member directive give their own storage to
@@ -145,9 +124,6 @@ public:
   line_reader(const translation_options& options, line_source& lines, line_handler& next)
       : source(lines), handler(next) {
     state.strict = options.strict;
-    if (options.html) {
-      html_text = &html;
-    }
   }
 
   // Reads every line, then checks what the end of the template closes.
@@ -216,18 +192,11 @@ private:
     const std::string_view rest = line.substr(first + 1);
     switch (line[first]) {
     case '%': {
-      const std::uint64_t depth_before = state.curly_level;
       state.curly_level = count_braces(line, state.curly_level);
-      if (html_text != nullptr) {
-        // A member function's body closes where the depth comes back to the class's.
-        const bool ends_function =
-            depth_before > state.class_curly_level && state.curly_level <= state.class_curly_level;
-        named_at(without_trailing_blanks(line.substr(first)),
-                 [this, ends_function] { html.cpp_line(ends_function); });
-      }
       if (state.strict) {
         check_continuation(rest);
       }
+      // A refusal of the next handler (the HTML checks) that names no bytes names the C++ line.
       named_at(without_trailing_blanks(line.substr(first)), [this, first, rest] {
         handler.cpp_line(number, state.curly_level, line.substr(0, first), rest);
       });
@@ -317,7 +286,7 @@ private:
   // A text line, whose pieces begin at index from: 0, or after a leading "$|".
   void read_text_line(std::size_t from) {
     handler.text_line_begins(number, state.curly_level, line);
-    text_line_finisher finisher(handler, html_text, line);
+    text_line_finisher finisher(handler, line);
     parse_text_pieces(state, line, from, finisher);
     finisher.finish();
     handler.text_line_ends();
@@ -331,9 +300,6 @@ private:
   line_source& source;
   line_handler& handler;
   reader_state state;
-  // The HTML context of the text, followed with --html only.
-  html_context html;
-  html_context* html_text = nullptr;
   // The line being read, viewing the source's bytes, and its number.
   std::string_view line;
   std::uint64_t number = 0;
@@ -351,7 +317,7 @@ void read_lines(const translation_options& options, line_source& source, line_ha
 }
 
 void check_lines(const translation_options& options, line_source& source) {
-  no_handler nothing;
+  line_sink nothing;
   read_lines(options, source, nothing);
 }
 

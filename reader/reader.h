@@ -25,8 +25,6 @@
 #include <string>
 #include <string_view>
 
-// The tracker of the HTML context for --html.
-#include "reader/html_context.h"
 // The messages of template errors, which callers compare and tests check.
 #include "reader/messages.h"
 
@@ -191,8 +189,9 @@ struct piece {
   std::uint64_t position = 0;
   segment_kind kind = segment_kind::text;
   std::string_view text;
-  // How an escape command's value is written.
-  value_escape escaping = value_escape::html;
+  // The serializer's member function that writes an escape command's value: "escape", unless a
+  // later stage (the HTML checks) chose the call of the value's place.
+  std::string_view serializer_call = "escape";
   // Index in the line of the piece's first byte: a command's "$", a run's first byte; the
   // line's size for the line end that the reader adds.
   std::size_t column = 0;
@@ -262,5 +261,18 @@ protected:
 void read_lines(const translation_options& options, line_source& source, line_handler& handler);
 // Reads and checks the whole template of the source, handing on nothing.
 void check_lines(const translation_options& options, line_source& source);
+
+// Takes the lines and keeps nothing: the handler of a reading that only checks.
+class line_sink final : public line_handler {
+public:
+  void text_line_begins(std::uint64_t, std::uint64_t, std::string_view) override {}
+  void take_piece(const piece&) override {}
+  void text_line_ends() override {}
+  void cpp_line(std::uint64_t, std::uint64_t, std::string_view, std::string_view) override {}
+  void class_begin_line(std::uint64_t, std::uint64_t, class_info&&) override {}
+  void class_end_line(std::uint64_t, std::uint64_t) override {}
+  void member_line(std::uint64_t, std::uint64_t, member_info&&) override {}
+  void blank_line(std::uint64_t, std::uint64_t) override {}
+};
 
 } // namespace tamro

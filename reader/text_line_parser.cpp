@@ -11,6 +11,14 @@ namespace tamro {
 
 namespace {
 
+// A piece whose first byte is at index column of the line and whose last byte, for a
+// command, at index position.
+piece found_at(std::size_t column, std::uint64_t position, segment_kind kind, std::string_view text) {
+  piece found{position, kind, text};
+  found.column = column;
+  return found;
+}
+
 // The whole command of a piece, from its "$" to its last byte.
 std::string_view command_of(std::string_view line, const piece& command) {
   return line.substr(command.column, command.position + 1 - command.column);
@@ -47,7 +55,7 @@ piece find_braced_body(std::string_view line, segment_kind kind, std::size_t dol
     if (line[i] == '{') {
       ++depth;
     } else if (line[i] == '}' && --depth == 0) {
-      return piece{i, kind, line.substr(s, i - s), value_escape::html, dollar};
+      return found_at(dollar, i, kind, line.substr(s, i - s));
     }
   }
   throw parse_error(messages::missing_closing_brace, line.substr(dollar));
@@ -101,7 +109,7 @@ void parse_text_pieces(const reader_state& state, std::string_view line, std::si
     const void* dollar = std::memchr(line.data() + i, '$', line.size() - i);
     const std::size_t run_end =
         dollar ? static_cast<std::size_t>(static_cast<const char*>(dollar) - line.data()) : line.size();
-    receive.take_piece(piece{0, segment_kind::text, line.substr(i, run_end - i), value_escape::html, i});
+    receive.take_piece(found_at(i, 0, segment_kind::text, line.substr(i, run_end - i)));
     i = run_end;
   }
 }
@@ -113,12 +121,12 @@ piece find_command(std::string_view line, std::size_t j) {
   switch (line[j]) {
   // "$$" and "$%" stand for the byte after the "$", which the piece views.
   case '$':
-  case '%': return piece{j, segment_kind::text, line.substr(j, 1), value_escape::html, j - 1};
+  case '%': return found_at(j - 1, j, segment_kind::text, line.substr(j, 1));
   case '|':
     if (j != line.size() - 1) {
       throw parse_error(messages::trailing_after_trim, line.substr(j + 1));
     }
-    return piece{j, segment_kind::trim_right, {}, value_escape::html, j - 1};
+    return found_at(j - 1, j, segment_kind::trim_right, {});
   case '{': return find_braced_body(line, segment_kind::escape, j - 1, j + 1);
   default: break;
   }
