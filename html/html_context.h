@@ -163,12 +163,15 @@ private:
   void step_tag(char c);
   void step_element_text(char c);
   void step_comment(char c);
+  void step_comment_text(char c);
   void begin_attribute(char first);
   void end_attribute_name();
   void attribute_byte(char c);
   void end_attribute_value(char terminator);
   void decoded(std::string_view bytes);
   void finish_tag();
+  void finish_foreign_tag();
+  bool in_foreign() const { return !foreign_open.empty() || foreign_lost; }
   void enter_text(text_kind kind, std::string_view name);
   // Takes a byte where character references count; false when the byte is not part of one.
   bool take_reference_byte(char c, bool in_attribute);
@@ -196,8 +199,11 @@ private:
   // The last bytes of the text of an element that is not HTML, in lower case.
   std::array<char, 16> recent{};
   std::size_t recent_size = 0;
-  // The depth of <svg> and <math> elements.
-  std::uint32_t foreign_depth = 0;
+  // The SVG and MathML elements open, by name from the outermost <svg> or <math> on; lost once the
+  // tracker no longer follows the browser's tree (an HTML element or an integration point inside them,
+  // an end tag that closes none of them), which it stays.
+  std::vector<std::string> foreign_open;
+  bool foreign_lost = false;
 
   // The tag being read.
   std::string tag;
@@ -211,9 +217,10 @@ private:
   std::string script_language;
   // "<!" and what follows it.
   std::string markup;
-  // The comment's closing: how many "-" came last, and whether "--!" did.
-  std::uint32_t comment_dashes = 0;
-  bool comment_bang = false;
+  // Where a comment's reading stands, as the tokenizer's comment states tell it: after its "<!--",
+  // after that and a "-", in its text, after a "-", after "--", after "--!".
+  enum class comment_part : std::uint8_t { start, start_dash, text, end_dash, end, end_bang };
+  comment_part comment_at = comment_part::start;
   std::uint32_t cdata_brackets = 0;
 
   // The attribute being read.

@@ -201,6 +201,9 @@ bool html_context::unsafe_url_start() const {
 }
 
 html_context::place html_context::where() const {
+  if (foreign_lost) {
+    return place::foreign;
+  }
   if (in_tag()) {
     return place::tag;
   }
@@ -216,9 +219,9 @@ html_context::place html_context::where() const {
   default: break;
   }
   if (!reference.empty()) {
-    return foreign_depth > 0 ? place::foreign_reference : place::content_reference;
+    return in_foreign() ? place::foreign_reference : place::content_reference;
   }
-  return foreign_depth > 0 ? place::foreign : place::content;
+  return in_foreign() ? place::foreign : place::content;
 }
 
 html_context::place html_context::attribute_place() const {
@@ -238,7 +241,7 @@ html_context::place html_context::attribute_place() const {
   if (!reference.empty()) {
     return place::attribute_reference;
   }
-  if (foreign_depth > 0) {
+  if (in_foreign()) {
     return place::foreign_attribute;
   }
   if (url) {

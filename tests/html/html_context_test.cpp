@@ -9,75 +9,17 @@
 #include <vector>
 
 #include "html/html.h"
+#include "tests/html/html_outcome.h"
 #include "tests/support/memory_run.h"
 
 namespace tamro {
 namespace {
 
-// The body's lines stand in a member function whose first text line is line 4 of the template.
-std::string in_member_function(const std::string& body) {
-  return "% namespace site {\n$class page\n% void render() {\n" + body + "\n% }\n$endclass\n% }\n";
-}
-
-// Collects the escape calls of the values as the reader hands the pieces on.
-class call_collector final : public line_handler {
-public:
-  void text_line_begins(std::uint64_t, std::uint64_t, std::string_view) override {}
-  void take_piece(const piece& found) override {
-    if (found.kind == segment_kind::escape) {
-      calls += (calls.empty() ? "" : " ") + std::string(found.serializer_call) + "(" +
-               std::string(found.text) + ")";
-      escapings.emplace_back(found.serializer_call);
-    }
-  }
-  void text_line_ends() override {}
-  void cpp_line(std::uint64_t, std::uint64_t, std::string_view, std::string_view) override {}
-  void class_begin_line(std::uint64_t, std::uint64_t, class_info&&) override {}
-  void class_end_line(std::uint64_t, std::uint64_t) override {}
-  void member_line(std::uint64_t, std::uint64_t, member_info&&, std::size_t) override {}
-  void blank_line(std::uint64_t, std::uint64_t) override {}
-
-  std::string calls;
-  std::vector<std::string> escapings;
-};
-
-// The escape calls of the body's values in order, as "escape_url(x) escape(y)", or "none"; for a
-// template error "line N: MESSAGE". With calls_before_error, the calls before an error come first,
-// then " / " and the error.
-std::string html_outcome(const std::string& body,
-                         const test::run_options& options = test::run_options().with_html(),
-                         bool calls_before_error = false) {
-  const std::string text = in_member_function(body);
-  line_source source(text);
-  call_collector collect;
-  try {
-    read_template(options, source, collect);
-    return collect.calls.empty() ? "none" : collect.calls;
-  } catch (const parse_error& error) {
-    const std::string failure = "line " + std::to_string(error.line_number()) + ": " + error.message();
-    return calls_before_error && !collect.calls.empty() ? collect.calls + " / " + failure : failure;
-  }
-}
-
-// What a value after the text becomes, whatever the rest of the member function leaves open.
-std::string value_after(const std::string& before) {
-  const std::string outcome = html_outcome(before + "${x}", test::run_options().with_html(), true);
-  const std::size_t rest = outcome.find(" / line 5: HTML left open");
-  return rest == std::string::npos ? outcome : outcome.substr(0, rest);
-}
-
-struct html_case {
-  const char* name;
-  std::string body;
-  std::string expected;
-};
-
-void expect_outcomes(const std::vector<html_case>& cases) {
-  for (const html_case& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(html_outcome(c.body), c.expected);
-  }
-}
+using test::call_collector;
+using test::expect_outcomes;
+using test::html_outcome;
+using test::in_member_function;
+using test::value_after;
 
 const std::string value_error = "line 4: Unsafe place for a value in HTML: ";
 const std::string call_error = "line 4: Unsafe place for a call in HTML: ";
