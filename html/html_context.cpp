@@ -324,6 +324,7 @@ void html_context::end_attribute_name() {
   }
   value_text.clear();
   value_unknown = false;
+  url_text.clear();
   attribute_script = script_scanner{};
 }
 
@@ -332,8 +333,12 @@ void html_context::decoded(std::string_view bytes) {
     for (char c : bytes) {
       attribute_script.take(c);
     }
-  } else if (!value_unknown && (kind == attribute_kind::url || kind == attribute_kind::loading_url ||
-                                collecting_type || collecting_language)) {
+  } else if (kind == attribute_kind::url || kind == attribute_kind::loading_url) {
+    url_text.append(bytes);
+    if (!value_unknown) {
+      value_text.append(bytes);
+    }
+  } else if (!value_unknown && (collecting_type || collecting_language)) {
     value_text.append(bytes);
   }
 }

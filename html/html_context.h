@@ -23,12 +23,16 @@
 
 namespace tamro {
 
-// The serializer calls that write a ${} value: HTML-escaped, as a whole URL, or as the text of a
-// JavaScript string.
+// The serializer calls that write a ${} value: HTML-escaped, as a whole URL, as the text of a
+// JavaScript string, as a URL component (after the URL's "?" or "#", or in its host), or in a URL's path
+// (after a "/" of the template, or elsewhere).
 namespace serializer_calls {
 constexpr std::string_view escape = "escape";
 constexpr std::string_view escape_url = "escape_url";
 constexpr std::string_view escape_script_string = "escape_script_string";
+constexpr std::string_view escape_url_component = "escape_url_component";
+constexpr std::string_view escape_url_path = "escape_url_path";
+constexpr std::string_view escape_url_path_after_slash = "escape_url_path_after_slash";
 } // namespace serializer_calls
 
 // Follows JavaScript far enough to tell whether a place is the text of a string literal: strings,
@@ -114,7 +118,9 @@ public:
     attribute_value,
     attribute_reference,
     url_start,
-    url_rest,
+    url_path,
+    url_path_after_slash,
+    url_component,
     unsafe_url_start,
     handler_string,
     handler_code,
@@ -230,6 +236,9 @@ private:
   // The value's decoded text before its first unknown text, for a URL or a script's type.
   std::string value_text;
   bool value_unknown = false;
+  // A URL's decoded text with a mark for each value and raw value in it: what tells the part of the
+  // URL that a value stands in.
+  std::string url_text;
   bool collecting_type = false;
   bool collecting_language = false;
   script_scanner attribute_script;

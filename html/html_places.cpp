@@ -3,6 +3,8 @@
 //
 //   <a href="/p/${id}">      -> escape        <a href="${link}">   -> escape_url
 //   <a href="java${rest}">   -> "Unsafe place for a value in HTML: the start of a URL"
+#include <algorithm>
+#include <array>
 #include <string>
 #include <string_view>
 
@@ -53,6 +55,58 @@ std::string url_as_parsed(std::string_view text) {
   return url;
 }
 
+// What stands for a value and for a raw value in a URL's text.
+constexpr char value_mark = '\x01';
+constexpr char raw_mark = '\x02';
+
+// The schemes whose URLs have a host after "scheme:" and any "/" and "\\", which count alike.
+constexpr std::array<std::string_view, 6> special_schemes = {"http", "https", "ws", "wss", "ftp", "file"};
+
+bool is_slash(char c) { return c == '/' || c == '\\'; }
+
+// The part of a URL that a value after the text (a URL as parsed, after a known start) stands in: a
+// component after the first "?" or "#" of the text, in the host, and after a raw value whose part is
+// unknown; else the path, after a "/" (or a value, which may be empty) or not.
+html_context::place url_part(std::string_view text) {
+  using place = html_context::place;
+  if (text.find_first_of(std::string{'?', '#', raw_mark}) != std::string_view::npos) {
+    return place::url_component;
+  }
+  // Where a host may begin: after "scheme:" and the slashes of a scheme that has one, after "//" of a
+  // relative URL or of another scheme.
+  std::size_t host = std::string_view::npos;
+  const std::size_t colon = text.find(':');
+  std::size_t name_end = 0;
+  while (name_end < text.size() && (is_alphanumeric(text[name_end]) || text[name_end] == '+' ||
+                                    text[name_end] == '-' || text[name_end] == '.')) {
+    ++name_end;
+  }
+  if (colon != std::string_view::npos && colon == name_end && colon > 0 && is_letter(text[0])) {
+    std::string scheme;
+    for (char c : text.substr(0, colon)) {
+      scheme += lower(c);
+    }
+    host = colon + 1;
+    if (is_one_of(std::string_view(scheme), special_schemes)) {
+      while (host < text.size() && is_slash(text[host])) {
+        ++host;
+      }
+    } else if (text.substr(host, 2) == "//") {
+      host += 2;
+    } else {
+      host = std::string_view::npos;
+    }
+  } else if (text.size() >= 2 && is_slash(text[0]) && is_slash(text[1])) {
+    host = 2;
+  }
+  if (host != std::string_view::npos &&
+      std::find_if(text.begin() + static_cast<std::ptrdiff_t>(host), text.end(), is_slash) == text.end()) {
+    return place::url_component;
+  }
+  const char last = text.empty() ? '/' : text.back();
+  return is_slash(last) || last == value_mark ? place::url_path_after_slash : place::url_path;
+}
+
 [[noreturn]] void refuse(std::string_view prefix, std::string_view reason) {
   throw parse_error(std::string(prefix).append(reason));
 }
@@ -85,7 +139,9 @@ constexpr place_rule place_rules[] = {
     {place::attribute_value,     calls::escape,               {},          attribute_value, attribute_value},
     {place::attribute_reference, {},                          reference,   reference,       attribute_value},
     {place::url_start,           calls::escape_url,           {},          url,             attribute_value},
-    {place::url_rest,            calls::escape,               {},          url,             attribute_value},
+    {place::url_path,            calls::escape_url_path,      {},          url,             attribute_value},
+    {place::url_path_after_slash, calls::escape_url_path_after_slash, {}, url,         attribute_value},
+    {place::url_component,       calls::escape_url_component, {},          url,             attribute_value},
     {place::unsafe_url_start,    {},                          url_start,   url_start,       attribute_value},
     {place::handler_string,      calls::escape_script_string, {},          script_string,   attribute_value},
     {place::handler_code,        {},                          script_code, script_code,     attribute_value},
@@ -130,12 +186,14 @@ std::string_view html_context::value() {
   }
   // Its text is unknown: a URL is no longer empty or known after it.
   value_unknown = true;
+  url_text += value_mark;
   return rule.value_call;
 }
 
 void html_context::raw() {
   // The context stays as it was; only what a URL or a script's type holds becomes unknown.
   value_unknown = true;
+  url_text += raw_mark;
 }
 
 void html_context::call() {
@@ -245,8 +303,9 @@ html_context::place html_context::attribute_place() const {
     return place::foreign_attribute;
   }
   if (url) {
-    return url_as_parsed(value_text).empty() && kind == attribute_kind::url ? place::url_start
-                                                                            : place::url_rest;
+    return url_as_parsed(value_text).empty() && kind == attribute_kind::url
+               ? place::url_start
+               : url_part(url_as_parsed(url_text));
   }
   return kind == attribute_kind::script ? place::handler_string : place::attribute_value;
 }

@@ -80,5 +80,36 @@ TEST(html_soundness, follows_svg_and_math_by_element_name) {
   });
 }
 
+TEST(html_soundness, writes_a_value_for_the_part_of_the_url_it_stands_in) {
+  expect_outcomes({
+      {"a query after a reference", "<a href=\"/share?type=1&amp;title=${v}\">", "escape_url_component(v)"},
+      {"a fragment", "<a href=\"/doc#${v}\">", "escape_url_component(v)"},
+      {"a query and a fragment after values", "<a href=\"/p/${a}?q=${b}#${c}\">",
+       "escape_url_path_after_slash(a) escape_url_component(b) escape_url_component(c)"},
+      {"a path segment", "<a href=\"/u/${v}\">", "escape_url_path_after_slash(v)"},
+      {"a path after a slash at the start", "<a href=\"/${v}\">", "escape_url_path_after_slash(v)"},
+      {"a path after a backslash", "<a href=\"/x\\${v}\">", "escape_url_path_after_slash(v)"},
+      {"the middle of a segment", "<img src=\"/i/x${v}.png\">", "escape_url_path(v)"},
+      {"a value right after a value", "<a href=\"/p/${a}${b}\">",
+       "escape_url_path_after_slash(a) escape_url_path_after_slash(b)"},
+      {"a mail address and its subject", "<a href=\"mailto:${a}?subject=${b}\">",
+       "escape_url_path(a) escape_url_component(b)"},
+      {"a host", "<a href=\"https://${v}/x\">", "escape_url_component(v)"},
+      {"the rest of a host", "<a href=\"https://shop.${v}\">", "escape_url_component(v)"},
+      {"a host after backslashes", "<a href=\"https:\\\\${v}\">", "escape_url_component(v)"},
+      {"a host of a relative URL", "<a href=\"//${v}\">", "escape_url_component(v)"},
+      {"a path after the host", "<a href=\"https://${h}/${p}\">",
+       "escape_url_component(h) escape_url_path_after_slash(p)"},
+      {"after a raw value", "<a href=\"/p/$raw{part}${v}\">", "escape_url_component(v)"},
+      {"a script's query", "<script src=\"/app.js?v=${v}\"></script>", "escape_url_component(v)"},
+      {"a code-running scheme before a slash", "<a href=\"javascript:go('/page/${data.id}')\">",
+       value_error + "the start of a URL"},
+      {"a code-running scheme before a question mark", "<a href=\"javascript:go('?${v}')\">",
+       value_error + "the start of a URL"},
+      {"a code-running scheme before a hash", "<a href=\"javascript:go('#${v}')\">",
+       value_error + "the start of a URL"},
+  });
+}
+
 } // namespace
 } // namespace tamro
