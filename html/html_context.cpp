@@ -383,6 +383,7 @@ void html_context::finish_tag() {
     return;
   }
   bool is_script = false;
+  bool is_module = false;
   if (name == "script") {
     // Without a type, a language names it; a type whose text is unknown may be anything.
     std::string type = script_type;
@@ -402,12 +403,14 @@ void html_context::finish_tag() {
       lowered += lower(c);
     }
     is_script = !script_type_unknown && is_one_of(std::string_view(lowered), script_types);
+    is_module = lowered == "module";
   }
   script_type_given = script_type_unknown = script_language_given = false;
   script_type.clear();
   script_language.clear();
   if (name == "script") {
     enter_text(is_script ? text_kind::script : text_kind::raw, name);
+    element_script = script_scanner(is_module);
   } else if (name == "style") {
     enter_text(text_kind::style, name);
   } else if (name == "title" || name == "textarea") {

@@ -21,6 +21,8 @@
 #include <string_view>
 #include <vector>
 
+#include "html/script_scanner.h"
+
 namespace tamro {
 
 // The serializer calls that write a ${} value: HTML-escaped, as a whole URL, as the text of a
@@ -34,60 +36,6 @@ constexpr std::string_view escape_url_component = "escape_url_component";
 constexpr std::string_view escape_url_path = "escape_url_path";
 constexpr std::string_view escape_url_path_after_slash = "escape_url_path_after_slash";
 } // namespace serializer_calls
-
-// Follows JavaScript far enough to tell whether a place is the text of a string literal: strings,
-// template literals and their ${} code, comments, and regular expressions, whose "/" is told from a
-// division by the token before it.
-class script_scanner {
-public:
-  // Takes the next byte of the script.
-  void take(char c);
-  // True where a value would be the text of a string literal (not right after a backslash).
-  bool in_string() const;
-
-private:
-  enum class mode : std::uint8_t {
-    code,
-    single_quoted,
-    double_quoted,
-    template_text,
-    line_comment,
-    block_comment,
-    regex,
-    regex_class
-  };
-  void take_code_or_separator(char c);
-  void take_code(char c);
-  void take_regex(char c);
-
-  mode current = mode::code;
-  // A backslash in a string or regular expression escapes the next byte; after a backslash and a
-  // carriage return, a line feed belongs to the same line continuation.
-  bool after_backslash = false;
-  bool after_backslash_return = false;
-  // A "$" in a template literal, which a "{" makes the start of code.
-  bool after_dollar = false;
-  // A "/" in code, which the next byte makes a comment, a regular expression or a division.
-  bool slash_waiting = false;
-  bool slash_starts_regex = false;
-  // Whether a "/" here would start a regular expression: where an expression may start.
-  bool regex_may_start = true;
-  // The last byte of code that is no blank, whether blanks came after it, and how many of the same
-  // "+" or "-" stand together there.
-  char last = 0;
-  bool blank_since_last = false;
-  std::uint32_t same_run = 0;
-  // The identifier or keyword that ends the code so far.
-  std::string word;
-  // How much of "<!--", which starts a comment to the end of the line, the code ends with.
-  std::uint8_t html_comment_progress = 0;
-  // In a block comment: the last byte was "*". In a line comment or code: how much of the UTF-8 of
-  // a line or paragraph separator the text ends with.
-  bool after_star = false;
-  std::uint8_t separator_progress = 0;
-  // One entry for each open "{" of code: true for the "${" of a template literal.
-  std::vector<bool> braces;
-};
 
 // What a character reference stands for, given from its "&" to its end (its ";" included, if any)
 // and the byte after it, as a browser decodes it in text or in an attribute value.
@@ -123,6 +71,7 @@ public:
     url_component,
     unsafe_url_start,
     handler_string,
+    handler_after_slash,
     handler_code,
     style_attribute,
     srcset_attribute,
@@ -130,6 +79,7 @@ public:
     foreign_attribute,
     script_string,
     script_markup_start,
+    script_after_slash,
     script_code,
     style_text,
     title_text,

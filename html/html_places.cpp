@@ -37,6 +37,7 @@ constexpr std::string_view script_string = "a script string";
 constexpr std::string_view title = "a title or textarea";
 constexpr std::string_view script = "a script";
 constexpr std::string_view style = "a style";
+constexpr std::string_view slash = "script after a \"/\" that may start a regular expression";
 } // namespace why
 
 // A URL as the URL parser reads it: without leading controls and blanks, and without tabs and line
@@ -144,6 +145,7 @@ constexpr place_rule place_rules[] = {
     {place::url_component,       calls::escape_url_component, {},          url,             attribute_value},
     {place::unsafe_url_start,    {},                          url_start,   url_start,       attribute_value},
     {place::handler_string,      calls::escape_script_string, {},          script_string,   attribute_value},
+    {place::handler_after_slash, {},                          slash,       slash,           attribute_value},
     {place::handler_code,        {},                          script_code, script_code,     attribute_value},
     {place::style_attribute,     {},                          css,         css,             attribute_value},
     {place::srcset_attribute,    {},                          srcset,      srcset,          attribute_value},
@@ -151,6 +153,7 @@ constexpr place_rule place_rules[] = {
     {place::foreign_attribute,   {},                          foreign,     foreign,         attribute_value},
     {place::script_string,       calls::escape_script_string, {},          script_string,   script},
     {place::script_markup_start, {},                          tag,         tag,             script},
+    {place::script_after_slash,  {},                          slash,       slash,           script},
     {place::script_code,         {},                          script_code, script_code,     script},
     {place::style_text,          {},                          css,         css,             style},
     {place::title_text,          calls::escape,               {},          title,           title},
@@ -287,6 +290,9 @@ html_context::place html_context::attribute_place() const {
   if (url && unsafe_url_start()) {
     return place::unsafe_url_start;
   }
+  if (kind == attribute_kind::script && attribute_script.lost()) {
+    return place::handler_after_slash;
+  }
   if (kind == attribute_kind::script && !attribute_script.in_string()) {
     return place::handler_code;
   }
@@ -314,6 +320,9 @@ html_context::place html_context::element_text_place() const {
   // An element whose text is not HTML is never entered inside SVG or MathML.
   switch (element) {
   case text_kind::script:
+    if (element_script.lost()) {
+      return place::script_after_slash;
+    }
     if (!element_script.in_string()) {
       return place::script_code;
     }

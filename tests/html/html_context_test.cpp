@@ -1,7 +1,8 @@
 // Tests of the HTML context that --html follows: for each place a value can stand in, the serializer
 // call that writes it or the error and its line; the same for calls and C++ lines. Two tables take
 // the cases of Go's html/template tests (escape_test.go: TestEscapeText; js_test.go: TestNextJsCtx),
-// each Go context written as the text before a value of this template language.
+// each Go context written as the text before a value of this template language; those rows are
+// Copyright 2011 The Go Authors, under the licence in tests/html/GO_LICENSE.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -365,33 +366,39 @@ TEST(html_context, takes_the_contexts_of_go_escape_text) {
 
 // Go's TestNextJsCtx: whether a "/" after the code starts a regular expression. After one, /'/ is a
 // regular expression and the value after it stands in a string; after a division, the quote opens a
-// string and the value stands in code.
+// string and the value stands in code. Where Go's fragment closes a bracket that it did not open, the
+// tracker cannot tell what the bracket opened and refuses every value after the "/".
 TEST(html_context, tells_regular_expressions_from_divisions_as_go_next_js_ctx) {
+  enum class slash { regex, division, refused };
   struct go_case {
     std::string code;
-    bool regex;
+    slash expected;
   };
   const go_case cases[] = {
-      {";", true},        {"}", true},
-      {")", false},       {"]", false},
-      {"(", true},        {"[", true},
-      {"{", true},        {"=", true},
-      {"+=", true},       {"*=", true},
-      {"*", true},        {"!", true},
-      {"+", true},        {"-", true},
-      {"--", false},      {"++", false},
-      {"x--", false},     {"x---", true},
-      {"return", true},   {"return ", true},
-      {"return\t", true}, {"return\xE2\x80\xA8", true},
-      {"x", false},       {"x ", false},
-      {"x\t", false},     {"x\xE2\x80\xA8", false},
-      {"preturn", false}, {"0", false},
-      {"0.", false},      {"typeof", true},
+      {";", slash::regex},          {"}", slash::refused},
+      {")", slash::refused},        {"]", slash::refused},
+      {"(", slash::regex},          {"[", slash::regex},
+      {"{", slash::regex},          {"=", slash::regex},
+      {"+=", slash::regex},         {"*=", slash::regex},
+      {"*", slash::regex},          {"!", slash::regex},
+      {"+", slash::regex},          {"-", slash::regex},
+      {"--", slash::division},      {"++", slash::division},
+      {"x--", slash::division},     {"x---", slash::regex},
+      {"return", slash::regex},     {"return ", slash::regex},
+      {"return\t", slash::regex},   {"return\xE2\x80\xA8", slash::regex},
+      {"x", slash::division},       {"x ", slash::division},
+      {"x\t", slash::division},     {"x\xE2\x80\xA8", slash::division},
+      {"preturn", slash::division}, {"0", slash::division},
+      {"0.", slash::division},      {"typeof", slash::regex},
   };
   for (const go_case& c : cases) {
     SCOPED_TRACE(c.code);
     const std::string outcome = html_outcome("<script>" + c.code + "/'/; '${x}'</script>");
-    EXPECT_EQ(outcome, c.regex ? "escape_script_string(x)" : value_error + "script outside a string literal");
+    EXPECT_EQ(outcome, c.expected == slash::regex ? "escape_script_string(x)"
+                       : c.expected == slash::division
+                           ? value_error + "script outside a string literal"
+                           : value_error + "script after a \"/\" that may start a regular "
+                                           "expression");
   }
 }
 

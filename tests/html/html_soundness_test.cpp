@@ -4,6 +4,7 @@
 // written as a template; headless Chromium checks the accepted ones (tests/html_browser).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "tests/html/html_outcome.h"
@@ -14,6 +15,7 @@ namespace {
 using test::expect_outcomes;
 
 const std::string value_error = "line 4: Unsafe place for a value in HTML: ";
+const std::string after_slash = "script after a \"/\" that may start a regular expression";
 const std::string at_function_end = "line 5: HTML left open at the end of a member function: ";
 
 TEST(html_soundness, starts_a_character_reference_at_the_ampersand_that_ends_one) {
@@ -108,6 +110,117 @@ TEST(html_soundness, writes_a_value_for_the_part_of_the_url_it_stands_in) {
        value_error + "the start of a URL"},
       {"a code-running scheme before a hash", "<a href=\"javascript:go('#${v}')\">",
        value_error + "the start of a URL"},
+  });
+}
+
+// What a "/" after the code is, told the way the tracker tells it: after a regular expression /'/ the
+// value stands in a string; after a division the quote opens a string and the value stands in code.
+TEST(html_soundness, tells_a_regular_expression_from_a_division_by_what_came_before_the_slash) {
+  enum class slash { regex, division, refused };
+  struct row {
+    std::string code;
+    slash expected;
+  };
+  const row rows[] = {
+      {"a[0]", slash::division},
+      {"x", slash::division},
+      {"42", slash::division},
+      {"'s'", slash::division},
+      {"`t`", slash::division},
+      {"/re/", slash::division},
+      {"/re/g", slash::division},
+      {"x++", slash::division},
+      {"if (ok)", slash::regex},
+      {"while (a)", slash::regex},
+      {"for (;;)", slash::regex},
+      {"with (o)", slash::regex},
+      {"for await (const x of y)", slash::regex},
+      {"f(x)", slash::division},
+      {"(a + b)", slash::division},
+      {"x.if(a)", slash::division},
+      {"x?.for(a)", slash::division},
+      {"x.return", slash::division},
+      {"x.yield", slash::division},
+      {"{}", slash::regex},
+      {"if (a) {}", slash::regex},
+      {"if (a) {} else {}", slash::regex},
+      {"try {} finally {}", slash::regex},
+      {"function f() {}", slash::regex},
+      {"async function f() {}", slash::regex},
+      {"function* g() {}", slash::regex},
+      {"class A {}", slash::regex},
+      {"class A extends B {}", slash::regex},
+      {"x = () => {}", slash::regex},
+      {"x = {}", slash::division},
+      {"x = {a: {}}", slash::division},
+      {"x = function () {}", slash::division},
+      {"x = async function () {}", slash::division},
+      {"x = class {}", slash::division},
+      {"f({})", slash::division},
+      {"x\n{}", slash::regex},
+      {"a: {}", slash::refused},
+      {"switch (a) { case 1: {} }", slash::regex},
+      {"x = o.f() {}", slash::refused},
+      {"x\n++", slash::refused},
+      {"x\n--", slash::refused},
+      {"return", slash::regex},
+      {"typeof", slash::regex},
+      {"case", slash::regex},
+      {"do", slash::regex},
+      {"else", slash::regex},
+      {"x in", slash::regex},
+      {"x instanceof", slash::regex},
+      {"new", slash::regex},
+      {"delete", slash::regex},
+      {"void", slash::regex},
+      {"throw", slash::regex},
+      {"default", slash::regex},
+      {"class A extends", slash::regex},
+      {"yield", slash::refused},
+      {"await", slash::refused},
+      {"let", slash::refused},
+      {"for (x of", slash::refused},
+      {"f(x))", slash::refused},
+      {"x]", slash::refused},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.code);
+    const std::string outcome = test::html_outcome("<script>" + r.code + " /'/; '${v}'</script>");
+    const std::string error = "line " + std::to_string(4 + std::count(r.code.begin(), r.code.end(), '\n')) +
+                              ": Unsafe place for a value in HTML: ";
+    EXPECT_EQ(outcome, r.expected == slash::regex      ? "escape_script_string(v)"
+                       : r.expected == slash::division ? error + "script outside a string literal"
+                                                       : error + after_slash);
+  }
+}
+
+TEST(html_soundness, refuses_every_value_after_a_slash_it_cannot_tell) {
+  expect_outcomes({
+      {"in the same script", "<script>yield /x/; f('${a}'); g(\"${b}\")</script>", value_error + after_slash},
+      {"in a handler", "<button onclick=\"let /x/; f('${a}')\">", value_error + after_slash},
+      {"not in the next script", "<script>yield /x/</script><script>f('${a}')</script>",
+       "escape_script_string(a)"},
+      {"a call", "<script>await /x/; '$call{f()}'</script>",
+       "line 4: Unsafe place for a call in HTML: " + after_slash},
+      {"the issue's condition", "<script>if (ok) /'/.test(s); f(${v}); //'</script>",
+       value_error + "script outside a string literal"},
+  });
+}
+
+TEST(html_soundness, reads_comments_written_as_html_where_a_classic_script_does) {
+  expect_outcomes({
+      {"--> where a line starts", "<script>x = 1;\n--> '${v}'\n</script>",
+       "line 5: Unsafe place for a value in HTML: script outside a string literal"},
+      {"--> where the script starts", "<script>--> '${v}'\n</script>",
+       value_error + "script outside a string literal"},
+      {"--> after blanks and a comment", "<script>x\n  /* c */ --> '${v}'\n</script>",
+       "line 5: Unsafe place for a value in HTML: script outside a string literal"},
+      {"--> after code is a decrement", "<script>x --> '${v}'</script>", "escape_script_string(v)"},
+      {"<!-- anywhere", "<script>x = 1 <!-- '${v}'\n</script>",
+       value_error + "script outside a string literal"},
+      {"< !-- is no comment", "<script>x = a < !-- '${v}'</script>", "escape_script_string(v)"},
+      {"a module has no such comments", "<script type=\"module\">\n--> '${v}'\n</script>",
+       "escape_script_string(v)"},
   });
 }
 
