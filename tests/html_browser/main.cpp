@@ -56,11 +56,13 @@ constexpr std::string_view frame_head =
     "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><script>window.alert = window.confirm = "
     "window.prompt = function () { document.documentElement.dataset.alerted = '1'; };</script></head><body>";
 
-template <typename PAGE_T> std::string render(const std::vector<std::string>& values) {
+// The frame of one class of pages.tpl, given by its generator object.
+template <typename GENERATOR_T>
+std::string render(const GENERATOR_T& generate, const std::vector<std::string>& values) {
   std::string page(frame_head);
   {
     auto serialize = tamro::make_html_serializer(page);
-    PAGE_T(values, serialize).render();
+    generate(values, serialize).render();
   }
   return page + "</body></html>";
 }
@@ -74,9 +76,9 @@ int main(int argc, char** argv) {
   }
   const std::vector<std::string> values = hostile_values();
   const std::pair<const char*, std::string> frames[] = {
-      {"places", render<browser::places>(values)},     {"references", render<browser::references>(values)},
-      {"comments", render<browser::comments>(values)}, {"foreign", render<browser::foreign>(values)},
-      {"scripts", render<browser::scripts>(values)},   {"urls", render<browser::urls>(values)},
+      {"places", render(browser::places, values)},     {"references", render(browser::references, values)},
+      {"comments", render(browser::comments, values)}, {"foreign", render(browser::foreign, values)},
+      {"scripts", render(browser::scripts, values)},   {"urls", render(browser::urls, values)},
   };
   // The frames are written from srcdoc, so that the page can read them; once all have loaded, it copies
   // each frame's document into a <pre> of its own.

@@ -51,7 +51,7 @@ $class scripts
 <script data-expect="attr:data-shown">while (0) /'/; for (;0;) /'/; document.currentScript.dataset.shown = '${value}';</script>$|
 <script data-expect="attr:data-shown">for (const x of [1]) /'/.test(x); do /'/.test(''); while (0); document.currentScript.dataset.shown = '${value}';</script>$|
 <script data-expect="attr:data-shown">{} /'/; if (1) {} else /'/; document.currentScript.dataset.shown = '${value}';</script>$|
-<script data-expect="attr:data-shown">function f() {} /'/; class A {} /'/; document.currentScript.dataset.shown = '${value}';</script>$|
+<script data-expect="attr:data-shown">{ function f() {} /'/; class A {} /'/; document.currentScript.dataset.shown = '${value}'; }</script>$|
 <script data-expect="attr:data-shown">var g = () => {}
 /'/; document.currentScript.dataset.shown = '${value}';</script>$|
 <script data-expect="attr:data-shown">var a = [4], x = 1; var d = a[0] /'/'.length + x++ /'/'.length + 42 /'/'.length; document.currentScript.dataset.shown = '${value}';</script>$|
