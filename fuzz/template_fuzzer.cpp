@@ -137,6 +137,14 @@ outcome translate(std::string_view source, const tamro::translation_options& opt
     require(nth_line(source, result.line_number) == result.line, "the error names the line it stopped on");
     require(is_known_message(result.message, result.line, options.strict, options.html),
             "the error message is a template message");
+    // Only the end of the template names no byte; every other error names bytes of its line.
+    if (result.message == tamro::messages::not_enough_closing_braces) {
+      require(error.column() == 0, "an error about the end of the template names no column");
+    } else {
+      require(error.column() >= 1 && error.column() <= error.end_column() &&
+                  error.end_column() <= result.line.size() + 1,
+              "an error names bytes of its line");
+    }
   } catch (const tamro::read_error&) {
     require(false, "reading a template in memory never fails");
   }
