@@ -182,7 +182,9 @@ std::string without_line_directives(std::string header) {
 
 // The header with every escape call named as without --html.
 std::string with_plain_escapes(std::string header) {
-  for (const std::string_view call : {"_serialize.escape_url(", "_serialize.escape_script_string("}) {
+  for (const std::string_view call :
+       {"_serialize.escape_url(", "_serialize.escape_url_component(", "_serialize.escape_url_path(",
+        "_serialize.escape_url_path_after_slash(", "_serialize.escape_script_string("}) {
     for (std::size_t at = header.find(call); at != std::string::npos; at = header.find(call, at)) {
       header.replace(at, call.size(), "_serialize.escape(");
     }
