@@ -41,8 +41,9 @@ std::size_t first_non_blank(std::string_view line) {
   return first;
 }
 
-// Runs a step that sees no line (the HTML context, the next handler): an error that it throws
-// without naming bytes names those that the step was about (a command, text, a C++ line).
+// Runs a step that sees no line (a call of the next handler, such as the HTML checks): an error
+// that it throws without naming bytes names those that the step was about (a command, text, a
+// directive, a C++ line, the end of a line).
 template <typename STEP_T> void named_at(std::string_view named, STEP_T step) {
   try {
     step();
@@ -185,7 +186,7 @@ private:
       if (state.in_body()) {
         read_text_line(0);
       } else {
-        handler.blank_line(number, state.curly_level);
+        named_at(line.substr(0, 0), [this] { handler.blank_line(number, state.curly_level); });
       }
       return;
     case line_form::cpp: {
@@ -235,7 +236,8 @@ private:
     if (state.strict) {
       class_line = keep(without_trailing_blanks(directive));
     }
-    handler.class_begin_line(number, state.curly_level, std::move(info));
+    named_at(without_trailing_blanks(directive),
+             [this, &info] { handler.class_begin_line(number, state.curly_level, std::move(info)); });
   }
 
   void read_class_end(std::string_view directive) {
@@ -247,11 +249,12 @@ private:
     }
     state.class_open = false;
     state.class_curly_level = 0;
-    handler.class_end_line(number, state.curly_level);
+    named_at(directive, [this] { handler.class_end_line(number, state.curly_level); });
   }
 
   // A member line long enough gives its storage to its class name when it came from
   // blocks. The last line is never taken over: a report at the template's end may still quote it.
+  // A refusal of the next handler names the directive, when its line is still there.
   void read_member(std::string_view directive) {
     const member_words words = find_member_words(state, directive);
     const std::size_t column = column_of(words.class_name);
@@ -261,23 +264,26 @@ private:
     info.class_name_column = column;
     if (line.size() < long_line_size || source.at_end()) {
       info.class_name = std::string(words.class_name);
-    } else {
-      const std::size_t size = words.class_name.size();
-      info.class_name = source.take_line(line);
-      info.class_name.erase(column + size).erase(0, column);
-      // The line's bytes are gone; nothing quotes it once it has been read without error.
-      line = {};
+      named_at(without_trailing_blanks(directive),
+               [this, &info] { handler.member_line(number, state.curly_level, std::move(info)); });
+      return;
     }
+    const std::size_t size = words.class_name.size();
+    info.class_name = source.take_line(line);
+    info.class_name.erase(column + size).erase(0, column);
+    // The line's bytes are gone; nothing quotes it once it has been read without error.
+    line = {};
     handler.member_line(number, state.curly_level, std::move(info));
   }
 
   // A text line, whose pieces begin at index from: 0, or after a leading "$|".
   void read_text_line(std::size_t from) {
-    handler.text_line_begins(number, state.curly_level, line);
+    named_at(without_trailing_blanks(line),
+             [this] { handler.text_line_begins(number, state.curly_level, line); });
     text_line_finisher finisher(handler, line);
     parse_text_pieces(state, line, from, finisher);
     finisher.finish();
-    handler.text_line_ends();
+    named_at(line.substr(line.size()), [this] { handler.text_line_ends(); });
   }
 
   // The index in the line of the first byte of a view into it.
