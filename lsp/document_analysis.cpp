@@ -217,9 +217,9 @@ std::vector<template_symbol> document_analysis::symbols() const {
           symbol.name = std::string(text.substr(name->first, name->second - name->first));
           symbol.name_span = line_span{i, name->first, name->second};
         } else {
-          // No name to be found: the head itself stands for it.
-          std::string_view head = text;
-          while (!head.empty() && (is_blank(head.front()) || head.front() == '%')) {
+          // No name to be found: the head itself, the code of the line, stands for it.
+          std::string_view head = line.code;
+          while (!head.empty() && is_blank(head.front())) {
             head.remove_prefix(1);
           }
           while (!head.empty() && (is_blank(head.back()) || head.back() == '{' || head.back() == '\r')) {
