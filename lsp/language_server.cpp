@@ -353,6 +353,20 @@ void language_server::clangd_started(std::int64_t process_id) {
 void language_server::clangd_stopped() {
   clangd.stopped();
   requests.answer_all();
+  after_clangd();
+}
+
+void language_server::after_clangd() {
+  // A clangd that is not started again leaves no diagnostics behind.
+  if (clangd.turned_off()) {
+    sync.withdraw_cpp_diagnostics();
+  }
+  report_clangd();
+}
+
+void language_server::expire_clangd_requests(std::chrono::steady_clock::time_point now) {
+  requests.expire(now);
+  report_clangd();
 }
 
 void language_server::clangd_not_started(const std::string& reason) {
@@ -364,7 +378,7 @@ void language_server::clangd_ended(const std::string& description,
                                    std::chrono::steady_clock::time_point now) {
   clangd.ended(description, now);
   requests.answer_all();
-  report_clangd();
+  after_clangd();
 }
 
 std::vector<std::string> language_server::take_clangd_output() {
@@ -383,6 +397,19 @@ void language_server::take_clangd_frame(const frame_event& event) {
   // What clangd says is mapped through the projections of the templates as they stand: those
   // of an earlier text are made again first, and what is about them no longer matches.
   sync.project_changed();
+  // Nothing that clangd sends ends the server: a message that cannot be read is dropped.
+  try {
+    take_clangd_message(message);
+  } catch (const invalid_params&) {
+    clangd.bad_message(std::chrono::steady_clock::now());
+    report_clangd();
+  } catch (const json::exception&) {
+    clangd.bad_message(std::chrono::steady_clock::now());
+    report_clangd();
+  }
+}
+
+void language_server::take_clangd_message(const json& message) {
   if (member(message, "method") == "textDocument/publishDiagnostics") {
     if (const std::optional<std::string> uri = sync.take_diagnostics(member(message, "params"))) {
       publish(*documents.find_uri(*uri));

@@ -92,7 +92,7 @@ public:
   std::optional<std::chrono::steady_clock::time_point> clangd_deadline() const { return requests.deadline(); }
   // Answers the requests that clangd has not answered in time with the own answers, and
   // cancels them in clangd.
-  void expire_clangd_requests(std::chrono::steady_clock::time_point now) { requests.expire(now); }
+  void expire_clangd_requests(std::chrono::steady_clock::time_point now);
 
 private:
   void handle_parsed(nlohmann::json& message);
@@ -122,8 +122,12 @@ private:
   // commands, class names and member function names.
   nlohmann::json template_completion(const open_document& doc, const nlohmann::json& position);
 
-  // Tells the client, once, that the C++ features are off and why.
+  // Tells the client, once, that the C++ features are off and why, or that clangd was restarted.
   void report_clangd();
+  // After clangd ended or was stopped: what it leaves is withdrawn when it is off for good.
+  void after_clangd();
+  // One message of clangd's; throws for one that cannot be read.
+  void take_clangd_message(const nlohmann::json& message);
 
   bool initialized_ = false;
   bool shutdown_ = false;

@@ -157,6 +157,17 @@ void projection_sync::closed(const open_document& doc) {
   project_includers(doc, state);
 }
 
+void projection_sync::withdraw_cpp_diagnostics() {
+  for (const auto& [uri, doc] : documents) {
+    projected_template& state = templates[uri];
+    state.cpp_fixes.clear();
+    if (!state.cpp_diagnostics.empty()) {
+      state.cpp_diagnostics = json::array();
+      publish(doc);
+    }
+  }
+}
+
 void projection_sync::project(const open_document& doc) {
   const bool had_projection = templates[doc.uri].projection.has_value();
   project_alone(doc);

@@ -66,6 +66,8 @@ public:
   // The template was closed: clangd closes its projection, and the templates that included it
   // read the built header again.
   void closed(const open_document& doc);
+  // clangd is off for good: its diagnostics of every template are withdrawn.
+  void withdraw_cpp_diagnostics();
 
   // clangd's diagnostics of a projection, mapped to their template; gives the template's URI when
   // they are its diagnostics now.
