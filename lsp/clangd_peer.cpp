@@ -26,7 +26,11 @@ void clangd_peer::serve(language_server& server) {
       return;
     }
     static char buffer[message_reader::read_size];
-    for (std::size_t count; (count = process.read(buffer, sizeof buffer)) > 0;) {
+    // A bounded amount a wake, so that a clangd that writes faster than the server reads does
+    // not keep the loop from the client: the rest waits in the pipe for the next turn.
+    std::size_t taken = 0;
+    for (std::size_t count; taken < most_read_a_wake && (count = process.read(buffer, sizeof buffer)) > 0;) {
+      taken += count;
       reader.feed(buffer, count);
       while (std::optional<frame_event> event = reader.next()) {
         server.take_clangd_frame(*event);

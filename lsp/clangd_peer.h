@@ -17,6 +17,9 @@ namespace tamro::lsp {
 
 class clangd_peer {
 public:
+  // What one call of serve reads of clangd's output at most.
+  static constexpr std::size_t most_read_a_wake = std::size_t(1) << 20;
+
   // Starts, feeds, reads and reaps clangd as the server's state asks.
   void serve(language_server& server);
   // The pipes that the loop's wait wakes for.
