@@ -98,6 +98,7 @@ void clangd_link::bad_message(clock::time_point now) {
 void clangd_link::stopped() {
   running_ = ready_ = false;
   restart_wanted_ = false;
+  backed_up_ = false;
   bad_messages.clear();
   held.clear();
   // What was meant for the clangd that was ended has no place in the next one's talk.
@@ -154,6 +155,7 @@ void clangd_link::not_started(const std::string& reason) {
 void clangd_link::ended(const std::string& description, clock::time_point now) {
   running_ = ready_ = false;
   restart_wanted_ = false;
+  backed_up_ = false;
   held.clear();
   while (!restarts.empty() && now - restarts.front() >= restart_window) {
     restarts.pop_front();

@@ -72,6 +72,10 @@ public:
   void bad_message(clock::time_point now);
   // Whether the features are off for good (until another program is set).
   bool turned_off() const { return off_reason.has_value(); }
+  // While clangd has not taken what it was sent, nothing more is made for it: a newer text of a
+  // projection then replaces what would have gone before, rather than waiting behind it.
+  void set_backed_up(bool backed_up) { backed_up_ = backed_up; }
+  bool backed_up() const { return backed_up_; }
   // A message from clangd.
   void receive(const nlohmann::json& message);
   // Queues a message for clangd, held until the handshake is done.
@@ -115,6 +119,7 @@ private:
   std::string last_notice;
   std::deque<clock::time_point> restarts;
   std::deque<clock::time_point> bad_messages;
+  bool backed_up_ = false;
   std::int64_t next_id = 1;
   std::int64_t initialize_id = 0;
   std::vector<std::string> outgoing;

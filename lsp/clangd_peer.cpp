@@ -37,10 +37,17 @@ void clangd_peer::serve(language_server& server) {
       }
     }
     if (!process.ended() && !reader.stopped()) {
-      for (std::string& body : server.take_clangd_output()) {
-        process.send(frame_message(body));
-      }
       process.flush();
+      server.set_clangd_backed_up(process.waiting_bytes() > most_unsent_held);
+      if (process.waiting_bytes() <= most_unsent_held) {
+        for (std::string& body : server.take_clangd_output()) {
+          process.send(frame_message(body));
+        }
+        process.flush();
+      }
+      if (process.waiting_bytes() > most_unsent) {
+        server.clangd_reads_nothing(std::chrono::steady_clock::now());
+      }
     }
     if (server.clangd_restart_wanted()) {
       continue;

@@ -369,6 +369,11 @@ void language_server::expire_clangd_requests(std::chrono::steady_clock::time_poi
   report_clangd();
 }
 
+void language_server::clangd_reads_nothing(std::chrono::steady_clock::time_point now) {
+  clangd.restart("clangd read nothing of the last 64 MiB that it was sent", now);
+  report_clangd();
+}
+
 void language_server::clangd_not_started(const std::string& reason) {
   clangd.not_started(reason);
   report_clangd();

@@ -79,6 +79,10 @@ public:
   void clangd_not_started(const std::string& reason);
   void clangd_ended(const std::string& description, std::chrono::steady_clock::time_point now);
   void take_clangd_frame(const frame_event& event);
+  // Whether clangd has left so much unread that nothing more is to be made for it now.
+  void set_clangd_backed_up(bool backed_up) { clangd.set_backed_up(backed_up); }
+  // clangd has left more unread than the loop holds for it: it is restarted.
+  void clangd_reads_nothing(std::chrono::steady_clock::time_point now);
   // The bodies to write to clangd, once the projections of the templates changed since the
   // last call follow their text.
   std::vector<std::string> take_clangd_output();

@@ -115,6 +115,11 @@ void projection_sync::changed(const open_document& doc) {
 }
 
 void projection_sync::project_changed() {
+  // What clangd has not taken yet is not joined by more: the changed templates wait, so that
+  // their newest text goes when clangd reads again.
+  if (clangd.backed_up()) {
+    return;
+  }
   for (const auto& [uri, doc] : documents) {
     if (templates[uri].stale) {
       project(doc);

@@ -627,6 +627,59 @@ FLOODING_CLANGD = textwrap.dedent("""\
     """)
 
 
+# A clangd of the test's own that answers the handshake and then reads nothing more, as one stuck
+# in a parse would, until two minutes pass.
+STUCK_CLANGD = textwrap.dedent("""\
+    #!%(python)s
+    import json, sys, time
+    headers = {}
+    while True:
+        line = sys.stdin.buffer.readline()
+        if not line.strip():
+            break
+        name, _, value = line.partition(b":")
+        headers[name.strip().lower()] = value
+    message = json.loads(sys.stdin.buffer.read(int(headers[b"content-length"])))
+    body = json.dumps({"jsonrpc": "2.0", "id": message["id"], "result": {"capabilities": {}}}).encode()
+    sys.stdout.buffer.write(b"Content-Length: %%d\\r\\n\\r\\n" %% len(body) + body)
+    sys.stdout.buffer.flush()
+    time.sleep(120)
+    """)
+
+
+def peak_memory(pid):
+    """The process's peak resident memory, in bytes (VmHWM)."""
+    with open("/proc/%d/status" % pid) as status:
+        for line in status:
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1]) * 1024
+    raise AssertionError("no VmHWM")
+
+
+@unittest.skipUnless(os.path.exists("/proc/self/status"), "needs /proc")
+class StuckClangd(ClangdCase):
+    def test_what_a_clangd_that_reads_nothing_is_sent_stays_bounded(self):
+        if os.environ.get("TAMRO2CPP_TEST_SANITIZED") or os.environ.get("TAMRO2CPP_TEST_WRAPPER"):
+            self.skipTest("a sanitizer's or memory checker's memory is no measure of the server's")
+        clangd = self.script("stuck-clangd", STUCK_CLANGD % {"python": sys.executable})
+        self.start({"tamro": {"clangd": {"path": clangd}}})
+        # About 0.9 MB, projected whole: every change of it changes every line of the projection.
+        def text(version):
+            lines = "".join("<li>%d ${data} %d</li>\n" % (version, n) for n in range(30000))
+            return "$class page\n% void render(int data) {\n" + lines + "% }\n$endclass\n"
+        uri = self.open("page.tpl", text(0))
+        self.server.diagnostics(uri)
+        changes = 120
+        for version in range(1, changes + 1):
+            self.server.notify("textDocument/didChange", {"textDocument": {"uri": uri, "version": version},
+                                                          "contentChanges": [{"text": text(version)}]})
+        last = self.server.wait_for(lambda m: m.get("method") == "textDocument/publishDiagnostics"
+                                    and m["params"].get("version") == changes, 120)
+        self.assertEqual(last["params"]["diagnostics"], [])
+        # Before, each change's edit of the projection waited for clangd, 120 of about 2 MB.
+        self.assertLess(peak_memory(self.server.process.pid), 100 << 20)
+
+
 class FloodingClangd(ClangdCase):
     def test_a_clangd_that_writes_faster_than_the_server_reads_does_not_starve_the_client(self):
         clangd = self.script("flooding-clangd", FLOODING_CLANGD % {"python": sys.executable})
