@@ -113,7 +113,11 @@ void language_server::request(const json& id, const std::string& method, const j
     client.reply_error(id, error_code::request_failed, "client not reading");
     return;
   }
-  // A request about a template's C++ sees the projection of its text as it stands.
+  // A request about a template's C++ sees the projection of its text as it stands, opened again
+  // in clangd if it was closed to make room.
+  if (const json& document = member(member(params, "textDocument"), "uri"); document.is_string()) {
+    sync.wanted(document.get<std::string>());
+  }
   project_changed();
   try {
     if (method == "initialize") {
