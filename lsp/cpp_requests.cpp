@@ -98,7 +98,7 @@ void language_server::answer_with_clangd(const json& id, const std::string& meth
     return;
   }
   const json& position = member(params, "position");
-  const std::size_t line = static_cast<std::size_t>(index_member(position, "line"));
+  const std::size_t line = index_member(position, "line");
   const std::optional<projection_position> place =
       projection_position_of(*doc.projection, line, byte_column(doc, position),
                              clangd.utf8_positions() ? position_encoding::utf8 : position_encoding::utf16);
@@ -381,7 +381,7 @@ json language_server::cpp_hover(const json& params) {
   json own = hover(params);
   const document& doc = find_document(params);
   const json& position = member(params, "position");
-  const std::size_t line = static_cast<std::size_t>(index_member(position, "line"));
+  const std::size_t line = index_member(position, "line");
   const std::size_t column = byte_column(doc, position);
   if (!doc.projection || !projection_position_of(*doc.projection, line, column, position_encoding::utf8) ||
       !on_data(doc.analysis->lines_of_text().line(line), column)) {

@@ -51,7 +51,7 @@ json language_server::line_range(const line_index& lines, std::size_t line) cons
 }
 
 std::size_t language_server::byte_column(const document& doc, const json& position) const {
-  const std::uint64_t line = index_member(position, "line");
+  const std::size_t line = index_member(position, "line");
   return byte_offset_of(doc.analysis->lines_of_text().line(line), index_member(position, "character"),
                         encoding);
 }
@@ -98,7 +98,7 @@ json language_server::folding_ranges(const json& params) {
 
 json language_server::hover(const json& params) {
   const document& doc = find_document(params);
-  const std::uint64_t line = index_member(member(params, "position"), "line");
+  const std::size_t line = index_member(member(params, "position"), "line");
   const std::optional<std::string> code = doc.analysis->generated_code(line);
   if (!code) {
     return nullptr;

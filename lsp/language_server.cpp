@@ -272,7 +272,7 @@ std::vector<std::string> language_server::take_clangd_output() {
 void language_server::publish(const document& doc) {
   json diagnostics = json::array();
   if (const auto& problem = doc.analysis->problem()) {
-    const std::size_t line = problem->line_number > 0 ? problem->line_number - 1 : 0;
+    const auto line = static_cast<std::size_t>(problem->line_number > 0 ? problem->line_number - 1 : 0);
     diagnostics.push_back({{"range", line_range(doc.analysis->lines_of_text(), line)},
                            {"severity", 1},
                            {"source", "tamro2cpp"},
@@ -301,8 +301,12 @@ void language_server::open(const json& params) {
 }
 
 const language_server::document* language_server::document_of_projection(const json& uri) const {
+  if (!uri.is_string()) {
+    return nullptr;
+  }
+  const std::string& name = uri.get_ref<const std::string&>();
   const auto found = std::find_if(documents.begin(), documents.end(), [&](const auto& entry) {
-    return entry.second.projection && entry.second.projection->uri == uri;
+    return entry.second.projection && entry.second.projection->uri == name;
   });
   return found == documents.end() ? nullptr : &found->second;
 }

@@ -9,8 +9,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <iostream>
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -240,12 +242,12 @@ int serve(const server_options& options) {
 }
 
 // A positive count: digits only, at most 18 of them.
-std::optional<std::size_t> positive_count(const std::string& text) {
+std::optional<std::uint64_t> positive_count(const std::string& text) {
   if (text.empty() || text.size() > 18 || text.find_first_not_of("0123456789") != std::string::npos) {
     return std::nullopt;
   }
-  const std::size_t value = std::stoull(text);
-  return value > 0 ? std::optional<std::size_t>(value) : std::nullopt;
+  const std::uint64_t value = std::stoull(text);
+  return value > 0 ? std::optional<std::uint64_t>(value) : std::nullopt;
 }
 
 int usage_error(const std::string& message) {
@@ -302,14 +304,20 @@ int main(int argc, char** argv) {
         return usage_error("Missing value for " + name);
       }
       const std::string value = equals == std::string::npos ? argv[++i] : argument.substr(equals + 1);
-      const std::optional<std::size_t> count = positive_count(value);
+      const std::optional<std::uint64_t> count = positive_count(value);
       if (!count) {
         return usage_error("Invalid value for " + name + ": " + value);
       }
       if (name == "--max-message-size") {
-        options.max_message_size = *count;
+        // A size beyond what the machine can address is refused rather than cut to a small one.
+        constexpr std::uint64_t most = std::numeric_limits<std::size_t>::max();
+        if (*count > most) {
+          return usage_error("Invalid value for " + name + ": " + value + " (at most " + std::to_string(most) +
+                             " here)");
+        }
+        options.max_message_size = static_cast<std::size_t>(*count);
       } else {
-        options.client_read_timeout = std::chrono::seconds(std::min<std::size_t>(*count, 1u << 30));
+        options.client_read_timeout = std::chrono::seconds(std::min<std::uint64_t>(*count, 1u << 30));
       }
       continue;
     }

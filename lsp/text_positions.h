@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -72,5 +73,23 @@ inline constexpr path_style native_path_style = path_style::posix;
 std::string file_path_of(std::string_view uri, path_style style = native_path_style);
 // The "file:" URI of an absolute local path.
 std::string file_uri_of(std::string_view path, path_style style = native_path_style);
+
+// The path of a UTF-8 file name, and the UTF-8 name of a path. From C++20 on, UTF-8 strings of
+// the library are of char8_t.
+inline std::filesystem::path path_of_name(const std::string& name) {
+#ifdef __cpp_lib_char8_t
+  return std::filesystem::path(std::u8string(name.begin(), name.end()));
+#else
+  return std::filesystem::u8path(name);
+#endif
+}
+inline std::string name_of_path(const std::filesystem::path& path) {
+#ifdef __cpp_lib_char8_t
+  const std::u8string name = path.u8string();
+  return std::string(name.begin(), name.end());
+#else
+  return path.u8string();
+#endif
+}
 
 } // namespace tamro::lsp

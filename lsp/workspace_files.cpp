@@ -8,6 +8,8 @@
 #include <fstream>
 #include <system_error>
 
+#include "lsp/text_positions.h"
+
 #ifndef _WIN32
 #include <cerrno>
 #include <fcntl.h>
@@ -48,7 +50,7 @@ std::vector<workspace_file> list_template_files(const std::vector<std::string>& 
   std::vector<fs::path> real_folders;
   for (const std::string& folder : folders) {
     std::error_code error;
-    fs::path real = fs::canonical(fs::u8path(folder), error);
+    fs::path real = fs::canonical(path_of_name(folder), error);
     if (!error) {
       real_folders.push_back(std::move(real));
     }
@@ -57,7 +59,7 @@ std::vector<workspace_file> list_template_files(const std::vector<std::string>& 
   std::size_t entries = 0;
   for (const std::string& folder : folders) {
     std::error_code error;
-    fs::recursive_directory_iterator it(fs::u8path(folder), fs::directory_options::skip_permission_denied,
+    fs::recursive_directory_iterator it(path_of_name(folder), fs::directory_options::skip_permission_denied,
                                         error);
     for (; !error && it != fs::recursive_directory_iterator() && entries < most_entries;
          it.increment(error)) {
@@ -70,7 +72,7 @@ std::vector<workspace_file> list_template_files(const std::vector<std::string>& 
       }
       if (fs::is_directory(status)) {
         // Hidden folders hold tools' state (.git, .cache), not templates.
-        const std::string name = path.filename().u8string();
+        const std::string name = name_of_path(path.filename());
         if (!name.empty() && name[0] == '.') {
           it.disable_recursion_pending();
         }
@@ -79,7 +81,7 @@ std::vector<workspace_file> list_template_files(const std::vector<std::string>& 
       if (path.extension() != ".tpl") {
         continue;
       }
-      workspace_file file{path.u8string(), path, {}, 0};
+      workspace_file file{name_of_path(path), path, {}, 0};
       if (fs::is_symlink(status)) {
         std::optional<fs::path> target = target_inside(path, real_folders);
         if (!target) {

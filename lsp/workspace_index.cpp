@@ -71,7 +71,7 @@ void language_server::scan_workspace() {
 
 json language_server::definition(const json& params) {
   const document& doc = find_document(params);
-  const std::uint64_t line = index_member(member(params, "position"), "line");
+  const std::size_t line = index_member(member(params, "position"), "line");
   const auto reference = doc.analysis->reference_at(line, byte_column(doc, member(params, "position")));
   if (!reference) {
     return nullptr;

@@ -55,7 +55,7 @@ void parse_text_pieces(const reader_state& state, std::string_view text, piece_r
       if (state.strict) {
         check_expression(command);
       }
-      i = command.position + 1;
+      i = static_cast<std::size_t>(command.position) + 1;
       continue;
     }
     // Literal bytes up to the next "$" go on as one piece.

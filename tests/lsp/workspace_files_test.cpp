@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #endif
 
+#include "lsp/text_positions.h"
 #include "lsp/workspace_files.h"
 
 namespace tamro::lsp {
@@ -40,8 +41,8 @@ protected:
   // The names, relative to the workspace, of the files listed.
   std::vector<std::string> listed() {
     std::vector<std::string> names;
-    for (const workspace_file& file : list_template_files({(root / "workspace").u8string()}, 1000)) {
-      names.push_back(fs::u8path(file.path).lexically_relative(root / "workspace").generic_u8string());
+    for (const workspace_file& file : list_template_files({name_of_path(root / "workspace")}, 1000)) {
+      names.push_back(path_of_name(file.path).lexically_relative(root / "workspace").generic_string());
     }
     std::sort(names.begin(), names.end());
     return names;
@@ -74,9 +75,9 @@ TEST_F(WorkspaceFiles, ListsTemplatesAndLinksIntoTheWorkspaceOnly) {
   fs::create_symlink("/dev/zero", workspace / "device.tpl");
 #endif
   EXPECT_EQ(listed(), (std::vector<std::string>{"a.tpl", "in.tpl", "sub/b.tpl"}));
-  const auto files = list_template_files({workspace.u8string()}, 1000);
+  const auto files = list_template_files({name_of_path(workspace)}, 1000);
   const auto link = std::find_if(files.begin(), files.end(), [&](const workspace_file& file) {
-    return file.path == (workspace / "in.tpl").u8string();
+    return file.path == name_of_path(workspace / "in.tpl");
   });
   ASSERT_NE(link, files.end());
   EXPECT_EQ(link->target, fs::canonical(workspace / "sub" / "b.tpl"));
@@ -85,7 +86,7 @@ TEST_F(WorkspaceFiles, ListsTemplatesAndLinksIntoTheWorkspaceOnly) {
 
 TEST_F(WorkspaceFiles, ReadsRegularFilesUpToTheCapAndNothingElse) {
   const fs::path path = write("workspace/a.tpl", "0123456789");
-  workspace_file file{path.u8string(), path, {}, 10};
+  workspace_file file{name_of_path(path), path, {}, 10};
   EXPECT_EQ(read_workspace_file(file, 10), "0123456789");
   EXPECT_EQ(read_workspace_file(file, 9), std::nullopt);
   file.target = root / "workspace" / "gone.tpl";
