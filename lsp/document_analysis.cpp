@@ -308,7 +308,8 @@ std::optional<std::string> document_analysis::generated_code(std::size_t line) c
   }
   const source_map::line_range range = map.lines[line];
   // The header is in memory, so its offsets fit a size.
-  return header.str().substr(static_cast<std::size_t>(range.begin), static_cast<std::size_t>(range.end - range.begin));
+  return header.str().substr(static_cast<std::size_t>(range.begin),
+                             static_cast<std::size_t>(range.end - range.begin));
 }
 
 std::vector<class_definition> document_analysis::classes() const {

@@ -312,8 +312,8 @@ int main(int argc, char** argv) {
         // A size beyond what the machine can address is refused rather than cut to a small one.
         constexpr std::uint64_t most = std::numeric_limits<std::size_t>::max();
         if (*count > most) {
-          return usage_error("Invalid value for " + name + ": " + value + " (at most " + std::to_string(most) +
-                             " here)");
+          return usage_error("Invalid value for " + name + ": " + value + " (at most " +
+                             std::to_string(most) + " here)");
         }
         options.max_message_size = static_cast<std::size_t>(*count);
       } else {

@@ -57,7 +57,8 @@ std::string emit_text_line(const text_line_case& c) {
   }
   writer.write_epilogue();
   const source_map::line_range range = map.lines.at(static_cast<std::size_t>(line) - 1);
-  return output.str().substr(static_cast<std::size_t>(range.begin), static_cast<std::size_t>(range.end - range.begin));
+  return output.str().substr(static_cast<std::size_t>(range.begin),
+                             static_cast<std::size_t>(range.end - range.begin));
 }
 
 void expect_text_lines(const std::vector<text_line_case>& cases) {
