@@ -14,3 +14,7 @@ set(CMAKE_CXX_FLAGS_INIT -m32)
 set(CMAKE_EXE_LINKER_FLAGS_INIT -m32)
 set(CMAKE_SHARED_LINKER_FLAGS_INIT -m32)
 set(CMAKE_MODULE_LINKER_FLAGS_INIT -m32)
+
+# CMake runs a program of a cross build where the build needs it (the tool, for the examples'
+# templates) only through an emulator; here the program runs as it is, behind env.
+set(CMAKE_CROSSCOMPILING_EMULATOR env)

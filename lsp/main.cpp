@@ -21,7 +21,9 @@
 #include "lsp/framing.h"
 #include "lsp/language_server.h"
 #include "lsp/output_queue.h"
+#include "lsp/program_path.h"
 #include "lsp/stdio_channel.h"
+#include "lsp/text_positions.h"
 
 #ifndef TAMRO2CPP_RUNTIME_INCLUDE_DIR
 #define TAMRO2CPP_RUNTIME_INCLUDE_DIR ""
@@ -113,14 +115,11 @@ private:
 std::string runtime_include_folder(const char* program) {
   namespace fs = std::filesystem;
   std::error_code error;
-  fs::path self = fs::read_symlink("/proc/self/exe", error);
-  if (error) {
-    self = fs::absolute(program, error);
-  }
+  const fs::path self = program_path(program);
   for (const fs::path& folder :
-       {self.parent_path().parent_path() / "include", fs::path(TAMRO2CPP_RUNTIME_INCLUDE_DIR)}) {
+       {self.parent_path().parent_path() / "include", path_of_name(TAMRO2CPP_RUNTIME_INCLUDE_DIR)}) {
     if (!folder.empty() && fs::exists(folder / "tamro" / "terminal.h", error)) {
-      return folder.string();
+      return name_of_path(folder);
     }
   }
   return {};
