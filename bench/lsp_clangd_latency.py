@@ -166,10 +166,13 @@ class Peer:
             self.messages.put((time.perf_counter(), json.loads(body)))
 
     def send(self, message):
-        message = dict(message, jsonrpc="2.0")
-        self.process.stdin.write(frame(message))
+        """Writes the message; gives the time just before the write, since a large message's write
+        returns only once the peer has read it, perhaps after it has already answered."""
+        data = frame(dict(message, jsonrpc="2.0"))
+        sent = time.perf_counter()
+        self.process.stdin.write(data)
         self.process.stdin.flush()
-        return time.perf_counter()
+        return sent
 
     def wait_for(self, wanted, timeout=TIMEOUT):
         """The arrival time and the first message for which wanted is true; requests of the peer

@@ -311,7 +311,7 @@ std::optional<json> language_server::location_in_built_template(const std::strin
   const json& start = member(range, "start");
   const json& end = member(range, "end");
   const std::optional<header_origin> origin =
-      origin_in_template(file_path_of(uri), index_member(start, "line"));
+      origin_in_template(file_path_of(uri), index_member(start, "line"), workspace);
   if (!origin) {
     return std::nullopt;
   }
@@ -339,11 +339,7 @@ std::optional<json> language_server::location_in_built_template(const std::strin
     text = open->second.analysis->text();
     classes = open->second.analysis->classes();
   } else {
-    constexpr std::uintmax_t largest_read_template = 16u << 20;
-    std::error_code error;
-    const std::uintmax_t size = std::filesystem::file_size(path, error);
-    read =
-        read_workspace_file(workspace_file{template_path, path, {}, error ? 0 : size}, largest_read_template);
+    read = workspace.read(path, file_kind::template_file);
     if (!read) {
       return std::nullopt;
     }

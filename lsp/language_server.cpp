@@ -18,6 +18,10 @@ namespace tamro::lsp {
 using nlohmann::json;
 
 std::vector<outgoing_message> language_server::take_output() {
+  // A file of the workspace skipped for its size leaves a feature without it: the user is told.
+  for (std::string& notice : workspace.take_notices()) {
+    send(json{{"method", "window/showMessage"}, {"params", {{"type", 2}, {"message", std::move(notice)}}}});
+  }
   std::vector<outgoing_message> taken;
   taken.swap(output);
   return taken;
@@ -226,10 +230,14 @@ json language_server::initialize(const json& params) {
   }
   // No document is open yet, so the settings change nothing but the options.
   configure(member(params, "initializationOptions"));
-  // The program to run comes from the client's own settings only, never from the settings
+  update_reach();
+  // The program to run and its arguments come from the client's own settings only, never from the settings
   // that a workspace's files can change later.
   if (auto program = string_setting(member(params, "initializationOptions"), "clangd.path")) {
     clangd.set_program(std::move(*program));
+  }
+  if (auto words = string_list_setting(member(params, "initializationOptions"), "clangd.arguments")) {
+    clangd.set_user_arguments(std::move(*words));
   }
   initialized_ = true;
   return json{{"capabilities",
@@ -403,6 +411,7 @@ void language_server::configure(const json& settings) {
     }
     projection_settings_.compile_commands_dir = path.lexically_normal().string();
     clangd.set_compile_commands_dir(projection_settings_.compile_commands_dir);
+    update_reach();
   }
   if (auto types = string_map_setting(settings, "dataTypes")) {
     projection_settings_.data_types = std::move(*types);
@@ -430,7 +439,7 @@ const std::vector<compile_command>& language_server::compile_commands(const std:
   read_database& known = databases[database.string()];
   if (known.commands.empty() || known.modified != modified) {
     known.modified = modified;
-    known.commands = read_compile_database(database);
+    known.commands = read_compile_database(database, workspace);
   }
   return known.commands;
 }
@@ -449,7 +458,7 @@ void language_server::place_projection(document& doc) {
   }
   const std::vector<compile_command>& commands = compile_commands(*database);
   std::optional<compile_command> command;
-  if (std::optional<built_header> built = find_built_header(template_path, *database, commands)) {
+  if (std::optional<built_header> built = find_built_header(template_path, *database, commands, workspace)) {
     doc.header_path = built->header.string();
     command = std::move(built->command);
   } else {

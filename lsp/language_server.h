@@ -32,6 +32,7 @@
 #include "lsp/document_analysis.h"
 #include "lsp/framing.h"
 #include "lsp/text_positions.h"
+#include "lsp/workspace_files.h"
 
 namespace tamro::lsp {
 
@@ -242,6 +243,9 @@ private:
   std::size_t byte_column(const document& doc, const nlohmann::json& position) const;
   // The template files under the workspace folders that are not open, read again when changed.
   void scan_workspace();
+  // The folders that the files read from the workspace may be reached through links into: the
+  // workspace folders and the compile database's folder of the settings.
+  void update_reach();
 
   // Tells the client, once, that the C++ features are off and why.
   void report_clangd();
@@ -261,6 +265,8 @@ private:
   translation_options options_ = editor_options();
   std::map<std::string, document> documents;
   std::vector<std::string> folders;
+  // Every file read from the workspace is read by it.
+  workspace_reader workspace;
   std::map<std::string, scanned_file> scanned;
   std::vector<outgoing_message> output;
   clangd_link clangd;

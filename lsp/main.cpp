@@ -10,7 +10,6 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
 #include <iostream>
 #include <limits>
 #include <optional>
@@ -21,13 +20,8 @@
 #include "lsp/framing.h"
 #include "lsp/language_server.h"
 #include "lsp/output_queue.h"
-#include "lsp/program_path.h"
+#include "lsp/runtime_folder.h"
 #include "lsp/stdio_channel.h"
-#include "lsp/text_positions.h"
-
-#ifndef TAMRO2CPP_RUNTIME_INCLUDE_DIR
-#define TAMRO2CPP_RUNTIME_INCLUDE_DIR ""
-#endif
 
 #ifndef TAMRO2CPP_VERSION
 #define TAMRO2CPP_VERSION "unknown"
@@ -69,7 +63,8 @@ public:
       }
       if (std::optional<std::string> program = server.clangd_to_start()) {
         reader = message_reader();
-        if (std::optional<std::string> error = process.start(*program, server.clangd_arguments())) {
+        if (std::optional<std::string> error =
+                process.start(*program, server.clangd_arguments(), clangd_link::unset_variables())) {
           server.clangd_not_started(*error);
           return;
         }
@@ -109,21 +104,6 @@ private:
   child_process process;
   message_reader reader;
 };
-
-// The folder that holds the runtime's headers (tamro/terminal.h): ../include beside an installed
-// server, otherwise the source tree's that the server was built from; empty when neither has them.
-std::string runtime_include_folder(const char* program) {
-  namespace fs = std::filesystem;
-  std::error_code error;
-  const fs::path self = program_path(program);
-  for (const fs::path& folder :
-       {self.parent_path().parent_path() / "include", path_of_name(TAMRO2CPP_RUNTIME_INCLUDE_DIR)}) {
-    if (!folder.empty() && fs::exists(folder / "tamro" / "terminal.h", error)) {
-      return name_of_path(folder);
-    }
-  }
-  return {};
-}
 
 // Writes what is left after exit, waiting a little for a client that is still reading.
 void drain(stdio_channel& channel, output_queue& queue) {
@@ -278,7 +258,9 @@ int main(int argc, char** argv) {
           << "  tamro.lineDirectives    hover shows the line directives (default true)\n"
           << "  tamro.html              read the text as HTML, as tamro2cpp --html (default false)\n"
           << "  tamro.clangd.path       the clangd to run for the C++ in templates, initialization\n"
-          << "                          options only; empty turns the C++ features off (default clangd)\n"
+          << "                          options only: a name looked up on the absolute folders of PATH, or\n"
+          << "                          an absolute path; empty turns the C++ features off (default clangd)\n"
+          << "  tamro.clangd.arguments  further arguments for clangd, initialization options only\n"
           << "  tamro.compileCommandsDir  the folder of compile_commands.json for clangd (default: searched\n"
           << "                          from each template's folder upwards, also in build/ folders)\n"
           << "  tamro.dataTypes         an object of class names and their data types, for the classes\n"
@@ -322,6 +304,6 @@ int main(int argc, char** argv) {
     }
     return usage_error("Unknown argument: " + argument);
   }
-  options.runtime_include_folder = runtime_include_folder(argv[0]);
+  options.runtime_include_folder = runtime_include_folder(own_program_path(argv[0]));
   return serve(options);
 }

@@ -7,6 +7,7 @@
 
 #include "lsp/json_fields.h"
 #include "lsp/language_server.h"
+#include "lsp/text_positions.h"
 #include "lsp/workspace_files.h"
 
 namespace tamro::lsp {
@@ -15,8 +16,6 @@ using nlohmann::json;
 
 namespace {
 
-// Files larger than this under the workspace folders are not read for definitions.
-constexpr std::uintmax_t largest_scanned_file = 16u << 20;
 // How many files one scan of the workspace folders looks at, at most.
 constexpr std::size_t most_scanned_entries = 20000;
 
@@ -31,6 +30,13 @@ void language_server::change_folders(const json& params) {
   for (const json& folder : member(event, "added")) {
     folders.push_back(file_path_of(string_member(folder, "uri")));
   }
+  update_reach();
+}
+
+void language_server::update_reach() {
+  std::vector<std::string> reached = folders;
+  reached.push_back(projection_settings_.compile_commands_dir);
+  workspace.set_folders(reached);
 }
 
 void language_server::scan_workspace() {
@@ -43,8 +49,8 @@ void language_server::scan_workspace() {
   for (const auto& entry : documents) {
     open_paths.insert(file_path_of(entry.first));
   }
-  for (const workspace_file& file : list_template_files(folders, most_scanned_entries)) {
-    if (open_paths.count(file.path) > 0 || kept.count(file.path) > 0 || file.size > largest_scanned_file) {
+  for (const workspace_file& file : list_template_files(folders, workspace, most_scanned_entries)) {
+    if (open_paths.count(file.path) > 0 || kept.count(file.path) > 0) {
       continue;
     }
     const auto known = scanned.find(file.path);
@@ -53,7 +59,8 @@ void language_server::scan_workspace() {
       kept.emplace(file.path, std::move(known->second));
       continue;
     }
-    std::optional<std::string> content = read_workspace_file(file, largest_scanned_file);
+    std::optional<std::string> content =
+        workspace.read(path_of_name(file.path), file_kind::template_file);
     if (!content) {
       continue;
     }
