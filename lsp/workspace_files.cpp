@@ -211,8 +211,8 @@ std::optional<std::string> workspace_reader::read(const fs::path& path, file_kin
   const kind_limits& limits = limits_of(kind);
   regular_read result = read_regular(*target, limits.largest, first_bytes);
   if (result.too_large && noticed.insert(path.lexically_normal()).second) {
-    notices.push_back(name_of_path(path.lexically_normal()) + " was not read: " + limits.name + " larger than " +
-                      limits.cap_text);
+    notices.push_back(name_of_path(path.lexically_normal()) + " was not read: " + limits.name +
+                      " larger than " + limits.cap_text);
   }
   return std::move(result.bytes);
 }

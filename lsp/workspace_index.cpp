@@ -59,8 +59,7 @@ void language_server::scan_workspace() {
       kept.emplace(file.path, std::move(known->second));
       continue;
     }
-    std::optional<std::string> content =
-        workspace.read(path_of_name(file.path), file_kind::template_file);
+    std::optional<std::string> content = workspace.read(path_of_name(file.path), file_kind::template_file);
     if (!content) {
       continue;
     }

@@ -17,8 +17,8 @@
 #include <sys/stat.h>
 #endif
 
-#include "lsp/workspace_files.h"
 #include "lsp/text_positions.h"
+#include "lsp/workspace_files.h"
 
 namespace tamro::lsp {
 namespace {
