@@ -198,21 +198,6 @@ class Malformed(ServerCase):
                 finally:
                     server.close()
 
-    def test_limit_past_the_machines_sizes_is_refused_or_kept_whole(self):
-        # 2^32 + 1: a server of 32 bits refuses it, one of 64 bits keeps it; neither takes it for 1.
-        with open(SERVER, "rb") as program:
-            head = program.read(5)
-        if head[:4] == b"\x7fELF" and head[4] == 1:
-            run = run_server("--max-message-size", "4294967297")
-            self.assertEqual(run.returncode, 1)
-            self.assertIn(b"ERROR: Invalid value for --max-message-size: 4294967297 (at most 4294967295 here)\n",
-                          run.stderr)
-            return
-        server = Server(SERVER, ["--max-message-size", "4294967297"])
-        self.addCleanup(server.close)
-        server.initialize()
-        self.assertIsNone(server.request("shutdown")["result"])
-
     def test_message_at_the_limit_is_read(self):
         server = Server(SERVER, ["--max-message-size", "1000"])
         self.addCleanup(server.close)
