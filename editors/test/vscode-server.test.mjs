@@ -451,6 +451,7 @@ test('the .vsix is one bundled file with its notices, installs in VS Code\'s lay
       'ThirdPartyNotices.txt',
       'extension.js',
       'images/icon.png',
+      'images/screenshot.png',
       'language-configuration.json',
       'package.json',
       'readme.md',

@@ -9,15 +9,16 @@
 // package-lock.json) into one extension.js, so that the extension needs no
 // download once installed and VS Code loads one file; the licences of the
 // bundled packages go into ThirdPartyNotices.txt, the repository's licence in
-// as the extension's. All of it goes into a staging folder, which vsce packages
+// as the extension's. All of it goes into a temporary staging folder, which vsce packages
 // and lists, and the listing must be the files below and nothing else. The
 // default output is build/editors/tamro-VERSION.vsix in the repository, and
 // the README's screenshot docs/editor-highlighting.png (CI gives the one that
 // tools/render-picture.mjs has just rendered).
-import { cpSync, existsSync, mkdirSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
+import { cpSync, existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { spawnSync } from 'node:child_process';
 import { createRequire } from 'node:module';
 import { fileURLToPath } from 'node:url';
+import os from 'node:os';
 import path from 'node:path';
 import { build } from 'esbuild';
 
@@ -31,7 +32,9 @@ const lock = JSON.parse(readFileSync(path.join(editorsDir, 'package-lock.json'),
 const output = path.resolve(
   process.argv[2] ?? path.join(repoDir, 'build', 'editors', `${manifest.name}-${manifest.version}.vsix`),
 );
-const stage = path.join(path.dirname(output), 'vsix-stage');
+// The staging folder is a temporary one, removed when the script ends.
+const stage = mkdtempSync(path.join(os.tmpdir(), 'tamro-vsix-'));
+process.on('exit', () => rmSync(stage, { recursive: true, force: true }));
 const screenshot = path.resolve(process.argv[3] ?? path.join(repoDir, 'docs', 'editor-highlighting.png'));
 
 // What the .vsix holds, besides the manifest and the README that vsce always takes.
@@ -46,8 +49,8 @@ const expected = [
   ...manifest.contributes.grammars.map((grammar) => grammar.path.replace(/^\.\//, '')),
 ];
 
-rmSync(stage, { recursive: true, force: true });
 mkdirSync(path.join(stage, 'syntaxes'), { recursive: true });
+mkdirSync(path.dirname(output), { recursive: true });
 for (const file of ['package.json', 'README.md', 'language-configuration.json', manifest.icon]) {
   mkdirSync(path.dirname(path.join(stage, file)), { recursive: true });
   cpSync(path.join(extensionDir, file), path.join(stage, file));

@@ -62,8 +62,10 @@ if [ -n "$zip" ]; then
   for program in tamro2cpp tamro2cpp-lsp; do
     [ -f "$scratch/zip/$folder/bin/$program.exe" ] || fail "the ZIP has no bin/$program.exe"
     if command -v wine >/dev/null; then
-      printed=$(WINEDEBUG=-all timeout 120 wine "$scratch/zip/$folder/bin/$program.exe" --version </dev/null | tr -d '\r')
-      expect "$program.exe --version in the ZIP" "$printed" "$program $version"
+      # Into a file: a Wine server started by this run would hold a pipe open.
+      WINEDEBUG=-all timeout 120 wine "$scratch/zip/$folder/bin/$program.exe" --version </dev/null \
+        >"$scratch/$program.txt" 2>/dev/null || true
+      expect "$program.exe --version in the ZIP" "$(tr -d '\r' <"$scratch/$program.txt")" "$program $version"
     fi
   done
   grep -q "PACKAGE_VERSION \"$version\"" "$scratch/zip/$folder/lib/cmake/tamro2cpp/tamro2cppConfigVersion.cmake" ||
