@@ -21,7 +21,7 @@ piece found_at(std::size_t column, std::uint64_t position, segment_kind kind, st
 
 // The whole command of a piece, from its "$" to its last byte.
 std::string_view command_of(std::string_view line, const piece& command) {
-  return line.substr(command.column, command.position + 1 - command.column);
+  return line.substr(command.column, static_cast<std::size_t>(command.position) + 1 - command.column);
 }
 
 // Throws when a command's expression is empty or only blanks.
