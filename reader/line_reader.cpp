@@ -83,7 +83,7 @@ private:
   // run of text; nothing, at the line's end, for the line end.
   std::string_view source_of(const piece& found) const {
     if (found.kind != segment_kind::text || found.position != 0) {
-      return line.substr(found.column, static_cast<std::size_t>(found.position) + 1 - found.column);
+      return line.substr(found.column, found.position + 1 - found.column);
     }
     return line.substr(found.column, found.text.size());
   }

@@ -15,7 +15,7 @@ namespace {
 
 // A piece whose first byte is at index column of the line and whose last byte, for a
 // command, at index position.
-piece found_at(std::size_t column, std::uint64_t position, segment_kind kind, std::string_view text) {
+piece found_at(std::size_t column, std::size_t position, segment_kind kind, std::string_view text) {
   piece found{position, kind, text};
   found.column = column;
   return found;
@@ -23,7 +23,7 @@ piece found_at(std::size_t column, std::uint64_t position, segment_kind kind, st
 
 // The whole command of a piece, from its "$" to its last byte.
 std::string_view command_of(std::string_view line, const piece& command) {
-  return line.substr(command.column, static_cast<std::size_t>(command.position) + 1 - command.column);
+  return line.substr(command.column, command.position + 1 - command.column);
 }
 
 // Throws when a command's expression is empty or only blanks.
@@ -152,7 +152,7 @@ void parse_text_pieces(const reader_state& state, std::string_view line, std::si
       if (state.strict) {
         check_expression(line, command);
       }
-      i = static_cast<std::size_t>(command.position) + 1;
+      i = command.position + 1;
       continue;
     }
     // Literal bytes up to the next "$" go on as one piece.
