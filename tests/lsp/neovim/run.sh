@@ -1,7 +1,6 @@
 #!/usr/bin/env bash
 # Runs Neovim headless with its built-in LSP client on a broken template, on a class left open (its
-# quick fix) and, with clangd, on a
-# template with a C++ error (client_test.lua).
+# quick fix) and, with clangd, on a template with C++ errors (client_test.lua).
 #
 # Usage: run.sh NVIM SERVER WORK_DIR
 set -euo pipefail
