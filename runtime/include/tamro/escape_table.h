@@ -1,0 +1,120 @@
+// What an escaping is, for the block escaping of byte_escaping.h: what each byte value is written as,
+// and the tests that find the bytes to escape in a block, stated once as data that every kind of block
+// (64-bit words, SSE2, SSSE3, AVX2 and AVX-512 registers) applies in its own instructions.
+//
+//   struct my_escapes {
+//     static constexpr std::size_t longest = 3;   // the longest replacement of one byte
+//     static constexpr std::array<tamro::escaped_byte, 256> bytes = tamro::make_escaped_bytes(f);
+//     // '"', and "<" with ">": the bytes that equal 0x22, and those that give 0x3e with the bit 0x02 set.
+//     static constexpr std::array<tamro::byte_test, 2> tests = {{{0x00, 0xff, 0x22}, {0x02, 0xff, 0x3e}}};
+//   };
+//   static_assert(tamro::tests_find_the_escaped_bytes<my_escapes>());
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string_view>
+
+namespace tamro {
+
+// What escaping writes for one byte: the byte itself or its replacement, in the first size bytes. An
+// entry is stored whole, as one 8-byte copy, and the output moves on by size.
+struct alignas(8) escaped_byte {
+  std::array<char, 7> bytes;
+  unsigned char size;
+};
+
+// The table of what each byte value is written as, from a function that gives a byte's replacement
+// (at most 7 bytes), or nothing for a byte written as itself.
+template <typename REPLACEMENT_F>
+constexpr std::array<escaped_byte, 256> make_escaped_bytes(REPLACEMENT_F replacement) {
+  std::array<escaped_byte, 256> table{};
+  for (std::size_t byte = 0; byte < table.size(); ++byte) {
+    const std::string_view replaced = replacement(static_cast<char>(byte));
+    escaped_byte& escaped = table[byte];
+    if (replaced.empty()) {
+      escaped.bytes[0] = static_cast<char>(byte);
+      escaped.size = 1;
+    } else {
+      for (std::size_t at = 0; at < replaced.size(); ++at) {
+        escaped.bytes[at] = replaced[at];
+      }
+      escaped.size = static_cast<unsigned char>(replaced.size());
+    }
+  }
+  return table;
+}
+
+// One test that finds bytes to escape: a byte is found when, with the bits of set set and then only
+// the bits of keep kept, it equals equal. {0x00, 0xff, 0x22} finds '"'; {0x01, 0xff, 0x27} finds "&"
+// (0x26) and "'" (0x27); {0x00, 0xe0, 0x00} finds the controls 0x00 to 0x1f.
+struct byte_test {
+  unsigned char set;
+  unsigned char keep;
+  unsigned char equal;
+};
+
+// True when a test of the escaping finds the byte.
+template <typename ESCAPES_T> constexpr bool tests_find(unsigned char byte) {
+  for (const byte_test& test : ESCAPES_T::tests) {
+    if (((byte | test.set) & test.keep) == test.equal) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// True when the tests of the escaping find exactly the bytes that its table does not write as
+// themselves: the promise that every kind of block keeps.
+template <typename ESCAPES_T> constexpr bool tests_find_the_escaped_bytes() {
+  for (std::size_t byte = 0; byte < 256; ++byte) {
+    const escaped_byte& escaped = ESCAPES_T::bytes[byte];
+    const bool as_itself = escaped.size == 1 && escaped.bytes[0] == static_cast<char>(byte);
+    if (tests_find<ESCAPES_T>(static_cast<unsigned char>(byte)) == as_itself) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Where the bytes to escape are all below 0x80 and no two of them share their low four bits, a
+// processor that shuffles bytes by a table (SSSE3 and later) finds them all in one shuffle and one
+// compare: a byte is one of them when the table's entry at its low four bits is the byte itself. The
+// entries of the other low four bits hold a byte whose low four bits differ, which no byte matches,
+// and the shuffle gives 0 for a byte from 0x80 on, which is not 0.
+struct shuffle_match {
+  bool usable;
+  std::array<unsigned char, 16> table;
+};
+
+template <typename ESCAPES_T> constexpr shuffle_match make_shuffle_match() {
+  shuffle_match match{true, {}};
+  std::array<bool, 16> taken{};
+  for (std::size_t low = 0; low < 16; ++low) {
+    match.table[low] = static_cast<unsigned char>((low + 1) & 0x0f);
+  }
+  for (std::size_t byte = 0; byte < 256; ++byte) {
+    if (!tests_find<ESCAPES_T>(static_cast<unsigned char>(byte))) {
+      continue;
+    }
+    const std::size_t low = byte & 0x0f;
+    if (byte >= 0x80 || taken[low]) {
+      return shuffle_match{false, {}};
+    }
+    taken[low] = true;
+    match.table[low] = static_cast<unsigned char>(byte);
+  }
+  return match;
+}
+
+// The most that escaping writes past the end of the escaped bytes, as scratch: a block of 16. Only the
+// last bytes of a text, which go in blocks of 16 or less, are written so; a wider block is escaped only
+// while a whole one follows it, whose bytes take at least its place in the output.
+inline constexpr std::size_t escape_scratch = 16;
+
+// The room that escaping size bytes needs: the longest replacement for each byte, and the scratch.
+template <typename ESCAPES_T> constexpr std::size_t escape_room(std::size_t size) {
+  return size * ESCAPES_T::longest + escape_scratch;
+}
+
+} // namespace tamro
