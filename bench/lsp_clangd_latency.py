@@ -1,6 +1,7 @@
 """How soon the C++ diagnostics of a template arrive after a keystroke, against clangd alone.
 
 Usage: python3 bench/lsp_clangd_latency.py SERVER [--keystrokes N] [--lines N] [--clangd PATH]
+                                           [--baseline OTHER_SERVER]
 
 Writes a project to a temporary folder (a model header, its compile database and a template of
 2,000 lines: classes whose member functions loop over the model's members in `${}` and `%` lines,
@@ -17,10 +18,11 @@ with a misspelt member in one of them), then:
    change of its projection and is timed until clangd publishes for it;
 4. times, in the same turns, the template diagnostics alone: (C) SERVER with `tamro.clangd.path`
    empty, from didChange to the publication for that version, against A's first publication of
-   each version (the template's own diagnostics, before clangd answers).
+   each version (the template's own diagnostics, before clangd answers);
+5. with --baseline, times (D) OTHER_SERVER as C, in the same turns, to compare two builds.
 
-Prints the medians, the median of the ratios A/B over the keystrokes and that of A's first
-publication over C.
+Prints the medians, the median of the ratios A/B over the keystrokes, that of A's first
+publication over C and, with --baseline, that of C over D.
 """
 
 import argparse
@@ -166,10 +168,13 @@ class Peer:
             self.messages.put((time.perf_counter(), json.loads(body)))
 
     def send(self, message):
-        message = dict(message, jsonrpc="2.0")
-        self.process.stdin.write(frame(message))
+        """Writes the message; gives the time just before the write, since a large message's write
+        returns only once the peer has read it, perhaps after it has already answered."""
+        data = frame(dict(message, jsonrpc="2.0"))
+        sent = time.perf_counter()
+        self.process.stdin.write(data)
         self.process.stdin.flush()
-        return time.perf_counter()
+        return sent
 
     def wait_for(self, wanted, timeout=TIMEOUT):
         """The arrival time and the first message for which wanted is true; requests of the peer
@@ -311,20 +316,22 @@ def clangd_published(uri, version):
     return wanted
 
 
-def measure(server_path, clangd, folder, uri, template, keystrokes, handshake):
+def measure(server_path, clangd, folder, uri, template, keystrokes, handshake, baseline_path=None):
     """Per keystroke, in seconds: the times of A (the server with clangd) and B (clangd alone),
-    of the server's first publication in A, and of the publication of C (the server without
-    clangd)."""
+    of the server's first publication in A, of the publication of C (the server without
+    clangd) and of D (the baseline server without clangd; empty without one)."""
     arguments, initialize, opened, changes = handshake
     header_uri = opened["params"]["textDocument"]["uri"]
     alone = Peer([clangd] + arguments)
     server = Peer([server_path])
     without = Peer([server_path])
+    baseline = Peer([baseline_path]) if baseline_path else None
     try:
-        initialize_server(without, folder, "")
-        without.send({"method": "textDocument/didOpen", "params": {"textDocument": {
-            "uri": uri, "languageId": "tamro", "version": 1, "text": typed(template, 0)}}})
-        without.wait_for(server_published(uri, 1))
+        for peer in [without] + ([baseline] if baseline else []):
+            initialize_server(peer, folder, "")
+            peer.send({"method": "textDocument/didOpen", "params": {"textDocument": {
+                "uri": uri, "languageId": "tamro", "version": 1, "text": typed(template, 0)}}})
+            peer.wait_for(server_published(uri, 1))
         alone.request("initialize", initialize["params"])
         alone.send({"method": "initialized", "params": {}})
         alone.send(opened)
@@ -333,7 +340,7 @@ def measure(server_path, clangd, folder, uri, template, keystrokes, handshake):
         server.send({"method": "textDocument/didOpen", "params": {"textDocument": {
             "uri": uri, "languageId": "tamro", "version": 1, "text": typed(template, 0)}}})
         server.wait_for(server_published(uri, 1, member_at(0)))
-        with_server, by_itself, first, template_only = [], [], [], []
+        with_server, by_itself, first, template_only, baseline_only = [], [], [], [], []
         for keystroke in range(1, keystrokes + 1):
             member = member_at(keystroke)
             version = keystroke + 1
@@ -354,12 +361,14 @@ def measure(server_path, clangd, folder, uri, template, keystrokes, handshake):
                     raise SystemExit("clangd alone did not report %r: %r" % (member, message))
                 by_itself.append(arrived - sent)
 
-            def run_c():
-                sent = without.send(template_change(uri, version, typed(template, keystroke)))
-                arrived, _ = without.wait_for(server_published(uri, version))
-                template_only.append(arrived - sent)
+            def template_diagnostics(peer, times):
+                sent = peer.send(template_change(uri, version, typed(template, keystroke)))
+                arrived, _ = peer.wait_for(server_published(uri, version))
+                times.append(arrived - sent)
 
-            runs = [run_a, run_b, run_c]
+            runs = [run_a, run_b, lambda: template_diagnostics(without, template_only)]
+            if baseline:
+                runs.append(lambda: template_diagnostics(baseline, baseline_only))
             random.shuffle(runs)
             for run in runs:
                 run()
@@ -367,7 +376,9 @@ def measure(server_path, clangd, folder, uri, template, keystrokes, handshake):
         server.close()
         alone.close()
         without.close()
-    return with_server, by_itself, first, template_only
+        if baseline:
+            baseline.close()
+    return with_server, by_itself, first, template_only, baseline_only
 
 
 def milliseconds(values):
@@ -380,6 +391,7 @@ def main():
     parser.add_argument("--keystrokes", type=int, default=30)
     parser.add_argument("--lines", type=int, default=2000)
     parser.add_argument("--clangd", default=shutil.which("clangd"))
+    parser.add_argument("--baseline", help="another build of the server, whose template diagnostics are timed too")
     args = parser.parse_args()
     if not args.clangd:
         raise SystemExit("no clangd on PATH; name one with --clangd")
@@ -391,8 +403,9 @@ def main():
         handshake = record(args.server, clangd, folder, uri, template, args.keystrokes)
         if handshake[1]["params"]["initializationOptions"] is None:
             raise SystemExit("the server's handshake was not recorded")
-        with_server, by_itself, first, without = measure(args.server, clangd, folder, uri, template,
-                                                         args.keystrokes, handshake)
+        with_server, by_itself, first, without, baseline = measure(
+            args.server, clangd, folder, uri, template, args.keystrokes, handshake,
+            os.path.abspath(args.baseline) if args.baseline else None)
     finally:
         shutil.rmtree(folder, ignore_errors=True)
     projection = handshake[2]["params"]["textDocument"]["text"]
@@ -407,6 +420,12 @@ def main():
     print("template diagnostics after a keystroke: without clangd %s, with clangd %s" %
           (milliseconds(without), milliseconds(first)))
     print("  median ratio with/without clangd %.3f" % statistics.median([a / c for a, c in zip(first, without)]))
+    if baseline:
+        print("template diagnostics after a keystroke, without clangd: this server %s, the baseline %s" %
+              (milliseconds(without), milliseconds(baseline)))
+        print("  median ratio this/baseline %.3f (quartiles %.3f to %.3f)" %
+              (statistics.median([c / d for c, d in zip(without, baseline)]),
+               *statistics.quantiles([c / d for c, d in zip(without, baseline)], n=4)[::2]))
 
 
 if __name__ == "__main__":

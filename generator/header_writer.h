@@ -3,7 +3,7 @@
 //
 //   header_writer writer(options, out);
 //   writer.write_prologue();
-//   read_lines(options, source, writer);   // each line's header as the line is read
+//   read_template(options, source, writer);   // each line's header as the line is read
 //   writer.write_epilogue();
 #pragma once
 
@@ -75,8 +75,8 @@ private:
   void end_waiting_text_line(bool next_continues_call);
   void write_raw_command(std::string_view expression);
   void write_call_command(std::string_view expression);
-  // Writes the serializer call for an escape or raw command; an escape command's call is named after
-  // its escaping.
+  // Writes the serializer call for an escape or raw command: the serializer's member function of that
+  // name, applied to the expression.
   void write_output_command(std::string_view call, std::string_view expression);
   void write_try_begin();
   void write_try_end(std::string_view expression);

@@ -15,17 +15,6 @@ constexpr std::string_view continuation_indent = "                ";
 // Blanks for the indentation, written in runs of this length.
 constexpr std::string_view indent_run = "                                                                ";
 
-// The serializer call that writes a value escaped for its place in HTML; "escape" unless --html chose
-// another.
-std::string_view escape_call(value_escape escaping) {
-  switch (escaping) {
-  case value_escape::url: return "_serialize.escape_url(";
-  case value_escape::script_string: return "_serialize.escape_script_string(";
-  case value_escape::html: break;
-  }
-  return "_serialize.escape(";
-}
-
 } // namespace
 
 void header_writer::text_line_begins(std::uint64_t n, std::uint64_t depth, std::string_view line) {
@@ -104,7 +93,7 @@ void header_writer::write_piece(const piece& found) {
     call_open = false;
   }
   switch (found.kind) {
-  case segment_kind::escape: write_output_command(escape_call(found.escaping), found.text); break;
+  case segment_kind::escape: write_output_command(found.serializer_call, found.text); break;
   case segment_kind::raw: write_raw_command(found.text); break;
   case segment_kind::call: write_call_command(found.text); break;
   default: break; // finished text lines hold no other kinds
@@ -139,14 +128,16 @@ void header_writer::write_try_end(std::string_view expression) {
 
 void header_writer::write_output_command(std::string_view call, std::string_view expression) {
   write_try_begin();
+  write("_serialize.");
   write(call);
+  write("(");
   write_expression(expression);
   write(");");
   write_try_end(expression);
 }
 
 void header_writer::write_raw_command(std::string_view expression) {
-  write_output_command("_serialize.raw(", expression);
+  write_output_command("raw", expression);
 }
 
 void header_writer::write_call_command(std::string_view expression) {

@@ -7,6 +7,7 @@
 
 #include "generator/generator.h"
 #include "generator/header_writer.h"
+#include "html/html.h"
 
 namespace tamro {
 
@@ -65,7 +66,7 @@ template_bytes read_whole(const template_input& input) {
 void write_header(const translation_options& options, line_source& source, const header_output& output) {
   header_writer writer(options, output.stream, output.map, output.projection);
   writer.write_prologue();
-  read_lines(options, source, writer);
+  read_template(options, source, writer);
   writer.write_epilogue();
 }
 
@@ -92,7 +93,7 @@ void translate_text_in_two_passes(const translation_options& options, std::strin
                                   const header_output& output) {
   {
     line_source source(text);
-    check_lines(options, source);
+    check_template(options, source);
   }
   line_source source(text);
   write_header(options, source, output);

@@ -4,10 +4,9 @@
 // and the one of input_descriptor() while bytes wait to go.
 //
 //   child_process peer;
-//   if (auto error = peer.start("clangd", {"--log=error"})) { ... }  // "clangd was not found"
-//   peer.send(frame_message(body));
-//   peer.flush();                             // writes what the program takes now
-//   std::size_t count = peer.read(buffer, sizeof buffer);   // 0: nothing yet, or ended
+//   if (auto error = peer.start("clangd", {"--log=error"}, {"CLANGD_FLAGS"})) { ... }  // "clangd was not
+//   found on PATH" peer.send(frame_message(body)); peer.flush();                             // writes what
+//   the program takes now std::size_t count = peer.read(buffer, sizeof buffer);   // 0: nothing yet, or ended
 //   if (peer.ended()) { peer.reap(); peer.end_description(); }  // "exited with status 1"
 //
 // On Windows no program is started: start() says that this is not available there.
@@ -29,9 +28,11 @@ public:
   child_process(const child_process&) = delete;
   child_process& operator=(const child_process&) = delete;
 
-  // Starts the program, found on PATH when its name has no slash, with the arguments;
-  // the reason when it could not be started.
-  std::optional<std::string> start(const std::string& program, const std::vector<std::string>& arguments);
+  // Starts the program, a bare name looked up on the absolute folders of PATH or an absolute
+  // path (find_program), with the arguments and the server's environment less the variables
+  // named; the reason when it could not be started.
+  std::optional<std::string> start(const std::string& program, const std::vector<std::string>& arguments,
+                                   const std::vector<std::string>& unset_variables = {});
   bool running() const;
   // The descriptor to poll for output of the program, or -1.
   int output_descriptor() const;

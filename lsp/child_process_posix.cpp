@@ -2,6 +2,7 @@
 // ends non-blocking and closed on exec, so that no other program inherits them.
 #include "lsp/child_process.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -10,10 +11,13 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <string_view>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+
+#include "lsp/program_search.h"
 
 extern char** environ;
 
@@ -40,32 +44,24 @@ bool open_pipe(int ends[2], int server_end) {
   return true;
 }
 
-// The file that runs for the program: its path when it has a slash, otherwise the first
-// executable file of that name in a folder of PATH; nothing when there is none. Found before
-// spawning, since not every spawn reports a program that cannot be run.
-std::optional<std::string> find_program(const std::string& program) {
-  const auto runnable = [](const std::string& path) {
-    struct stat status {};
-    return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) && ::access(path.c_str(), X_OK) == 0;
-  };
-  if (program.find('/') != std::string::npos) {
-    return runnable(program) ? std::optional<std::string>(program) : std::nullopt;
-  }
-  const char* path = std::getenv("PATH");
-  const std::string folders = path ? path : "/usr/local/bin:/usr/bin:/bin";
-  for (std::size_t start = 0;;) {
-    const std::size_t colon = folders.find(':', start);
-    const std::string folder =
-        folders.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
-    const std::string candidate = (folder.empty() ? std::string(".") : folder) + "/" + program;
-    if (runnable(candidate)) {
-      return candidate;
+// Whether the file is one that runs: a regular file that may be executed.
+bool runnable(const std::string& path) {
+  struct stat status {};
+  return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
+// The server's environment less the variables named.
+std::vector<char*> environment_without(const std::vector<std::string>& unset_variables) {
+  std::vector<char*> kept;
+  for (char** entry = environ; *entry; ++entry) {
+    const std::string_view text(*entry);
+    const std::string_view name = text.substr(0, text.find('='));
+    if (std::find(unset_variables.begin(), unset_variables.end(), name) == unset_variables.end()) {
+      kept.push_back(*entry);
     }
-    if (colon == std::string::npos) {
-      return std::nullopt;
-    }
-    start = colon + 1;
   }
+  kept.push_back(nullptr);
+  return kept;
 }
 
 } // namespace
@@ -88,14 +84,17 @@ child_process::~child_process() {
 }
 
 std::optional<std::string> child_process::start(const std::string& program,
-                                                const std::vector<std::string>& arguments) {
+                                                const std::vector<std::string>& arguments,
+                                                const std::vector<std::string>& unset_variables) {
   if (self->pid > 0) {
     reap(0);
   }
-  const std::optional<std::string> file = find_program(program);
-  if (!file) {
-    return program.find('/') == std::string::npos ? program + " was not found on PATH"
-                                                  : program + " was not found";
+  // Found before spawning, since not every spawn reports a program that cannot be run.
+  const char* search_path = std::getenv("PATH");
+  const program_file file = find_program(program, search_path ? search_path : "/usr/local/bin:/usr/bin:/bin",
+                                         path_style::posix, runnable);
+  if (!file.path) {
+    return file.reason;
   }
   // A program that goes away must not end the server with a signal on the next write.
   std::signal(SIGPIPE, SIG_IGN);
@@ -122,8 +121,10 @@ std::optional<std::string> child_process::start(const std::string& program,
     argv.push_back(word.data());
   }
   argv.push_back(nullptr);
+  std::vector<char*> environment = environment_without(unset_variables);
   pid_t pid = -1;
-  const int error = ::posix_spawn(&pid, file->c_str(), &actions, nullptr, argv.data(), environ);
+  const int error =
+      ::posix_spawn(&pid, file.path->c_str(), &actions, nullptr, argv.data(), environment.data());
   posix_spawn_file_actions_destroy(&actions);
   ::close(input[0]);
   ::close(output[1]);

@@ -9,7 +9,8 @@ struct child_process::state {};
 child_process::child_process() = default;
 child_process::~child_process() = default;
 
-std::optional<std::string> child_process::start(const std::string& program, const std::vector<std::string>&) {
+std::optional<std::string> child_process::start(const std::string& program, const std::vector<std::string>&,
+                                                const std::vector<std::string>&) {
   return program + " is not started by this build on Windows";
 }
 

@@ -60,6 +60,7 @@ std::vector<std::string> clangd_link::arguments() const {
   if (!compile_commands_dir.empty()) {
     words.push_back("--compile-commands-dir=" + compile_commands_dir);
   }
+  words.insert(words.end(), user_arguments.begin(), user_arguments.end());
   return words;
 }
 

@@ -38,8 +38,14 @@ public:
   // The folder of compile_commands.json that clangd is given, or empty for clangd's own search.
   // A change ends a running clangd so that it is started again with the folder.
   void set_compile_commands_dir(std::string folder);
+  // The arguments that the user's own settings add to the server's, after them.
+  void set_user_arguments(std::vector<std::string> words) { user_arguments = std::move(words); }
   // The arguments that clangd is started with.
   std::vector<std::string> arguments() const;
+  // The variables of the server's environment that clangd is started without: those that
+  // clangd takes options from, which a user sets for other editors and which could let a
+  // workspace's compile database run a compiler of its own (--query-driver).
+  static std::vector<std::string> unset_variables() { return {"CLANGD_FLAGS"}; }
   // Asks for clangd from now on: the first template has been opened.
   void want();
 
@@ -86,6 +92,7 @@ private:
 
   std::string program_ = "clangd";
   std::string compile_commands_dir;
+  std::vector<std::string> user_arguments;
   bool restart_wanted_ = false;
   bool open_headers = false;
   bool wanted = false;

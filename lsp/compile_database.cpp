@@ -2,9 +2,9 @@
 #include "lsp/compile_database.h"
 
 #include <algorithm>
-#include <fstream>
 #include <iterator>
 #include <set>
+#include <sstream>
 #include <system_error>
 
 #include <nlohmann/json.hpp>
@@ -33,24 +33,38 @@ std::size_t depth(const fs::path& path) {
 }
 
 // The top of the source tree that a CMake build folder was configured from.
-std::optional<fs::path> source_top(const fs::path& build_folder) {
-  std::ifstream cache(build_folder / "CMakeCache.txt");
+std::optional<fs::path> source_top(const fs::path& build_folder, workspace_reader& reader) {
+  const std::optional<std::string> cache =
+      reader.read(build_folder / "CMakeCache.txt", file_kind::build_cache);
+  if (!cache) {
+    return std::nullopt;
+  }
   const std::string key = "CMAKE_HOME_DIRECTORY:INTERNAL=";
-  for (std::string line; std::getline(cache, line);) {
-    if (line.compare(0, key.size(), key) == 0) {
-      return fs::path(line.substr(key.size())).lexically_normal();
+  for (std::size_t start = 0; start < cache->size();) {
+    std::size_t end = cache->find('\n', start);
+    if (end == std::string::npos) {
+      end = cache->size();
     }
+    if (cache->compare(start, key.size(), key) == 0) {
+      std::string folder = cache->substr(start + key.size(), end - start - key.size());
+      if (!folder.empty() && folder.back() == '\r') {
+        folder.pop_back();
+      }
+      return fs::u8path(folder).lexically_normal();
+    }
+    start = end + 1;
   }
   return std::nullopt;
 }
 
 // Whether the header's first line directive names the template: by its absolute path, or by a
 // relative name that its path ends with. A header without line directives may be anyone's.
-bool written_for(const fs::path& header, const fs::path& template_path) {
-  std::ifstream in(header, std::ios::binary);
-  std::string head(4096, '\0');
-  in.read(head.data(), static_cast<std::streamsize>(head.size()));
-  head.resize(static_cast<std::size_t>(in.gcount()));
+bool written_for(const fs::path& header, const fs::path& template_path, workspace_reader& reader) {
+  const std::optional<std::string> read = reader.read(header, file_kind::header, 4096);
+  if (!read) {
+    return false;
+  }
+  const std::string& head = *read;
   const std::string directive = "\n#line 1 \"";
   const std::size_t start = head.find(directive);
   if (start == std::string::npos) {
@@ -134,35 +148,58 @@ std::vector<std::string> split_command_line(std::string_view line) {
   return words;
 }
 
-std::vector<compile_command> read_compile_database(const fs::path& database) {
-  std::ifstream in(database, std::ios::binary);
-  const json entries =
-      json::parse(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>(), nullptr, false);
+namespace {
+
+// The command of one entry of a compile database, if it has one.
+std::optional<compile_command> command_of(const json& entry) {
+  if (!entry.is_object() || !entry.contains("directory") || !entry["directory"].is_string() ||
+      !entry.contains("file") || !entry["file"].is_string()) {
+    return std::nullopt;
+  }
+  compile_command command;
+  command.directory = entry["directory"].get<std::string>();
+  command.file = (fs::path(command.directory) / entry["file"].get<std::string>()).lexically_normal().string();
+  if (entry.contains("arguments") && entry["arguments"].is_array()) {
+    for (const json& word : entry["arguments"]) {
+      if (word.is_string()) {
+        command.arguments.push_back(word.get<std::string>());
+      }
+    }
+  } else if (entry.contains("command") && entry["command"].is_string()) {
+    command.arguments = split_command_line(entry["command"].get<std::string>());
+  }
+  if (command.arguments.empty()) {
+    return std::nullopt;
+  }
+  return command;
+}
+
+} // namespace
+
+std::vector<compile_command> read_compile_database(const fs::path& database, workspace_reader& reader) {
   std::vector<compile_command> commands;
-  if (!entries.is_array()) {
+  const std::optional<std::string> text = reader.read(database, file_kind::compile_database);
+  if (!text) {
     return commands;
   }
-  for (const json& entry : entries) {
-    if (!entry.is_object() || !entry.contains("directory") || !entry["directory"].is_string() ||
-        !entry.contains("file") || !entry["file"].is_string()) {
-      continue;
+  // Each entry is taken as soon as it is parsed and then dropped, so that a large database is
+  // never held whole as JSON values.
+  bool is_array = false;
+  const json::parser_callback_t take_entry = [&](int depth, json::parse_event_t event, json& parsed) {
+    if (depth == 0 && event == json::parse_event_t::array_start) {
+      is_array = true;
     }
-    compile_command command;
-    command.directory = entry["directory"].get<std::string>();
-    command.file =
-        (fs::path(command.directory) / entry["file"].get<std::string>()).lexically_normal().string();
-    if (entry.contains("arguments") && entry["arguments"].is_array()) {
-      for (const json& word : entry["arguments"]) {
-        if (word.is_string()) {
-          command.arguments.push_back(word.get<std::string>());
-        }
+    if (depth == 1 && is_array && event == json::parse_event_t::object_end) {
+      if (std::optional<compile_command> command = command_of(parsed)) {
+        commands.push_back(std::move(*command));
       }
-    } else if (entry.contains("command") && entry["command"].is_string()) {
-      command.arguments = split_command_line(entry["command"].get<std::string>());
+      return false;
     }
-    if (!command.arguments.empty()) {
-      commands.push_back(std::move(command));
-    }
+    return true;
+  };
+  const json rest = json::parse(*text, take_entry, false);
+  if (rest.is_discarded()) {
+    commands.clear();
   }
   return commands;
 }
@@ -190,7 +227,8 @@ std::vector<fs::path> include_folders(const compile_command& command) {
 }
 
 std::optional<built_header> find_built_header(const fs::path& template_path, const fs::path& database,
-                                              const std::vector<compile_command>& commands) {
+                                              const std::vector<compile_command>& commands,
+                                              workspace_reader& reader) {
   std::error_code error;
   fs::path build_folder = fs::canonical(database, error).parent_path();
   if (error) {
@@ -198,7 +236,7 @@ std::optional<built_header> find_built_header(const fs::path& template_path, con
   }
   build_folder = build_folder.lexically_normal();
   const fs::path source = template_path.lexically_normal();
-  const std::optional<fs::path> top = source_top(build_folder);
+  const std::optional<fs::path> top = source_top(build_folder, reader);
   const fs::path stem_header = source.stem().string() + ".h";
 
   // The candidates, best first: on disk before not yet built, then the deepest source folder.
@@ -238,7 +276,7 @@ std::optional<built_header> find_built_header(const fs::path& template_path, con
     fs::path relative = stem_header;
     for (auto part = source.parent_path(); depth(relative) <= 4; part = part.parent_path()) {
       const fs::path header = folder / relative;
-      if (is_file(header) && written_for(header, source)) {
+      if (is_file(header) && written_for(header, source, reader)) {
         candidates.push_back({header, command, true, 0});
         break;
       }
@@ -310,11 +348,13 @@ std::vector<std::string> header_command(const compile_command& command, const fs
   return words;
 }
 
-std::optional<header_origin> origin_in_template(const fs::path& header, std::uint64_t line) {
-  if (!is_file(header)) {
+std::optional<header_origin> origin_in_template(const fs::path& header, std::uint64_t line,
+                                                workspace_reader& reader) {
+  const std::optional<std::string> bytes = reader.read(header, file_kind::header);
+  if (!bytes) {
     return std::nullopt;
   }
-  std::ifstream in(header, std::ios::binary);
+  std::istringstream in(*bytes);
   std::string text;
   if (!std::getline(in, text) || text.rfind("// generated by tamro2cpp", 0) != 0) {
     return std::nullopt;

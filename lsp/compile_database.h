@@ -3,7 +3,7 @@
 // compiles that header.
 //
 //   find_compile_database("/p/pages")            -> "/p/build/compile_commands.json"
-//   find_built_header("/p/pages/home.tpl", "/p/build/compile_commands.json", commands)
+//   find_built_header("/p/pages/home.tpl", "/p/build/compile_commands.json", commands, reader)
 //     -> "/p/build/tamro2cpp/app/pages/home.h" and the command of the target app
 //   header_command(command, header, "/usr/include")
 //     -> {"/usr/bin/c++", "-I/p/include", ..., "-xc++-header", "/p/build/tamro2cpp/app/pages/home.h"}
@@ -21,6 +21,8 @@
 #include <string_view>
 #include <vector>
 
+#include "lsp/workspace_files.h"
+
 namespace tamro::lsp {
 
 // One entry of a compile database.
@@ -37,8 +39,9 @@ struct compile_command {
 std::optional<std::filesystem::path> find_compile_database(const std::filesystem::path& folder,
                                                            const std::filesystem::path& named_folder = {});
 
-// The commands of a compile database; none when it cannot be read.
-std::vector<compile_command> read_compile_database(const std::filesystem::path& database);
+// The commands of a compile database, read by the reader; none when it cannot be read.
+std::vector<compile_command> read_compile_database(const std::filesystem::path& database,
+                                                   workspace_reader& reader);
 
 // The words of a command line, split as a POSIX shell splits them (blanks, quotes, backslashes).
 std::vector<std::string> split_command_line(std::string_view line);
@@ -55,10 +58,11 @@ struct built_header {
 // The header that tamro2cpp_add_templates() writes for the template in the build of the
 // database (the database's folder, its link followed, is the build folder): a header on disk
 // first, else where the layout puts it; nothing when no target of the database translates
-// templates there.
+// templates there. The build's CMake cache and the headers are read by the reader.
 std::optional<built_header> find_built_header(const std::filesystem::path& template_path,
                                               const std::filesystem::path& database,
-                                              const std::vector<compile_command>& commands);
+                                              const std::vector<compile_command>& commands,
+                                              workspace_reader& reader);
 
 // The command of the database that most likely compiles code beside the template: the one
 // whose source file is nearest to it.
@@ -84,7 +88,8 @@ struct header_origin {
 };
 
 // The origin of the header's line (from 0); nothing for a file that tamro2cpp did not write,
-// one without line directives or a line above the first directive.
-std::optional<header_origin> origin_in_template(const std::filesystem::path& header, std::uint64_t line);
+// one without line directives or a line above the first directive. The header is read by the reader.
+std::optional<header_origin> origin_in_template(const std::filesystem::path& header, std::uint64_t line,
+                                                workspace_reader& reader);
 
 } // namespace tamro::lsp

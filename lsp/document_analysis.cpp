@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "generator/generator.h"
+#include "html/html.h"
 
 namespace tamro::lsp {
 
@@ -124,7 +125,7 @@ void document_analysis::read() {
   line_source source(text_);
   line_keeper keep(lines_);
   try {
-    read_lines(options_, source, keep);
+    read_template(options_, source, keep);
   } catch (const parse_error& error) {
     problem_ = template_problem{error.line_number(), error.message()};
     // The lines before the error still give an outline while the template is being

@@ -7,7 +7,7 @@
 //   doc.symbols()           -> class "page", its members and member functions
 //   doc.generated_code(3)   -> the header lines written for the fourth line
 //
-// The reading is the tool's own (read_lines with the options of the document, the
+// The reading is the tool's own (read_template with the options of the document, the
 // lines kept as they come), and so is the header that hover shows a line's part of;
 // only the names of member functions are taken from their C++ heads, best effort.
 #pragma once

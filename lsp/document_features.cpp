@@ -1,5 +1,5 @@
-// The answers about one open template: its outline, its folds and the hover that shows the
-// header its line produced, with positions in the client's encoding.
+// The own answers about one open template: its outline, its folds, the definitions of the
+// class names it uses, and the hover that shows the header its line produced.
 #include <algorithm>
 
 #include "lsp/json_fields.h"
@@ -36,28 +36,52 @@ int symbol_kind_of(template_symbol::kind kind) {
   return 5;
 }
 
+bool identifier_char(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+// Whether the identifier at or just before the column is data, or a member of a chain that
+// starts at data ("data.post.title", "data->title").
+bool on_data(std::string_view line, std::size_t column) {
+  column = std::min(column, line.size());
+  std::size_t begin = column;
+  std::size_t end = column;
+  while (begin > 0 && identifier_char(line[begin - 1])) {
+    --begin;
+  }
+  while (end < line.size() && identifier_char(line[end])) {
+    ++end;
+  }
+  if (begin == end) {
+    return false;
+  }
+  for (;;) {
+    std::size_t at = begin;
+    if (at >= 1 && line[at - 1] == '.') {
+      at -= 1;
+    } else if (at >= 2 && line[at - 2] == '-' && line[at - 1] == '>') {
+      at -= 2;
+    } else {
+      break;
+    }
+    std::size_t head = at;
+    while (head > 0 && identifier_char(line[head - 1])) {
+      --head;
+    }
+    if (head == at) {
+      // A call's result or an element: not a name of the chain.
+      return false;
+    }
+    begin = head;
+    end = at;
+  }
+  return line.substr(begin, end - begin) == "data" && (begin == 0 || line[begin - 1] != ':');
+}
+
 } // namespace
 
-json language_server::range_of(const line_index& lines, const line_span& span) const {
-  const std::string_view text = lines.line(span.line);
-  return json{{"start", {{"line", span.line}, {"character", column_of(text, span.begin, encoding)}}},
-              {"end", {{"line", span.line}, {"character", column_of(text, span.end, encoding)}}}};
-}
-
-json language_server::line_range(const line_index& lines, std::size_t line) const {
-  const std::string_view text = lines.line(line);
-  return json{{"start", {{"line", line}, {"character", 0}}},
-              {"end", {{"line", line}, {"character", column_of(text, text.size(), encoding)}}}};
-}
-
-std::size_t language_server::byte_column(const document& doc, const json& position) const {
-  const std::uint64_t line = index_member(position, "line");
-  return byte_offset_of(doc.analysis->lines_of_text().line(line), index_member(position, "character"),
-                        encoding);
-}
-
 json language_server::document_symbols(const json& params) {
-  const document& doc = find_document(params);
+  const open_document& doc = documents.find(params);
   const line_index& lines = doc.analysis->lines_of_text();
   const auto convert = [&](const auto& self, const template_symbol& symbol) -> json {
     const std::string_view last = lines.line(symbol.last_line);
@@ -66,8 +90,9 @@ json language_server::document_symbols(const json& params) {
         {"kind", symbol_kind_of(symbol.what)},
         {"range",
          {{"start", {{"line", symbol.first_line}, {"character", 0}}},
-          {"end", {{"line", symbol.last_line}, {"character", column_of(last, last.size(), encoding)}}}}},
-        {"selectionRange", range_of(lines, symbol.name_span)}};
+          {"end",
+           {{"line", symbol.last_line}, {"character", column_of(last, last.size(), positions.encoding)}}}}},
+        {"selectionRange", positions.range(lines, symbol.name_span)}};
     if (!symbol.detail.empty()) {
       converted["detail"] = symbol.detail;
     }
@@ -88,7 +113,7 @@ json language_server::document_symbols(const json& params) {
 }
 
 json language_server::folding_ranges(const json& params) {
-  const document& doc = find_document(params);
+  const open_document& doc = documents.find(params);
   json result = json::array();
   for (const fold& range : doc.analysis->folds()) {
     result.push_back({{"startLine", range.first_line}, {"endLine", range.last_line}});
@@ -97,7 +122,7 @@ json language_server::folding_ranges(const json& params) {
 }
 
 json language_server::hover(const json& params) {
-  const document& doc = find_document(params);
+  const open_document& doc = documents.find(params);
   const std::uint64_t line = index_member(member(params, "position"), "line");
   const std::optional<std::string> code = doc.analysis->generated_code(line);
   if (!code) {
@@ -105,7 +130,61 @@ json language_server::hover(const json& params) {
   }
   json contents = markdown_hover ? json{{"kind", "markdown"}, {"value", code_block(*code)}}
                                  : json{{"kind", "plaintext"}, {"value", *code}};
-  return json{{"contents", std::move(contents)}, {"range", line_range(doc.analysis->lines_of_text(), line)}};
+  return json{{"contents", std::move(contents)},
+              {"range", positions.line_range(doc.analysis->lines_of_text(), line)}};
+}
+
+json language_server::definition(const json& params) {
+  const open_document& doc = documents.find(params);
+  const json& position = member(params, "position");
+  const auto reference = doc.analysis->reference_at(
+      index_member(position, "line"), positions.byte_column(doc.analysis->lines_of_text(), position));
+  if (!reference) {
+    return nullptr;
+  }
+  return workspace.definitions(*reference, documents, options_, positions);
+}
+
+json language_server::cpp_hover(const json& params) {
+  json own = hover(params);
+  const open_document& doc = documents.find(params);
+  const json& position = member(params, "position");
+  const std::size_t line = static_cast<std::size_t>(index_member(position, "line"));
+  const std::size_t column = positions.byte_column(doc.analysis->lines_of_text(), position);
+  const cpp_projection* projection = sync.projection_of(doc.uri);
+  if (!projection || !projection_position_of(*projection, line, column, position_encoding::utf8) ||
+      !on_data(doc.analysis->lines_of_text().line(line), column)) {
+    return own;
+  }
+  // The class that the line is in, and whether its data type is bound.
+  const kept_lines& lines = doc.analysis->lines();
+  std::optional<std::string> class_name;
+  for (std::size_t i = 0; i <= line && i < lines.size(); ++i) {
+    if (lines[i].kind == line_kind::class_begin) {
+      class_name = lines[i].class_info().name;
+    } else if (lines[i].kind == line_kind::class_end && i < line) {
+      class_name.reset();
+    }
+  }
+  const editor_projection types = projection_types(lines, sync.settings());
+  if (!class_name || !types.data_type.empty() || types.data_types.count(*class_name) > 0) {
+    return own;
+  }
+  const std::string quote = markdown_hover ? "`" : "";
+  const std::string hint =
+      quote + "data" + quote +
+      " has no type here, so clangd neither checks nor completes it: name its type with the "
+      "comment line " +
+      quote + "% // tamro: data TYPE" + quote +
+      " after the class directive (for this class) or before the first class directive "
+      "(for every class of the file), or with the setting " +
+      quote + "tamro.dataTypes" + quote;
+  if (own.is_null()) {
+    return json{{"contents", {{"kind", markdown_hover ? "markdown" : "plaintext"}, {"value", hint}}}};
+  }
+  json& value = own["contents"]["value"];
+  value = value.get<std::string>() + (markdown_hover ? "\n\n---\n\n" : "\n\n") + hint;
+  return own;
 }
 
 } // namespace tamro::lsp

@@ -88,6 +88,20 @@ std::optional<std::string> string_setting(const json& settings, const std::strin
   return value ? std::optional<std::string>(value->get<std::string>()) : std::nullopt;
 }
 
+std::optional<std::vector<std::string>> string_list_setting(const json& settings, const std::string& name) {
+  const json* value = setting_value(settings, name, [](const json& v) { return v.is_array(); });
+  if (!value) {
+    return std::nullopt;
+  }
+  std::vector<std::string> strings;
+  for (const json& entry : *value) {
+    if (entry.is_string()) {
+      strings.push_back(entry.get<std::string>());
+    }
+  }
+  return strings;
+}
+
 std::optional<std::map<std::string, std::string>> string_map_setting(const json& settings,
                                                                      const std::string& name) {
   const json* value = setting_value(settings, name, [](const json& v) { return v.is_object(); });

@@ -11,6 +11,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -36,6 +37,9 @@ std::uint64_t index_member(const nlohmann::json& object, const char* name);
 std::optional<bool> flag_setting(const nlohmann::json& settings, const char* name);
 // A string setting, named with dots ("clangd.path"), given nested or dotted in the same ways.
 std::optional<std::string> string_setting(const nlohmann::json& settings, const std::string& name);
+// A list setting of strings, given in the same ways; members of other types are left out.
+std::optional<std::vector<std::string>> string_list_setting(const nlohmann::json& settings,
+                                                            const std::string& name);
 // An object setting of string values, given in the same ways; members of other types are left out.
 std::optional<std::map<std::string, std::string>> string_map_setting(const nlohmann::json& settings,
                                                                      const std::string& name);

@@ -129,7 +129,7 @@ std::vector<choice> function_choices(const std::vector<known_class>& known, std:
 
 } // namespace
 
-json language_server::template_completion(const document& doc, const json& position) {
+json language_server::template_completion(const open_document& doc, const json& position) {
   const std::uint64_t line_number = index_member(position, "line");
   const line_index& lines = doc.analysis->lines_of_text();
   if (line_number >= lines.size()) {
@@ -137,13 +137,13 @@ json language_server::template_completion(const document& doc, const json& posit
   }
   const auto line = static_cast<std::size_t>(line_number);
   const std::string_view text = lines.line(line);
-  const std::size_t column = std::min(byte_column(doc, position), text.size());
+  const std::size_t column = std::min(positions.byte_column(lines, position), text.size());
   const line_state state = state_before(doc.analysis->lines(), line, doc.analysis->options().strict);
   const completion_context context = find_completion_context(text, column, state);
   if (context.what == completion_context::kind::nothing) {
     return json::array();
   }
-  const json range = range_of(lines, line_span{line, context.word_begin, column});
+  const json range = positions.range(lines, line_span{line, context.word_begin, column});
   json items = json::array();
   const auto add = [&](const std::string& label, int kind, const std::string& detail,
                        const std::string& new_text, bool snippet) {
@@ -200,8 +200,7 @@ json language_server::template_completion(const document& doc, const json& posit
       add_classes(*other.analysis, file_path_of(uri), false);
     }
   }
-  scan_workspace();
-  for (const auto& [path, entry] : scanned) {
+  for (const auto& [path, entry] : workspace.scan(documents, options_, positions)) {
     for (std::size_t i = 0; i < entry.classes.size() && i < entry.outlines.size(); ++i) {
       known.push_back(known_class{entry.classes[i], entry.outlines[i], file_name_of(path), false});
     }

@@ -40,11 +40,10 @@ std::size_t first_non_blank(std::string_view line) {
 }
 
 // Hands the pieces of a text line on finished: a "$|" applied, an empty piece for a
-// trimmed line without any, and the line end. With --html, the HTML context takes every
-// piece first: it chooses how a value is escaped, or refuses it.
+// trimmed line without any, and the line end.
 class text_line_finisher final : public piece_receiver {
 public:
-  text_line_finisher(line_handler& next, html_context* context) : handler(next), html(context) {}
+  explicit text_line_finisher(line_handler& next) : handler(next) {}
 
   void take_piece(const piece& found) override {
     if (found.kind == segment_kind::trim_right) {
@@ -52,18 +51,11 @@ public:
       return;
     }
     any_piece = true;
-    if (html != nullptr) {
-      handler.take_piece(judged(found));
-      return;
-    }
     handler.take_piece(found);
   }
   // Hands on what the end of the line adds.
   void finish() {
     if (!trim_mark) {
-      if (html != nullptr) {
-        html->text("\n");
-      }
       handler.take_piece(piece{0, segment_kind::text, "\n"});
     } else if (!any_piece) {
       handler.take_piece(piece{0, segment_kind::text, {}});
@@ -71,36 +63,9 @@ public:
   }
 
 private:
-  // The piece as the HTML context takes it, with the escaping of a value.
-  piece judged(const piece& found) {
-    piece taken = found;
-    switch (found.kind) {
-    case segment_kind::text: html->text(found.text); break;
-    case segment_kind::escape: taken.escaping = html->value(); break;
-    case segment_kind::raw: html->raw(); break;
-    case segment_kind::call: html->call(); break;
-    default: break;
-    }
-    return taken;
-  }
-
   line_handler& handler;
-  html_context* html;
   bool trim_mark = false;
   bool any_piece = false;
-};
-
-// Takes the lines and hands on nothing.
-class no_handler final : public line_handler {
-public:
-  void text_line_begins(std::uint64_t, std::uint64_t, std::string_view) override {}
-  void take_piece(const piece&) override {}
-  void text_line_ends() override {}
-  void cpp_line(std::uint64_t, std::uint64_t, std::string_view, std::string_view) override {}
-  void class_begin_line(std::uint64_t, std::uint64_t, class_info&&) override {}
-  void class_end_line(std::uint64_t, std::uint64_t) override {}
-  void member_line(std::uint64_t, std::uint64_t, member_info&&, std::size_t) override {}
-  void blank_line(std::uint64_t, std::uint64_t) override {}
 };
 
 // Lines at least this long that hold a member directive give their own storage to
@@ -113,9 +78,6 @@ public:
   line_reader(const translation_options& options, line_source& lines, line_handler& next)
       : source(lines), handler(next) {
     state.strict = options.strict;
-    if (options.html) {
-      html_text = &html;
-    }
   }
 
   // Reads every line, then checks what the end of the template closes.
@@ -154,12 +116,7 @@ private:
     const std::string_view rest = line.substr(first + 1);
     switch (line[first]) {
     case '%': {
-      const std::uint64_t depth_before = state.curly_level;
       state.curly_level = count_braces(line, state.curly_level);
-      if (html_text != nullptr) {
-        // A member function's body closes where the depth comes back to the class's.
-        html.cpp_line(depth_before > state.class_curly_level && state.curly_level <= state.class_curly_level);
-      }
       handler.cpp_line(number, state.curly_level, line.substr(0, first), rest);
       return;
     }
@@ -225,7 +182,7 @@ private:
   // A text line, whose pieces are in text: the line, or what follows a leading "$|".
   void read_text_line(std::string_view text) {
     handler.text_line_begins(number, state.curly_level, line);
-    text_line_finisher finisher(handler, html_text);
+    text_line_finisher finisher(handler);
     parse_text_pieces(state, text, finisher);
     finisher.finish();
     handler.text_line_ends();
@@ -234,9 +191,6 @@ private:
   line_source& source;
   line_handler& handler;
   reader_state state;
-  // The HTML context of the text, followed with --html only.
-  html_context html;
-  html_context* html_text = nullptr;
   // The line being read, viewing the source's bytes, and its number.
   std::string_view line;
   std::uint64_t number = 0;
@@ -253,7 +207,7 @@ void read_lines(const translation_options& options, line_source& source, line_ha
 }
 
 void check_lines(const translation_options& options, line_source& source) {
-  no_handler nothing;
+  line_sink nothing;
   read_lines(options, source, nothing);
 }
 

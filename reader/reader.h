@@ -25,8 +25,6 @@
 #include <string>
 #include <string_view>
 
-// The tracker of the HTML context for --html.
-#include "reader/html_context.h"
 // The messages of template errors, which callers compare and tests check.
 #include "reader/messages.h"
 
@@ -130,8 +128,9 @@ struct piece {
   std::uint64_t position = 0;
   segment_kind kind = segment_kind::text;
   std::string_view text;
-  // How an escape command's value is written.
-  value_escape escaping = value_escape::html;
+  // The serializer's member function that writes an escape command's value: "escape", unless a
+  // later stage (the HTML checks) chose the call of the value's place.
+  std::string_view serializer_call = "escape";
 };
 
 // The arguments of a class directive.
@@ -194,5 +193,18 @@ protected:
 void read_lines(const translation_options& options, line_source& source, line_handler& handler);
 // Reads and checks the whole template of the source, handing on nothing.
 void check_lines(const translation_options& options, line_source& source);
+
+// Takes the lines and keeps nothing: the handler of a reading that only checks.
+class line_sink final : public line_handler {
+public:
+  void text_line_begins(std::uint64_t, std::uint64_t, std::string_view) override {}
+  void take_piece(const piece&) override {}
+  void text_line_ends() override {}
+  void cpp_line(std::uint64_t, std::uint64_t, std::string_view, std::string_view) override {}
+  void class_begin_line(std::uint64_t, std::uint64_t, class_info&&) override {}
+  void class_end_line(std::uint64_t, std::uint64_t) override {}
+  void member_line(std::uint64_t, std::uint64_t, member_info&&, std::size_t) override {}
+  void blank_line(std::uint64_t, std::uint64_t) override {}
+};
 
 } // namespace tamro

@@ -48,6 +48,14 @@ test('the manifest declares the code, when it runs, its package and the settings
     default: server.defaultClangd,
     scope: 'machine',
   });
+  // Nor its arguments.
+  assert.deepEqual(properties['tamro.clangd.arguments'], {
+    ...properties['tamro.clangd.arguments'],
+    type: 'array',
+    items: { type: 'string' },
+    default: [],
+    scope: 'machine',
+  });
   for (const [name, fallback] of server.serverSettings) {
     assert.equal(properties[`tamro.${name}`]?.type, 'boolean', name);
     assert.equal(properties[`tamro.${name}`].default, fallback, name);
@@ -185,7 +193,7 @@ const defaults = {
   compileCommandsDir: '',
   serializer: '',
   dataTypes: {},
-  clangd: { path: 'clangd' },
+  clangd: { path: 'clangd', arguments: [] },
 };
 
 test('the client options: both languages, and the settings the server starts with', () => {
@@ -216,13 +224,18 @@ test('the settings of the C++ features', () => {
     ['through ${workspaceFolder}', { compileCommandsDir: '${workspaceFolder}/build' }, {}, { compileCommandsDir: '/work/site/build' }],
     ['from the home folder', { compileCommandsDir: '~/builds/site' }, {}, { compileCommandsDir: '/home/me/builds/site' }],
     ['a workspace chooses its own database', {}, { compileCommandsDir: 'out' }, { compileCommandsDir: '/work/site/out' }],
-    ['the clangd of the user', { 'clangd.path': '/opt/llvm/bin/clangd' }, {}, { clangd: { path: '/opt/llvm/bin/clangd' } }],
-    ['clangd from the home folder', { 'clangd.path': '~/bin/clangd' }, {}, { clangd: { path: '/home/me/bin/clangd' } }],
-    ['an empty path turns the C++ features off', { 'clangd.path': '' }, {}, { clangd: { path: '' } }],
+    ['the clangd of the user', { 'clangd.path': '/opt/llvm/bin/clangd' }, {}, { clangd: { path: '/opt/llvm/bin/clangd', arguments: [] } }],
+    ['clangd from the home folder', { 'clangd.path': '~/bin/clangd' }, {}, { clangd: { path: '/home/me/bin/clangd', arguments: [] } }],
+    ['an empty path turns the C++ features off', { 'clangd.path': '' }, {}, { clangd: { path: '', arguments: [] } }],
     ['a path of another type is the default', { 'clangd.path': 3 }, {}, {}],
     // The program to run never comes from a workspace's settings.
     ['a workspace cannot choose clangd', {}, { 'clangd.path': '/work/site/evil' }, {}],
-    ['nor turn it off', { 'clangd.path': '/usr/bin/clangd-16' }, { 'clangd.path': '' }, { clangd: { path: '/usr/bin/clangd-16' } }],
+    ['nor turn it off', { 'clangd.path': '/usr/bin/clangd-16' }, { 'clangd.path': '' }, { clangd: { path: '/usr/bin/clangd-16', arguments: [] } }],
+    ['the arguments of the user', { 'clangd.arguments': ['--query-driver=/opt/arm/bin/*', 3] }, {},
+      { clangd: { path: 'clangd', arguments: ['--query-driver=/opt/arm/bin/*'] } }],
+    ['arguments of another type are none', { 'clangd.arguments': '--log=verbose' }, {}, {}],
+    // Nor its arguments.
+    ['a workspace cannot give clangd arguments', {}, { 'clangd.arguments': ['--query-driver=**'] }, {}],
   ];
   for (const [name, user, workspace, expected] of cases) {
     assert.deepEqual(server.initializationOptions(configurationOf(user, workspace), place), { tamro: { ...defaults, ...expected } }, name);
@@ -234,7 +247,7 @@ test('the settings of the C++ features', () => {
       homedir: 'C:\\Users\\me',
       platform: 'win32',
     }).tamro,
-    { ...defaults, compileCommandsDir: 'C:\\Users\\me\\build', clangd: { path: 'C:\\Users\\me\\llvm\\clangd.exe' } },
+    { ...defaults, compileCommandsDir: 'C:\\Users\\me\\build', clangd: { path: 'C:\\Users\\me\\llvm\\clangd.exe', arguments: [] } },
   );
 });
 
@@ -394,7 +407,7 @@ test('with a server: a client over stdio with the settings, restarted when the p
     assert.equal(log.notifications.length, 1);
     const [, second] = log.clients;
     assert.equal(second.state, 'running');
-    assert.deepEqual(second.created.clientOptions.initializationOptions.tamro.clangd, { path: '' });
+    assert.deepEqual(second.created.clientOptions.initializationOptions.tamro.clangd, { path: '', arguments: [] });
 
     settings['server.path'] = `${dir}/other-lsp`;
     log.configurationListeners[0]({ affectsConfiguration: (section) => section.startsWith('tamro') });

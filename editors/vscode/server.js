@@ -117,6 +117,15 @@ function clangdPath(configuration, { homedir = os.homedir(), platform = process.
   return expandHome(value.trim(), homedir, platform === 'win32' ? path.win32 : path.posix);
 }
 
+// Further arguments for clangd, from the user's (or the machine's) settings
+// only, like its path: a workspace's arguments could have clangd run a
+// program of its choosing (--query-driver). Entries that are not strings are
+// left out.
+function clangdArguments(configuration) {
+  const value = configuration.inspect?.('clangd.arguments')?.globalValue;
+  return Array.isArray(value) ? value.filter((word) => typeof word === 'string') : [];
+}
+
 // The folder of the compile database, made absolute: `~/` and
 // `${workspaceFolder}` may start it, and a relative path is taken from the
 // workspace folder. Empty leaves the search to clangd.
@@ -166,13 +175,13 @@ function initializationOptions(configuration, place = {}) {
   }
   settings.compileCommandsDir = compileCommandsDir(settings.compileCommandsDir, place);
   settings.dataTypes = dataTypes(configuration.get('dataTypes'));
-  settings.clangd = { path: clangdPath(configuration, place) };
+  settings.clangd = { path: clangdPath(configuration, place), arguments: clangdArguments(configuration) };
   return { tamro: settings };
 }
 
 // The settings that require a new server: the server reads the program to run
-// at its start only.
-const restartSettings = ['tamro.server.path', 'tamro.clangd.path'];
+// and its arguments at its start only.
+const restartSettings = ['tamro.server.path', 'tamro.clangd.path', 'tamro.clangd.arguments'];
 
 // The language client's options, less those that need the editor's objects.
 // Changes of the section reach the server from the extension, as
@@ -204,6 +213,7 @@ module.exports = {
   restartSettings,
   locateServer,
   clangdPath,
+  clangdArguments,
   initializationOptions,
   clientOptions,
   missingServerMessage,

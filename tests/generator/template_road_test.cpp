@@ -1,7 +1,12 @@
 // Whole templates read and written in memory, each compared whole with the header it must give.
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <sstream>
+#include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -240,6 +245,77 @@ TEST(translate, gives_the_same_on_both_routes_from_memory_and_from_a_file_in_blo
       }
     }
   }
+}
+
+#if defined(__GLIBC__)
+// A C stream that gives the first bytes of a text and then fails, as a disk with a bad block
+// or a network file whose server went away does part way through a file.
+class failing_stream {
+public:
+  failing_stream(std::string whole, std::size_t fails_at) : text(std::move(whole)), failing_at(fails_at) {}
+
+  // The stream, open for reading; closed by the caller.
+  std::FILE* open() {
+    const cookie_io_functions_t calls{&failing_stream::read, nullptr, nullptr, nullptr};
+    return fopencookie(this, "rb", calls);
+  }
+
+private:
+  static ssize_t read(void* cookie, char* buffer, std::size_t size) {
+    auto& stream = *static_cast<failing_stream*>(cookie);
+    if (stream.given == stream.failing_at) {
+      errno = EIO;
+      return -1;
+    }
+    const std::size_t count = std::min(size, stream.failing_at - stream.given);
+    std::memcpy(buffer, stream.text.data() + stream.given, count);
+    stream.given += count;
+    return static_cast<ssize_t>(count);
+  }
+
+  std::string text;
+  std::size_t failing_at;
+  std::size_t given = 0;
+};
+#endif
+
+TEST(translate, reports_a_read_that_fails_part_way_as_a_read_error_on_both_routes) {
+#if !defined(__GLIBC__)
+  GTEST_SKIP() << "a C stream that fails on demand needs glibc's fopencookie";
+#else
+  const std::string text = "% namespace n {\n$class a\n% void f() {\nHello ${x}!\n% }\n$endclass\n% }\n";
+  // Cut where the part read is a template with unclosed braces, one with a bad command, and one
+  // that is whole and valid: each would be read as what it is, were the failure missed.
+  const struct {
+    const char* name;
+    std::size_t failing_at;
+  } cases[] = {
+      {"inside the class", text.find("Hello")},
+      {"inside a command", text.find("${x") + 2},
+      {"after the last line but its end", text.size() - 1},
+      {"at the first byte", 0},
+  };
+  for (const auto& row : cases) {
+    for (const bool one_pass : {true, false}) {
+      for (const std::size_t block_size : {1u, 7u, 1u << 20}) {
+        SCOPED_TRACE(std::string(row.name) + (one_pass ? ", one pass" : ", two passes") + ", blocks of " +
+                     std::to_string(block_size));
+        failing_stream source(text, row.failing_at);
+        const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(source.open(), &std::fclose);
+        ASSERT_TRUE(file);
+        std::setvbuf(file.get(), nullptr, _IONBF, 0);
+        template_input input = template_input::of_file(file.get(), one_pass ? 0 : text.size());
+        input.block_size = block_size;
+        std::ostringstream header;
+        const test::run_options options = test::run_options().with_strict_checks();
+        EXPECT_THROW(translate(options, input, header_output{header, one_pass}), read_error);
+        if (!one_pass) {
+          EXPECT_EQ(header.str(), "");
+        }
+      }
+    }
+  }
+#endif
 }
 
 TEST(translate, names_the_class_of_a_member_line_longer_than_a_block_whole) {

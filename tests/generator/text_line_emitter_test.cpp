@@ -13,9 +13,9 @@ namespace {
 
 // The pieces of a text line as the reader hands them on.
 piece text_segment(std::string_view text) { return piece{0, segment_kind::text, text}; }
-// An escape command, written with the escaping given (with --html, by its place).
-piece escape_segment(std::string_view expression, value_escape escaping = value_escape::html) {
-  return piece{0, segment_kind::escape, expression, escaping};
+// An escape command, written by the serializer call given (with --html, that of its place).
+piece escape_segment(std::string_view expression, std::string_view call = "escape") {
+  return piece{0, segment_kind::escape, expression, call};
 }
 piece raw_segment(std::string_view expression) { return piece{0, segment_kind::raw, expression}; }
 piece call_segment(std::string_view expression) { return piece{0, segment_kind::call, expression}; }
@@ -233,18 +233,18 @@ TEST(text_line_events, wraps_only_commands_in_exception_reports) {
   });
 }
 
-TEST(text_line_events, names_the_escape_call_after_the_escaping_of_the_place) {
+TEST(text_line_events, names_the_escape_call_that_the_piece_carries) {
   expect_text_lines({
       {"a URL and a script string",
        1,
-       {escape_segment("link", value_escape::url), escape_segment("name", value_escape::script_string),
+       {escape_segment("link", "escape_url"), escape_segment("name", "escape_script_string"),
         escape_segment("text")},
        links::none,
        false,
        "  _serialize.escape_url(link);_serialize.escape_script_string(name);_serialize.escape(text);\n"},
       {"in an exception report",
        1,
-       {escape_segment("link", value_escape::url)},
+       {escape_segment("link", "escape_url")},
        links::none,
        true,
        "   try { _serialize.escape_url(link); } catch(...) { _serialize.report_exception(__LINE__, \"link\", "

@@ -164,6 +164,13 @@ source_read_fails)
   args=(--output out.h /proc/self/mem)
   expected_stderr=$'Could not read /proc/self/mem\n'
   ;;
+source_read_fails_to_standard_output)
+  # The header would go to standard output, which is written only once the whole template has
+  # been read: nothing reaches it.
+  [ -r /proc/self/mem ] || exit 77
+  args=(/proc/self/mem)
+  expected_stderr=$'Could not read /proc/self/mem\n'
+  ;;
 source_read_fails_creates_no_output)
   [ -r /proc/self/mem ] || exit 77
   args=(--output out.h /proc/self/mem)

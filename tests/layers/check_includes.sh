@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Checks the layer rule of the translator's sources: the reader includes only its
-# own headers, the generator those of the reader and its own, the driver any of
-# the three; no include climbs out of its folder; and every system header is one
-# of the C++17 standard library's, since the translator uses nothing else. The
-# language server includes its own headers and, of the translator, only the chief
-# header of each layer it uses.
+# own headers, the HTML stage those of the reader and its own, the generator those
+# of the reader, the HTML stage's chief header and its own, the driver those of the
+# reader and the generator and its own; no include climbs out of its folder; and
+# every system header is one of the C++17 standard library's, since the translator
+# uses nothing else. The language server includes its own headers and, of the
+# translator, only the chief header of each layer it uses.
 #
 #   check_includes.sh SOURCE_DIR
 set -euo pipefail
@@ -33,13 +34,14 @@ fail() {
 }
 
 check_layer() {
-  local layer=$1 allowed=$2 file line name
+  local layer=$1 allowed=$2 chiefs=${3:-} file line name
   while IFS= read -r file; do
     while IFS= read -r line; do
       if [[ $line =~ ^[[:space:]]*#[[:space:]]*include[[:space:]]*\"([^\"]+)\" ]]; then
         name=${BASH_REMATCH[1]}
         [[ $name == *..* ]] && fail "$file: $line climbs out of its folder"
-        [[ " $allowed " == *" ${name%%/*} "* && $name == */* ]] || fail "$file: $line is not of ${allowed// /, }"
+        [[ (" $allowed " == *" ${name%%/*} "* && $name == */*) || " $chiefs " == *" $name "* ]] ||
+          fail "$file: $line is not of ${allowed// /, }${chiefs:+ nor $chiefs}"
       elif [[ $line =~ ^[[:space:]]*#[[:space:]]*include[[:space:]]*\<([^\>]+)\> ]]; then
         name=${BASH_REMATCH[1]}
         [[ $standard_headers == *" $name "* || ${system_headers[${file#"$root/"}]:-} == *" $name "* ]] ||
@@ -50,7 +52,8 @@ check_layer() {
 }
 
 check_layer reader "reader"
-check_layer generator "reader generator"
+check_layer html "reader html"
+check_layer generator "reader generator" "html/html.h"
 check_layer driver "reader generator driver"
 
 # The language server's own includes: its folder, and the chief headers named.
@@ -67,7 +70,7 @@ check_user() {
     done <"$file"
   done < <(find "$root/$layer" -name '*.h' -o -name '*.cpp' | LC_ALL=C sort)
 }
-check_user lsp "reader/reader.h generator/generator.h"
+check_user lsp "reader/reader.h html/html.h generator/generator.h"
 
 if [ $failures -ne 0 ]; then
   echo "$failures include(s) break the layer rule"

@@ -187,5 +187,15 @@ TEST(ClangdLink, IsStartedAgainToReadOpenHeadersWhenItsVersionHasTheOption) {
   }
 }
 
+TEST(ClangdLink, TheUsersArgumentsComeAfterTheServersOwn) {
+  clangd_link link;
+  link.set_compile_commands_dir("/p/build");
+  link.set_user_arguments({"--query-driver=/opt/arm/bin/*", "--log=verbose"});
+  EXPECT_EQ(link.arguments(),
+            (std::vector<std::string>{"--log=error", "--background-index=false", "--pch-storage=memory",
+                                      "--compile-commands-dir=/p/build", "--query-driver=/opt/arm/bin/*",
+                                      "--log=verbose"}));
+}
+
 } // namespace
 } // namespace tamro::lsp

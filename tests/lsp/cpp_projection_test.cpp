@@ -132,7 +132,7 @@ TEST(CppProjection, IsNoneWhileTheTemplateHasAnError) {
 
 TEST(CppProjection, MapsRangesOfItsTextToTheTemplate) {
   const std::string text =
-      "$class page\n% void render(int n) {\n<li>${data.titel} ${n}</li>\n% }\n$endclass\n";
+      "$class page\n  % void render(int n) {\n<li>${data.titel} ${n}</li>\n% }\n$endclass\n";
   const document_analysis analysis(text, "/w/page.tpl", editor_options());
   const std::optional<cpp_projection> projection = project_template(analysis, "file:///w/page.tpl");
   ASSERT_TRUE(projection);
@@ -140,7 +140,10 @@ TEST(CppProjection, MapsRangesOfItsTextToTheTemplate) {
   const std::size_t titel = cpp.find("titel");
   const std::size_t render = cpp.find("render(int n)");
   const std::size_t escape = cpp.find("_serialize.escape(data");
+  // The blanks before the "%", copied right before the code after it.
+  const std::size_t indentation = cpp.find("   void render");
   ASSERT_NE(titel, std::string::npos);
+  ASSERT_NE(indentation, std::string::npos);
   struct row {
     const char* name;
     std::size_t begin;
@@ -151,7 +154,11 @@ TEST(CppProjection, MapsRangesOfItsTextToTheTemplate) {
       {"a member in ${}", titel, titel + 5, {2, 11, 16, false}},
       {"an empty range in copied code", titel, titel, {2, 11, 11, false}},
       {"a range past the copied expression is cut at its end", titel, titel + 8, {2, 11, 16, false}},
-      {"code of a % line", render, render + 6, {1, 7, 13, false}},
+      {"code of a % line", render, render + 6, {1, 9, 15, false}},
+      {"a range from the indentation into the code stops at the %",
+       indentation,
+       render + 6,
+       {1, 0, 2, false}},
       {"generated code goes to the line that produced it", escape, escape + 10, {2, 0, 0, true}},
       {"the prefix goes to the first line", 0, 5, {0, 0, 0, true}},
   };

@@ -431,7 +431,7 @@ TEST_F(LanguageServer, ARequestThatClangdLeavesUnansweredGetsTheOwnAnswerInTime)
   ASSERT_EQ(asked.size(), 1u);
   EXPECT_EQ(asked[0]["method"], "textDocument/hover");
   ASSERT_TRUE(server.clangd_deadline());
-  EXPECT_GE(*server.clangd_deadline(), before + language_server::clangd_answer_timeout);
+  EXPECT_GE(*server.clangd_deadline(), before + clangd_requests::answer_timeout);
 
   server.expire_clangd_requests(before);
   EXPECT_TRUE(server.take_output().empty());

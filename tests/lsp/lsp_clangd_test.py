@@ -36,6 +36,8 @@ FAKE_CLANGD = textwrap.dedent("""\
     log = open(%(log)r, "a")
     with open(%(log)r + ".arguments", "a") as arguments:
         arguments.write(json.dumps(sys.argv[1:]) + "\\n")
+    with open(%(log)r + ".environment", "a") as environment:
+        environment.write(json.dumps(sorted(os.environ)) + "\\n")
     texts = {}
     def at(line, character):
         return {"line": line, "character": character}
@@ -151,8 +153,8 @@ class ClangdCase(unittest.TestCase):
         self.addCleanup(shutil.rmtree, self.folder, True)
         self.server = None
 
-    def start(self, options=None):
-        self.server = Server(SERVER)
+    def start(self, options=None, env=None, cwd=None):
+        self.server = Server(SERVER, env=env, cwd=cwd)
         self.addCleanup(self.server.close)
         self.server.initialize(root=self.folder, options=options)
         return self.server
@@ -213,6 +215,28 @@ class WithoutClangd(ClangdCase):
                 self.assert_no_notice()
                 self.server.close()
 
+    def test_clangd_is_looked_up_on_the_absolute_folders_of_path_only(self):
+        # The editor starts the server in the workspace, which has a clangd of its own.
+        # Its start is seen without PATH, through the shell's own redirection.
+        self.script("clangd", "#!/bin/sh\n: > %s/started\n" % self.folder)
+        os.makedirs(os.path.join(self.folder, "bin"))
+        self.script("bin/clangd", "#!/bin/sh\n: > %s/started\n" % self.folder)
+        cases = [
+            ("an empty entry of PATH", "/usr/sbin:", None, "clangd was not found on PATH"),
+            ("a dot and a relative entry", ".:bin:/nonexistent", None, "clangd was not found on PATH"),
+            ("a relative path", "/usr/sbin", "./clangd", "./clangd is neither a bare name nor an absolute path"),
+            ("a path relative to a folder", "/usr/sbin", "bin/clangd",
+             "bin/clangd is neither a bare name nor an absolute path"),
+        ]
+        for name, search_path, program, reason in cases:
+            with self.subTest(name):
+                self.start(None if program is None else {"clangd": {"path": program}},
+                           env=dict(os.environ, PATH=search_path), cwd=self.folder)
+                self.open("page.tpl", PAGE)
+                self.assertEqual(self.notice(), OFF % reason)
+                self.assertFalse(os.path.exists(os.path.join(self.folder, "started")))
+                self.server.close()
+
     def test_the_path_is_not_taken_from_the_workspace_configuration(self):
         self.start({"clangd": {"path": ""}})
         program = self.script("clangd", "#!/bin/sh\ntouch %s/started\n" % self.folder)
@@ -230,6 +254,62 @@ class WithoutClangd(ClangdCase):
         with open(starts) as log:
             self.assertEqual(log.read(), "started\n" * 4)
         self.assert_template_features_work()
+
+
+class HostileWorkspace(ClangdCase):
+    """A workspace whose build files are links to a device, FIFOs or far too large: the server
+    reads none of them, never waits on one, and answers at once; clangd plays no part."""
+
+    def make_build(self, cache):
+        """A build folder with a valid database and a CMake cache that cache() puts in place."""
+        build = os.path.join(self.folder, "build")
+        os.makedirs(build)
+        with open(os.path.join(self.folder, "main.cpp"), "w") as out:
+            out.write("int main() {}\n")
+        with open(os.path.join(build, "compile_commands.json"), "w") as out:
+            json.dump([{"directory": build, "file": os.path.join(self.folder, "main.cpp"),
+                        "arguments": ["c++", "-I" + os.path.join(build, "tamro2cpp", "site"), "-c", "main.cpp"]}], out)
+        cache(os.path.join(build, "CMakeCache.txt"))
+
+    def test_build_files_that_never_end_or_block_are_not_read(self):
+        outside = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, outside, True)
+        fifo_outside = os.path.join(outside, "fifo")
+        os.mkfifo(fifo_outside)
+        cases = [
+            ("a link to /dev/zero", lambda path: os.symlink("/dev/zero", path)),
+            ("a FIFO", lambda path: os.mkfifo(path)),
+            ("a link to a FIFO elsewhere", lambda path: os.symlink(fifo_outside, path)),
+        ]
+        for name, cache in cases:
+            with self.subTest(name):
+                shutil.rmtree(os.path.join(self.folder, "build"), True)
+                self.make_build(cache)
+                # Templates of the workspace that are devices or FIFOs, for go to definition.
+                for template, make in (("zero.tpl", lambda p: os.symlink("/dev/zero", p)), ("fifo.tpl", os.mkfifo)):
+                    if not os.path.lexists(os.path.join(self.folder, template)):
+                        make(os.path.join(self.folder, template))
+                self.start({"clangd": {"path": ""}})
+                uri = self.open("page.tpl", PAGE.replace("$class page\n", "$class page : layout\n"))
+                self.assertEqual(self.server.diagnostics(uri, timeout=10), [])
+                asked = self.server.send_request("textDocument/definition", {
+                    "textDocument": {"uri": uri}, "position": {"line": 1, "character": 15}})
+                definition = self.server.wait_for(lambda m: m.get("id") == asked, timeout=10)
+                self.assertEqual(definition["result"], [])
+                self.server.close()
+
+    def test_a_compile_database_past_its_cap_is_skipped_with_one_notice(self):
+        self.make_build(lambda path: None)
+        database = os.path.join(self.folder, "build", "compile_commands.json")
+        # Sparse: the size costs no disk.
+        os.truncate(database, (256 << 20) + 1)
+        self.start({"clangd": {"path": ""}})
+        for name in ("page.tpl", "other.tpl"):
+            self.assertEqual(self.server.diagnostics(self.open(name, PAGE), timeout=10), [])
+        notices = [m["params"] for m in self.server.pending if m.get("method") == "window/showMessage"]
+        self.assertIn({"type": 2, "message": database + " was not read: a compile database larger than 256 MiB"},
+                      notices)
+        self.assertEqual(len([n for n in notices if n["type"] == 2]), 1)
 
 
 class FakeClangdCase(ClangdCase):
@@ -269,6 +349,29 @@ class WithAClangdOfTheTest(FakeClangdCase):
         self.server.notify("exit")
         self.assertEqual(self.server.wait_exit(), 0)
         wait_until(lambda: not os.path.exists("/proc/%d" % clangd), what="the end of clangd")
+
+    def test_clangd_starts_without_clangd_flags_and_with_the_users_arguments(self):
+        environment = dict(os.environ, CLANGD_FLAGS="--query-driver=**", TAMRO2CPP_TEST_KEPT="1")
+        self.start({"tamro": {"clangd": {"path": self.fake_clangd(), "arguments": ["--x", "--y=1", 2]}}},
+                   env=environment)
+        self.assertEqual(self.server.diagnostics(self.open("page.tpl", PAGE)), [])
+        self.logged(3)
+        # Arguments from the workspace's settings are not taken, at the next start either.
+        self.server.notify("workspace/didChangeConfiguration", {"settings": {"tamro": {
+            "clangd": {"arguments": ["--query-driver=**"]}, "compileCommandsDir": "/elsewhere"}}})
+        def starts():
+            with open(self.log + ".arguments") as lines:
+                found = [json.loads(line) for line in lines]
+            return found if len(found) == 2 else None
+        starts = wait_until(starts, what="the second start of clangd")
+        self.assertEqual(starts[0][-2:], ["--x", "--y=1"])
+        self.assertEqual(starts[1][-2:], ["--x", "--y=1"])
+        self.assertNotIn("--query-driver=**", starts[1])
+        with open(self.log + ".environment") as lines:
+            environments = [json.loads(line) for line in lines]
+        for names in environments:
+            self.assertNotIn("CLANGD_FLAGS", names)
+            self.assertIn("TAMRO2CPP_TEST_KEPT", names)
 
     def test_the_projection_follows_the_template(self):
         self.start({"clangd": {"path": self.fake_clangd()}})

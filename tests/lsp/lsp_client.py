@@ -14,6 +14,7 @@ import json
 import os
 import queue
 import shlex
+import shutil
 import subprocess
 import threading
 import time
@@ -30,14 +31,18 @@ def encode(message) -> bytes:
 
 
 def command(path, args=()):
-    """The command line that runs the server, behind TAMRO2CPP_TEST_WRAPPER when set."""
-    return [*shlex.split(os.environ.get("TAMRO2CPP_TEST_WRAPPER", "")), path, *args]
+    """The command line that runs the server, behind TAMRO2CPP_TEST_WRAPPER when set. The
+    wrapper's program is found on the test's own PATH, which the server's may lack."""
+    wrapper = shlex.split(os.environ.get("TAMRO2CPP_TEST_WRAPPER", ""))
+    if wrapper:
+        wrapper[0] = shutil.which(wrapper[0]) or wrapper[0]
+    return [*wrapper, path, *args]
 
 
 class Server:
-    def __init__(self, path, args=()):
+    def __init__(self, path, args=(), env=None, cwd=None):
         self.process = subprocess.Popen(command(path, args), stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                        stderr=subprocess.PIPE)
+                                        stderr=subprocess.PIPE, env=env, cwd=cwd)
         self.messages = queue.Queue()
         self.next_id = 1
         self.pending = []

@@ -38,7 +38,8 @@ const char* const page_template = "% namespace site {\n"                        
                                   "$endclass\n"                                          // 17
                                   "% }\n"; // 18, then the empty line 19
 
-const char* const widgets_template = "% namespace widgets {\n$class price_tag\n% void render() {\n% }\n"
+// Its namespace begins with the page's, site, but is another: its classes are named qualified there.
+const char* const widgets_template = "% namespace site2 {\n$class price_tag\n% void render() {\n% }\n"
                                      "$endclass\n% }\n";
 const char* const frame_template = "% namespace site {\n$class frame\n% void scripts() {\n% }\n$endclass\n"
                                    "$class item\n$endclass\n% }\n";
@@ -161,27 +162,27 @@ TEST_F(TemplateCompletion, OffersWhatFitsThePosition) {
        "<head>$call{child.@",
        {"render", "head", "scripts"}},
       {"a class without a parent class in this chain", 15, "$call{other.@", {}},
-      {"a member's class", 10, "$member @", {"layout", "widgets::price_tag", "frame", "item"}},
+      {"a member's class", 10, "$member @", {"layout", "site2::price_tag", "frame", "item"}},
       {"a member's class, qualified from the top",
        10,
        "$member ::@",
-       {"::site::layout", "::widgets::price_tag", "::site::frame", "::site::item"}},
+       {"::site::layout", "::site2::price_tag", "::site::frame", "::site::item"}},
       {"a member's class, qualified",
        10,
        "$member site::@",
-       {"site::layout", "widgets::price_tag", "site::frame", "site::item"}},
+       {"site::layout", "site2::price_tag", "site::frame", "site::item"}},
       {"a member's name is no class", 10, "$member item @", {}},
-      {"a parent class", 9, "$class home : la@", {"layout", "widgets::price_tag", "frame", "item"}},
+      {"a parent class", 9, "$class home : la@", {"layout", "site2::price_tag", "frame", "item"}},
       {"a parent class right after the colon",
        9,
        "$class home :@",
-       {"layout", "widgets::price_tag", "frame", "item"}},
+       {"layout", "site2::price_tag", "frame", "item"}},
       {"a colon joined to the name belongs to it", 9, "$class home: @", {}},
       {"no colon yet", 9, "$class home @", {}},
       {"the first class of the document has only others",
        1,
        "$class layout : @",
-       {"widgets::price_tag", "frame", "item"}},
+       {"site2::price_tag", "frame", "item"}},
   };
   for (const auto& test : cases) {
     SCOPED_TRACE(test.name);
@@ -228,7 +229,7 @@ TEST_F(TemplateCompletion, ItemsReplaceWhatIsTyped) {
   const json classes = complete(uri_of("page.tpl"), member.line, member.character);
   ASSERT_EQ(classes.size(), 4u);
   EXPECT_EQ(classes[1]["kind"], 7);
-  EXPECT_EQ(classes[1]["detail"], "widgets::price_tag in widgets.tpl");
+  EXPECT_EQ(classes[1]["detail"], "site2::price_tag in widgets.tpl");
   EXPECT_EQ(classes[2]["detail"], "site::frame in frame.tpl");
   EXPECT_EQ(classes[1]["textEdit"]["range"]["start"]["character"], 8);
 }

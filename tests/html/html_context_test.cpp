@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "reader/reader.h"
+#include "html/html.h"
 #include "tests/support/memory_run.h"
 
 namespace tamro {
@@ -19,23 +19,15 @@ std::string in_member_function(const std::string& body) {
   return "% namespace site {\n$class page\n% void render() {\n" + body + "\n% }\n$endclass\n% }\n";
 }
 
-std::string call_name(value_escape escaping) {
-  switch (escaping) {
-  case value_escape::url: return "escape_url";
-  case value_escape::script_string: return "escape_script_string";
-  case value_escape::html: break;
-  }
-  return "escape";
-}
-
 // Collects the escape calls of the values as the reader hands the pieces on.
 class call_collector final : public line_handler {
 public:
   void text_line_begins(std::uint64_t, std::uint64_t, std::string_view) override {}
   void take_piece(const piece& found) override {
     if (found.kind == segment_kind::escape) {
-      calls += (calls.empty() ? "" : " ") + call_name(found.escaping) + "(" + std::string(found.text) + ")";
-      escapings.push_back(found.escaping);
+      calls += (calls.empty() ? "" : " ") + std::string(found.serializer_call) + "(" +
+               std::string(found.text) + ")";
+      escapings.emplace_back(found.serializer_call);
     }
   }
   void text_line_ends() override {}
@@ -46,7 +38,7 @@ public:
   void blank_line(std::uint64_t, std::uint64_t) override {}
 
   std::string calls;
-  std::vector<value_escape> escapings;
+  std::vector<std::string> escapings;
 };
 
 // The escape calls of the body's values in order, as "escape_url(x) escape(y)", or "none"; for a
@@ -59,7 +51,7 @@ std::string html_outcome(const std::string& body,
   line_source source(text);
   call_collector collect;
   try {
-    read_lines(options, source, collect);
+    read_template(options, source, collect);
     return collect.calls.empty() ? "none" : collect.calls;
   } catch (const parse_error& error) {
     const std::string failure = "line " + std::to_string(error.line_number()) + ": " + error.message();
@@ -468,9 +460,8 @@ TEST(html_context, keeps_the_escaping_on_the_pieces_handed_on) {
   const std::string text = in_member_function("<a href=\"${a}\" onclick=\"f('${b}')\">${c}</a>");
   line_source source(text);
   call_collector collect;
-  read_lines(test::run_options().with_html(), source, collect);
-  EXPECT_EQ(collect.escapings,
-            (std::vector<value_escape>{value_escape::url, value_escape::script_string, value_escape::html}));
+  read_template(test::run_options().with_html(), source, collect);
+  EXPECT_EQ(collect.escapings, (std::vector<std::string>{"escape_url", "escape_script_string", "escape"}));
 }
 
 TEST(html_context, changes_nothing_without_html) {

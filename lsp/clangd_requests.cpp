@@ -1,14 +1,9 @@
-// The requests that clangd answers for the C++ inside a template: completion, hover,
-// definition and signature help at a place inside code copied from the template are passed
-// on to clangd at the place's position in the projection, and answered when clangd answers,
-// its answer mapped back to the template and joined with the server's own. Whenever clangd
-// gives no answer (it is not running, it ends, it answers with an error, the template changed
-// meanwhile) the client gets the server's own answer.
+#include "lsp/clangd_requests.h"
+
 #include <algorithm>
 
 #include "lsp/compile_database.h"
 #include "lsp/json_fields.h"
-#include "lsp/language_server.h"
 #include "lsp/workspace_files.h"
 
 namespace tamro::lsp {
@@ -23,48 +18,6 @@ std::optional<line_span> class_name_on(const std::vector<class_definition>& clas
     return definition.name_span.line == line;
   });
   return found == classes.end() ? std::nullopt : std::optional<line_span>(found->name_span);
-}
-
-bool identifier_char(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-}
-
-// Whether the identifier at or just before the column is data, or a member of a chain that
-// starts at data ("data.post.title", "data->title").
-bool on_data(std::string_view line, std::size_t column) {
-  column = std::min(column, line.size());
-  std::size_t begin = column;
-  std::size_t end = column;
-  while (begin > 0 && identifier_char(line[begin - 1])) {
-    --begin;
-  }
-  while (end < line.size() && identifier_char(line[end])) {
-    ++end;
-  }
-  if (begin == end) {
-    return false;
-  }
-  for (;;) {
-    std::size_t at = begin;
-    if (at >= 1 && line[at - 1] == '.') {
-      at -= 1;
-    } else if (at >= 2 && line[at - 2] == '-' && line[at - 1] == '>') {
-      at -= 2;
-    } else {
-      break;
-    }
-    std::size_t head = at;
-    while (head > 0 && identifier_char(line[head - 1])) {
-      --head;
-    }
-    if (head == at) {
-      // A call's result or an element: not a name of the chain.
-      return false;
-    }
-    begin = head;
-    end = at;
-  }
-  return line.substr(begin, end - begin) == "data" && (begin == 0 || line[begin - 1] != ':');
 }
 
 // The text of a hover's contents: a MarkupContent, a MarkedString or a list of them.
@@ -90,23 +43,30 @@ std::string hover_text(const json& contents) {
 
 } // namespace
 
-void language_server::answer_with_clangd(const json& id, const std::string& method, const json& params,
-                                         json own) {
-  const document& doc = find_document(params);
-  if (!doc.projection || !clangd.running() || pending.size() >= most_pending) {
-    reply(id, std::move(own));
+clangd_requests::clangd_requests(clangd_link& clangd_, const open_documents& documents_,
+                                 const projection_sync& sync_, workspace_index& workspace_,
+                                 const translation_options& options_, client_outbox& client_,
+                                 const client_positions& positions_)
+    : clangd(clangd_), documents(documents_), sync(sync_), workspace(workspace_), options(options_),
+      client(client_), positions(positions_) {}
+
+void clangd_requests::pass_on(const json& id, const std::string& method, const json& params, json own) {
+  const open_document& doc = documents.find(params);
+  const cpp_projection* projection = sync.projection_of(doc.uri);
+  if (!projection || !clangd.running() || pending.size() >= most_pending) {
+    client.reply(id, std::move(own));
     return;
   }
   const json& position = member(params, "position");
   const std::size_t line = static_cast<std::size_t>(index_member(position, "line"));
-  const std::optional<projection_position> place =
-      projection_position_of(*doc.projection, line, byte_column(doc, position),
-                             clangd.utf8_positions() ? position_encoding::utf8 : position_encoding::utf16);
+  const std::optional<projection_position> place = projection_position_of(
+      *projection, line, positions.byte_column(doc.analysis->lines_of_text(), position),
+      sync.clangd_encoding());
   if (!place) {
-    reply(id, std::move(own));
+    client.reply(id, std::move(own));
     return;
   }
-  json forwarded{{"textDocument", {{"uri", doc.projection->uri}}},
+  json forwarded{{"textDocument", {{"uri", projection->uri}}},
                  {"position", {{"line", place->line}, {"character", place->character}}}};
   const json& context = member(params, "context");
   if (context.is_object()) {
@@ -117,31 +77,47 @@ void language_server::answer_with_clangd(const json& id, const std::string& meth
     }
   }
   const std::int64_t clangd_id = clangd.request(method, std::move(forwarded));
-  pending.emplace(clangd_id, pending_request{id, method, doc.uri, doc.version, doc.projection_version,
-                                             std::move(own), std::chrono::steady_clock::now()});
+  pending.emplace(clangd_id, pending_request{id, method, doc.uri, doc.version,
+                                             sync.projection_version(doc.uri), std::move(own), clock::now()});
 }
 
-void language_server::take_clangd_answer(const pending_request& request, const json& message) {
-  const auto found = documents.find(request.uri);
+bool clangd_requests::take_answer(const json& message) {
+  const json& id = member(message, "id");
+  if (message.contains("method") || !id.is_number_integer()) {
+    return false;
+  }
+  const auto found = pending.find(id.get<std::int64_t>());
+  if (found == pending.end()) {
+    return false;
+  }
+  const pending_request request = std::move(found->second);
+  pending.erase(found);
+  answer(request, message);
+  return true;
+}
+
+void clangd_requests::answer(const pending_request& request, const json& message) {
+  const open_document* doc = documents.find_uri(request.uri);
   // An answer about an earlier text of the template has no place in this one.
-  if (found == documents.end() || !found->second.projection || found->second.version != request.version ||
-      found->second.projection_version != request.projection_version || message.contains("error") ||
+  if (!doc || !sync.projection_of(doc->uri) || doc->version != request.version ||
+      sync.projection_version(doc->uri) != request.projection_version || message.contains("error") ||
       !message.contains("result")) {
-    reply(request.client_id, request.own);
+    client.reply(request.client_id, request.own);
     return;
   }
   json answer;
   try {
-    answer = joined_answer(request, found->second, message["result"]);
+    answer = joined_answer(request, *doc, message["result"]);
   } catch (const invalid_params&) {
     answer = request.own;
   } catch (const json::exception&) {
     answer = request.own;
   }
-  reply(request.client_id, std::move(answer));
+  client.reply(request.client_id, std::move(answer));
 }
 
-json language_server::joined_answer(const pending_request& request, const document& doc, const json& result) {
+json clangd_requests::joined_answer(const pending_request& request, const open_document& doc,
+                                    const json& result) {
   if (request.method == "textDocument/completion") {
     return joined_completion(doc, request.own, result);
   }
@@ -155,24 +131,7 @@ json language_server::joined_answer(const pending_request& request, const docume
   return result;
 }
 
-std::optional<json> language_server::template_range_of_edit(const document& doc, const json& range) const {
-  const cpp_projection& projection = *doc.projection;
-  const position_encoding theirs =
-      clangd.utf8_positions() ? position_encoding::utf8 : position_encoding::utf16;
-  const json& start = member(range, "start");
-  const json& end = member(range, "end");
-  const std::size_t begin =
-      projection_offset(projection, index_member(start, "line"), index_member(start, "character"), theirs);
-  const std::size_t finish =
-      projection_offset(projection, index_member(end, "line"), index_member(end, "character"), theirs);
-  const std::optional<line_span> span = template_span_of(projection, begin, finish);
-  if (!span) {
-    return std::nullopt;
-  }
-  return range_of(doc.analysis->lines_of_text(), *span);
-}
-
-json language_server::joined_completion(const document& doc, json own, const json& result) {
+json clangd_requests::joined_completion(const open_document& doc, json own, const json& result) {
   const json& items = result.is_array() ? result : member(result, "items");
   own["isIncomplete"] =
       member(result, "isIncomplete").is_boolean() && member(result, "isIncomplete").get<bool>();
@@ -189,13 +148,13 @@ json language_server::joined_completion(const document& doc, json own, const jso
       // A TextEdit, or an InsertReplaceEdit with its two ranges.
       bool kept = false;
       if (edit.contains("range")) {
-        if (std::optional<json> range = template_range_of_edit(doc, edit["range"])) {
+        if (std::optional<json> range = sync.edit_range_in_template(doc, edit["range"])) {
           mapped["textEdit"]["range"] = std::move(*range);
           kept = true;
         }
       } else if (edit.contains("insert") && edit.contains("replace")) {
-        std::optional<json> insert = template_range_of_edit(doc, edit["insert"]);
-        std::optional<json> replace = template_range_of_edit(doc, edit["replace"]);
+        std::optional<json> insert = sync.edit_range_in_template(doc, edit["insert"]);
+        std::optional<json> replace = sync.edit_range_in_template(doc, edit["replace"]);
         if (insert && replace) {
           mapped["textEdit"]["insert"] = std::move(*insert);
           mapped["textEdit"]["replace"] = std::move(*replace);
@@ -213,7 +172,7 @@ json language_server::joined_completion(const document& doc, json own, const jso
     if (const json& edits = member(item, "additionalTextEdits"); edits.is_array()) {
       json kept = json::array();
       for (const json& edit : edits) {
-        if (std::optional<json> range = template_range_of_edit(doc, member(edit, "range"))) {
+        if (std::optional<json> range = sync.edit_range_in_template(doc, member(edit, "range"))) {
           kept.push_back({{"range", std::move(*range)}, {"newText", member(edit, "newText")}});
         }
       }
@@ -228,7 +187,7 @@ json language_server::joined_completion(const document& doc, json own, const jso
   return own;
 }
 
-json language_server::joined_hover(const document& doc, json own, const json& result) {
+json clangd_requests::joined_hover(const open_document& doc, json own, const json& result) {
   const std::string text = hover_text(member(result, "contents"));
   if (text.empty()) {
     return own;
@@ -236,7 +195,7 @@ json language_server::joined_hover(const document& doc, json own, const json& re
   if (own.is_null()) {
     json answer{{"contents", {{"kind", markdown_hover ? "markdown" : "plaintext"}, {"value", text}}}};
     if (member(result, "range").is_object()) {
-      if (std::optional<json> range = template_range_of_edit(doc, result["range"])) {
+      if (std::optional<json> range = sync.edit_range_in_template(doc, result["range"])) {
         answer["range"] = std::move(*range);
       }
     }
@@ -247,7 +206,7 @@ json language_server::joined_hover(const document& doc, json own, const json& re
   return own;
 }
 
-json language_server::joined_definition(json own, const json& result) {
+json clangd_requests::joined_definition(json own, const json& result) {
   json joined = own.is_array() ? own : json::array();
   const auto add = [&](json location) {
     if (std::find(joined.begin(), joined.end(), location) == joined.end()) {
@@ -266,7 +225,7 @@ json language_server::joined_definition(json own, const json& result) {
     if (!uri.is_string() || !range.is_object()) {
       continue;
     }
-    const document* const projected = document_of_projection(uri);
+    const open_document* const projected = sync.template_of_projection(uri);
     if (!projected) {
       // A user's header, or the built header of a template that is not open.
       std::optional<json> in_template = location_in_built_template(uri.get<std::string>(), range);
@@ -274,16 +233,15 @@ json language_server::joined_definition(json own, const json& result) {
       continue;
     }
     // The projection of an open template: the place in it that the code came from.
-    const document& doc = *projected;
-    if (std::optional<json> exact = template_range_of_edit(doc, range)) {
+    const open_document& doc = *projected;
+    if (std::optional<json> exact = sync.edit_range_in_template(doc, range)) {
       add(json{{"uri", doc.uri}, {"range", std::move(*exact)}});
       continue;
     }
-    const cpp_projection& projection = *doc.projection;
+    const cpp_projection& projection = *sync.projection_of(doc.uri);
     const std::size_t begin =
         projection_offset(projection, index_member(member(range, "start"), "line"),
-                          index_member(member(range, "start"), "character"),
-                          clangd.utf8_positions() ? position_encoding::utf8 : position_encoding::utf16);
+                          index_member(member(range, "start"), "character"), sync.clangd_encoding());
     if (begin < projection.prefix_size) {
       continue;
     }
@@ -294,24 +252,26 @@ json language_server::joined_definition(json own, const json& result) {
     const line_index& lines = doc.analysis->lines_of_text();
     const std::size_t line = static_cast<std::size_t>(place->line - 1);
     if (place->exact) {
-      add(json{{"uri", doc.uri}, {"range", range_of(lines, line_span{line, place->column, place->column})}});
+      add(json{{"uri", doc.uri},
+               {"range", positions.range(lines, line_span{line, place->column, place->column})}});
       continue;
     }
     // Generated code: a class goes to its class directive's name.
     const std::optional<line_span> name = class_name_on(doc.analysis->classes(), line);
-    add(json{{"uri", doc.uri}, {"range", name ? range_of(lines, *name) : line_range(lines, line)}});
+    add(json{{"uri", doc.uri},
+             {"range", name ? positions.range(lines, *name) : positions.line_range(lines, line)}});
   }
   return joined.empty() ? own : joined;
 }
 
-std::optional<json> language_server::location_in_built_template(const std::string& uri, const json& range) {
-  if (!read_workspace || !member(member(range, "start"), "line").is_number_unsigned()) {
+std::optional<json> clangd_requests::location_in_built_template(const std::string& uri, const json& range) {
+  if (!workspace.reads_files() || !member(member(range, "start"), "line").is_number_unsigned()) {
     return std::nullopt;
   }
   const json& start = member(range, "start");
   const json& end = member(range, "end");
   const std::optional<header_origin> origin =
-      origin_in_template(file_path_of(uri), index_member(start, "line"));
+      origin_in_template(file_path_of(uri), index_member(start, "line"), workspace.reader());
   if (!origin) {
     return std::nullopt;
   }
@@ -319,14 +279,11 @@ std::optional<json> language_server::location_in_built_template(const std::strin
   // folder, as far as the server can tell.
   std::filesystem::path path = origin->template_path;
   if (path.is_relative()) {
-    const auto found = std::find_if(folders.begin(), folders.end(), [&](const std::string& folder) {
-      std::error_code error;
-      return std::filesystem::is_regular_file(std::filesystem::path(folder) / path, error);
-    });
-    if (found == folders.end()) {
+    const std::optional<std::filesystem::path> found = workspace.find_in_folders(path);
+    if (!found) {
       return std::nullopt;
     }
-    path = std::filesystem::path(*found) / path;
+    path = *found;
   }
   const std::string template_path = path.lexically_normal().string();
   const std::string template_uri = file_uri_of(template_path);
@@ -335,20 +292,16 @@ std::optional<json> language_server::location_in_built_template(const std::strin
   std::optional<std::string> read;
   std::vector<class_definition> classes;
   std::string_view text;
-  if (const auto open = documents.find(template_uri); open != documents.end()) {
-    text = open->second.analysis->text();
-    classes = open->second.analysis->classes();
+  if (const open_document* open = documents.find_uri(template_uri)) {
+    text = open->analysis->text();
+    classes = open->analysis->classes();
   } else {
-    constexpr std::uintmax_t largest_read_template = 16u << 20;
-    std::error_code error;
-    const std::uintmax_t size = std::filesystem::file_size(path, error);
-    read =
-        read_workspace_file(workspace_file{template_path, path, {}, error ? 0 : size}, largest_read_template);
+    read = workspace.reader().read(path, file_kind::template_file);
     if (!read) {
       return std::nullopt;
     }
     text = *read;
-    scan_workspace();
+    const std::map<std::string, scanned_file>& scanned = workspace.scan(documents, options, positions);
     if (const auto scanned_entry = scanned.find(template_path); scanned_entry != scanned.end()) {
       classes = scanned_entry->second.classes;
     }
@@ -359,8 +312,7 @@ std::optional<json> language_server::location_in_built_template(const std::strin
     return std::nullopt;
   }
   // Code copied from a % line keeps its columns in the header: the same bytes at the same place.
-  const position_encoding theirs =
-      clangd.utf8_positions() ? position_encoding::utf8 : position_encoding::utf16;
+  const position_encoding theirs = sync.clangd_encoding();
   const std::string_view template_line = lines.line(line);
   const std::size_t begin = byte_offset_of(origin->header_line, index_member(start, "character"), theirs);
   const std::size_t finish = index_member(end, "line") == index_member(start, "line")
@@ -374,84 +326,43 @@ std::optional<json> language_server::location_in_built_template(const std::strin
   } else if (const std::optional<line_span> name = class_name_on(classes, line)) {
     target = *name;
   }
-  return json{{"uri", template_uri}, {"range", range_of(lines, target)}};
+  return json{{"uri", template_uri}, {"range", positions.range(lines, target)}};
 }
 
-json language_server::cpp_hover(const json& params) {
-  json own = hover(params);
-  const document& doc = find_document(params);
-  const json& position = member(params, "position");
-  const std::size_t line = static_cast<std::size_t>(index_member(position, "line"));
-  const std::size_t column = byte_column(doc, position);
-  if (!doc.projection || !projection_position_of(*doc.projection, line, column, position_encoding::utf8) ||
-      !on_data(doc.analysis->lines_of_text().line(line), column)) {
-    return own;
-  }
-  // The class that the line is in, and whether its data type is bound.
-  const kept_lines& lines = doc.analysis->lines();
-  std::optional<std::string> class_name;
-  for (std::size_t i = 0; i <= line && i < lines.size(); ++i) {
-    if (lines[i].kind == line_kind::class_begin) {
-      class_name = lines[i].class_info().name;
-    } else if (lines[i].kind == line_kind::class_end && i < line) {
-      class_name.reset();
-    }
-  }
-  const editor_projection types = projection_types(lines, projection_settings_);
-  if (!class_name || !types.data_type.empty() || types.data_types.count(*class_name) > 0) {
-    return own;
-  }
-  const std::string quote = markdown_hover ? "`" : "";
-  const std::string hint =
-      quote + "data" + quote +
-      " has no type here, so clangd neither checks nor completes it: name its type with the "
-      "comment line " +
-      quote + "% // tamro: data TYPE" + quote +
-      " after the class directive (for this class) or before the first class directive "
-      "(for every class of the file), or with the setting " +
-      quote + "tamro.dataTypes" + quote;
-  if (own.is_null()) {
-    return json{{"contents", {{"kind", markdown_hover ? "markdown" : "plaintext"}, {"value", hint}}}};
-  }
-  json& value = own["contents"]["value"];
-  value = value.get<std::string>() + (markdown_hover ? "\n\n---\n\n" : "\n\n") + hint;
-  return own;
-}
-
-void language_server::answer_pending() {
+void clangd_requests::answer_all() {
   std::map<std::int64_t, pending_request> taken;
   taken.swap(pending);
   for (auto& entry : taken) {
-    reply(entry.second.client_id, std::move(entry.second.own));
+    client.reply(entry.second.client_id, std::move(entry.second.own));
   }
 }
 
-std::optional<std::chrono::steady_clock::time_point> language_server::clangd_deadline() const {
-  std::optional<std::chrono::steady_clock::time_point> first;
+std::optional<clangd_requests::clock::time_point> clangd_requests::deadline() const {
+  std::optional<clock::time_point> first;
   for (const auto& entry : pending) {
     if (!first || entry.second.sent < *first) {
       first = entry.second.sent;
     }
   }
   if (first) {
-    *first += clangd_answer_timeout;
+    *first += answer_timeout;
   }
   return first;
 }
 
-void language_server::expire_clangd_requests(std::chrono::steady_clock::time_point now) {
+void clangd_requests::expire(clock::time_point now) {
   for (auto entry = pending.begin(); entry != pending.end();) {
-    if (now - entry->second.sent < clangd_answer_timeout) {
+    if (now - entry->second.sent < answer_timeout) {
       ++entry;
       continue;
     }
     clangd.send(json{{"method", "$/cancelRequest"}, {"params", {{"id", entry->first}}}});
-    reply(entry->second.client_id, std::move(entry->second.own));
+    client.reply(entry->second.client_id, std::move(entry->second.own));
     entry = pending.erase(entry);
   }
 }
 
-void language_server::cancel(const json& params) {
+void clangd_requests::cancel(const json& params) {
   const json& id = member(params, "id");
   for (const auto& [clangd_id, request] : pending) {
     if (request.client_id == id) {

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string>
 
-#include "reader/html_bytes.h"
-#include "reader/html_context.h"
+#include "html/html_bytes.h"
+#include "html/html_context.h"
 #include "reader/reader.h"
 
 namespace tamro {

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <array>
 
-#include "reader/html_bytes.h"
-#include "reader/html_context.h"
+#include "html/html_bytes.h"
+#include "html/html_context.h"
 
 namespace tamro {
 

@@ -1,5 +1,6 @@
-// The HTML context of a template's text, followed as a browser reads it, so that every ${} is
-// escaped for the place it stands in and the places where no escaping is safe are refused.
+// The tracker of the HTML context of a template's text, followed as a browser reads it, so that
+// every ${} is escaped for the place it stands in and the places where no escaping is safe are
+// refused.
 //
 // The tracker is fed the text that a template writes, in the order of its text lines: literal
 // text, each command (whose output is unknown text), and every C++ line, which must meet the
@@ -22,8 +23,13 @@
 
 namespace tamro {
 
-// How a ${} value is written: HTML-escaped, as a URL, or as the text of a JavaScript string.
-enum class value_escape : std::uint8_t { html, url, script_string };
+// The serializer calls that write a ${} value: HTML-escaped, as a whole URL, or as the text of a
+// JavaScript string.
+namespace serializer_calls {
+constexpr std::string_view escape = "escape";
+constexpr std::string_view escape_url = "escape_url";
+constexpr std::string_view escape_script_string = "escape_script_string";
+} // namespace serializer_calls
 
 // Follows JavaScript far enough to tell whether a place is the text of a string literal: strings,
 // template literals and their ${} code, comments, and regular expressions, whose "/" is told from a
@@ -88,8 +94,9 @@ class html_context {
 public:
   // Takes literal text.
   void text(std::string_view bytes);
-  // Takes a ${}: gives its escaping, or throws parse_error where no escaping is safe.
-  value_escape value();
+  // Takes a ${}: gives the serializer call that writes it, or throws parse_error where no escaping
+  // is safe.
+  std::string_view value();
   // Takes a $raw{}: the author's choice, never refused; the context stays as it was.
   void raw();
   // Takes a $call{}: allowed in element content only, else throws parse_error.
@@ -97,6 +104,36 @@ public:
   // Takes a C++ line, which must come in element content, else throws parse_error;
   // ends_function says that the line closes a member function's body.
   void cpp_line(bool ends_function);
+
+  // The places that tell how a value, a call and a C++ line are taken (the table of html_places.cpp).
+  enum class place : std::uint8_t {
+    content,
+    content_reference,
+    tag,
+    unquoted_value,
+    attribute_value,
+    attribute_reference,
+    url_start,
+    url_rest,
+    unsafe_url_start,
+    handler_string,
+    handler_code,
+    style_attribute,
+    srcset_attribute,
+    srcdoc_attribute,
+    foreign_attribute,
+    script_string,
+    script_markup_start,
+    script_code,
+    style_text,
+    title_text,
+    title_markup_start,
+    title_reference,
+    raw_text,
+    comment,
+    foreign,
+    foreign_reference,
+  };
 
 private:
   enum class state : std::uint8_t {
@@ -141,14 +178,13 @@ private:
   bool remembered_end_tag(std::string_view name) const;
   bool remembered_markup_start(bool script) const;
 
-  // Why a value may not stand here, or nothing.
-  std::string_view value_refusal() const;
-  // Why a call may not stand here, or nothing.
-  std::string_view call_refusal() const;
-  // What is left open here for a C++ line, or nothing.
-  std::string_view open_part() const;
-  std::string_view url_refusal() const;
-  bool in_script_string() const;
+  // Where the text stands now, as the table of places tells it apart.
+  place where() const;
+  place attribute_place() const;
+  place element_text_place() const;
+  // True when a value in a URL attribute's value would come before or inside its scheme, or where the
+  // URL may load code.
+  bool unsafe_url_start() const;
   bool in_tag() const;
 
   state current = state::content;

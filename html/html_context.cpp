@@ -10,8 +10,8 @@
 #include <array>
 #include <cstring>
 
-#include "reader/html_bytes.h"
-#include "reader/html_context.h"
+#include "html/html_bytes.h"
+#include "html/html_context.h"
 #include "reader/reader.h"
 
 namespace tamro {

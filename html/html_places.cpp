@@ -1,0 +1,271 @@
+// Where a value, a call or a C++ line may stand in the HTML context, and what a value is written as
+// there; the reasons are those that the messages name.
+//
+//   <a href="/p/${id}">      -> escape        <a href="${link}">   -> escape_url
+//   <a href="java${rest}">   -> "Unsafe place for a value in HTML: the start of a URL"
+#include <string>
+#include <string_view>
+
+#include "html/html_bytes.h"
+#include "html/html_context.h"
+#include "reader/reader.h"
+
+namespace tamro {
+
+namespace {
+
+using namespace html_bytes;
+
+// Why a place is unsafe, as the messages name it.
+namespace why {
+constexpr std::string_view tag = "a tag";
+constexpr std::string_view unquoted = "an unquoted attribute value";
+constexpr std::string_view url_start = "the start of a URL";
+constexpr std::string_view script_code = "script outside a string literal";
+constexpr std::string_view css = "CSS";
+constexpr std::string_view srcset = "srcset";
+constexpr std::string_view srcdoc = "srcdoc";
+constexpr std::string_view comment = "a comment";
+constexpr std::string_view raw_text = "raw text";
+constexpr std::string_view reference = "a character reference";
+constexpr std::string_view foreign = "SVG or MathML";
+constexpr std::string_view attribute_value = "an attribute value";
+constexpr std::string_view url = "a URL";
+constexpr std::string_view script_string = "a script string";
+constexpr std::string_view title = "a title or textarea";
+constexpr std::string_view script = "a script";
+constexpr std::string_view style = "a style";
+} // namespace why
+
+// A URL as the URL parser reads it: without leading controls and blanks, and without tabs and line
+// ends anywhere.
+std::string url_as_parsed(std::string_view text) {
+  std::size_t first = 0;
+  while (first < text.size() && static_cast<unsigned char>(text[first]) <= 0x20) {
+    ++first;
+  }
+  std::string url;
+  for (char c : text.substr(first)) {
+    if (c != '\t' && c != '\n' && c != '\r') {
+      url += c;
+    }
+  }
+  return url;
+}
+
+[[noreturn]] void refuse(std::string_view prefix, std::string_view reason) {
+  throw parse_error(std::string(prefix).append(reason));
+}
+
+// Where a value may stand: one row for each place that the tracker tells apart, in the order of
+// html_context::place. A value there is written by the serializer call named, or refused for the
+// reason named; a call ($call{}) and a C++ line are refused for the reason named, allowed where
+// there is none.
+struct place_rule {
+  html_context::place where;
+  std::string_view value_call;
+  std::string_view value_refusal;
+  std::string_view call_refusal;
+  std::string_view cpp_line_refusal;
+};
+
+using place = html_context::place;
+namespace calls = serializer_calls;
+
+// The reasons, unqualified, so that the rows stay short.
+using namespace why;
+
+constexpr place_rule place_rules[] = {
+    // clang-format off
+    // place                     value's call                 no value:    no call:         no C++ line:
+    {place::content,             calls::escape,               {},          {},              {}},
+    {place::content_reference,   {},                          reference,   reference,       {}},
+    {place::tag,                 {},                          tag,         tag,             tag},
+    {place::unquoted_value,      {},                          unquoted,    unquoted,        attribute_value},
+    {place::attribute_value,     calls::escape,               {},          attribute_value, attribute_value},
+    {place::attribute_reference, {},                          reference,   reference,       attribute_value},
+    {place::url_start,           calls::escape_url,           {},          url,             attribute_value},
+    {place::url_rest,            calls::escape,               {},          url,             attribute_value},
+    {place::unsafe_url_start,    {},                          url_start,   url_start,       attribute_value},
+    {place::handler_string,      calls::escape_script_string, {},          script_string,   attribute_value},
+    {place::handler_code,        {},                          script_code, script_code,     attribute_value},
+    {place::style_attribute,     {},                          css,         css,             attribute_value},
+    {place::srcset_attribute,    {},                          srcset,      srcset,          attribute_value},
+    {place::srcdoc_attribute,    {},                          srcdoc,      srcdoc,          attribute_value},
+    {place::foreign_attribute,   {},                          foreign,     foreign,         attribute_value},
+    {place::script_string,       calls::escape_script_string, {},          script_string,   script},
+    {place::script_markup_start, {},                          tag,         tag,             script},
+    {place::script_code,         {},                          script_code, script_code,     script},
+    {place::style_text,          {},                          css,         css,             style},
+    {place::title_text,          calls::escape,               {},          title,           title},
+    {place::title_markup_start,  {},                          tag,         tag,             title},
+    {place::title_reference,     {},                          reference,   reference,       title},
+    {place::raw_text,            {},                          raw_text,    raw_text,        raw_text},
+    {place::comment,             {},                          comment,     comment,         comment},
+    {place::foreign,             {},                          foreign,     foreign,         foreign},
+    {place::foreign_reference,   {},                          reference,   reference,       foreign},
+    // clang-format on
+};
+
+// The table has one row per place, in order.
+constexpr bool rules_in_order() {
+  std::size_t i = 0;
+  for (const place_rule& rule : place_rules) {
+    if (static_cast<std::size_t>(rule.where) != i++) {
+      return false;
+    }
+  }
+  return i == static_cast<std::size_t>(place::foreign_reference) + 1;
+}
+static_assert(rules_in_order(), "one rule per place, in the order of the places");
+
+const place_rule& rule_of(place where) { return place_rules[static_cast<std::size_t>(where)]; }
+
+} // namespace
+
+std::string_view html_context::value() {
+  const place_rule& rule = rule_of(where());
+  if (!rule.value_refusal.empty()) {
+    refuse(messages::unsafe_value_prefix, rule.value_refusal);
+  }
+  // Its text is unknown: a URL is no longer empty or known after it.
+  value_unknown = true;
+  return rule.value_call;
+}
+
+void html_context::raw() {
+  // The context stays as it was; only what a URL or a script's type holds becomes unknown.
+  value_unknown = true;
+}
+
+void html_context::call() {
+  const std::string_view refusal = rule_of(where()).call_refusal;
+  if (!refusal.empty()) {
+    refuse(messages::unsafe_call_prefix, refusal);
+  }
+}
+
+void html_context::cpp_line(bool ends_function) {
+  const std::string_view open = rule_of(where()).cpp_line_refusal;
+  if (!open.empty()) {
+    refuse(ends_function ? messages::open_at_function_end_prefix : messages::open_at_cpp_line_prefix, open);
+  }
+}
+
+bool html_context::in_tag() const {
+  switch (current) {
+  case state::tag_open:
+  case state::end_tag_open:
+  case state::tag_name:
+  case state::before_attribute_name:
+  case state::attribute_name:
+  case state::after_attribute_name:
+  case state::self_closing: return true;
+  default: return false;
+  }
+}
+
+bool html_context::unsafe_url_start() const {
+  // A reference that the value would end counts as it stands before the value.
+  const std::string url = url_as_parsed(
+      reference.empty() || value_unknown ? value_text : value_text + decode_reference(reference, '\0', true));
+  if (kind == attribute_kind::loading_url) {
+    // Only a query or a fragment, after a part that fixes where the code comes from.
+    const std::size_t query = url.find_first_of("?#");
+    if (query == std::string::npos) {
+      return true;
+    }
+    const std::string_view before = std::string_view(url).substr(0, query);
+    const std::size_t colon = before.find(':');
+    const bool has_scheme =
+        colon != std::string_view::npos && before.substr(0, colon).find('/') == std::string_view::npos;
+    if (has_scheme && !starts_with_lower(before, "http:") && !starts_with_lower(before, "https:")) {
+      return true;
+    }
+    return false;
+  }
+  if (url.empty() && !value_unknown) {
+    return false;
+  }
+  for (std::string_view scheme : {"http:", "https:", "mailto:", "tel:"}) {
+    if (starts_with_lower(url, scheme)) {
+      return false;
+    }
+  }
+  // A relative URL: a "/", "?" or "#" before any ":" of the known text.
+  const std::size_t first = url.find_first_of(":/?#");
+  if (first != std::string::npos && url[first] != ':') {
+    return false;
+  }
+  return true;
+}
+
+html_context::place html_context::where() const {
+  if (in_tag()) {
+    return place::tag;
+  }
+  switch (current) {
+  case state::before_attribute_value:
+  case state::unquoted_value: return place::unquoted_value;
+  case state::quoted_value: return attribute_place();
+  case state::element_text: return element_text_place();
+  case state::comment:
+  case state::bogus_comment:
+  case state::markup_open: return place::comment;
+  case state::cdata: return place::foreign;
+  default: break;
+  }
+  if (!reference.empty()) {
+    return foreign_depth > 0 ? place::foreign_reference : place::content_reference;
+  }
+  return foreign_depth > 0 ? place::foreign : place::content;
+}
+
+html_context::place html_context::attribute_place() const {
+  const bool url = kind == attribute_kind::url || kind == attribute_kind::loading_url;
+  if (url && unsafe_url_start()) {
+    return place::unsafe_url_start;
+  }
+  if (kind == attribute_kind::script && !attribute_script.in_string()) {
+    return place::handler_code;
+  }
+  switch (kind) {
+  case attribute_kind::style: return place::style_attribute;
+  case attribute_kind::srcset: return place::srcset_attribute;
+  case attribute_kind::srcdoc: return place::srcdoc_attribute;
+  default: break;
+  }
+  if (!reference.empty()) {
+    return place::attribute_reference;
+  }
+  if (foreign_depth > 0) {
+    return place::foreign_attribute;
+  }
+  if (url) {
+    return url_as_parsed(value_text).empty() && kind == attribute_kind::url ? place::url_start
+                                                                            : place::url_rest;
+  }
+  return kind == attribute_kind::script ? place::handler_string : place::attribute_value;
+}
+
+html_context::place html_context::element_text_place() const {
+  // An element whose text is not HTML is never entered inside SVG or MathML.
+  switch (element) {
+  case text_kind::script:
+    if (!element_script.in_string()) {
+      return place::script_code;
+    }
+    return remembered_markup_start(true) ? place::script_markup_start : place::script_string;
+  case text_kind::style: return place::style_text;
+  case text_kind::title:
+    if (remembered_markup_start(false)) {
+      return place::title_markup_start;
+    }
+    return reference.empty() ? place::title_text : place::title_reference;
+  case text_kind::raw:
+  case text_kind::plaintext: break;
+  }
+  return place::raw_text;
+}
+
+} // namespace tamro

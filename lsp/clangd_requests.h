@@ -1,0 +1,105 @@
+// The client's requests that clangd answers too: completion, hover, definition and signature
+// help at a place inside code copied from a template are passed on to clangd at the place's
+// position in the projection, and answered when clangd answers, its answer mapped back to the
+// template and joined with the server's own. Whenever clangd gives no answer (it is not running,
+// it ends, it answers with an error or too late, the template changed meanwhile, too many wait
+// already) the client gets the server's own answer.
+//
+//   clangd_requests requests(clangd, documents, sync, workspace, options, client, positions);
+//   requests.pass_on(7, "textDocument/hover", params, own_hover);   // clangd is asked
+//   requests.take_answer(clangd_message)   -> true: client request 7 answered, joined
+//   requests.expire(now);                  // the own answers of those that waited too long
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "lsp/clangd_link.h"
+#include "lsp/client_outbox.h"
+#include "lsp/client_positions.h"
+#include "lsp/open_documents.h"
+#include "lsp/projection_sync.h"
+#include "lsp/workspace_index.h"
+
+namespace tamro::lsp {
+
+class clangd_requests {
+public:
+  using clock = std::chrono::steady_clock;
+  // How long a request passed on to clangd waits for its answer before the client gets the
+  // server's own answer.
+  static constexpr std::chrono::seconds answer_timeout{15};
+  // The requests that may wait for clangd at once; past them a request gets the own answer at once.
+  static constexpr std::size_t most_pending = 64;
+
+  // The parts it works with, which outlive it.
+  clangd_requests(clangd_link& clangd, const open_documents& documents, const projection_sync& sync,
+                  workspace_index& workspace, const translation_options& options, client_outbox& client,
+                  const client_positions& positions);
+
+  // Whether the client reads hover contents as Markdown.
+  void set_markdown_hover(bool markdown) { markdown_hover = markdown; }
+
+  // Passes the request about the position of the document that its params name on to clangd, or
+  // answers it with the own answer at once.
+  void pass_on(const nlohmann::json& id, const std::string& method, const nlohmann::json& params,
+               nlohmann::json own);
+  // Takes a message of clangd's that answers a request passed on: the client's request is answered.
+  // False for any other message.
+  bool take_answer(const nlohmann::json& message);
+  // Answers every request waiting with its own answer: the clangd that was asked has ended.
+  void answer_all();
+  // When the oldest request waiting is due, if any is waiting.
+  std::optional<clock::time_point> deadline() const;
+  // Answers the requests that clangd has not answered in time with the own answers, and cancels
+  // them in clangd.
+  void expire(clock::time_point now);
+  // The client's $/cancelRequest, passed on to clangd for a request that waits.
+  void cancel(const nlohmann::json& params);
+
+private:
+  // A client's request, remembered until clangd's answer comes.
+  struct pending_request {
+    nlohmann::json client_id;
+    std::string method;
+    // The template's URI and the versions of its text and of its projection that clangd was asked about.
+    std::string uri;
+    std::int64_t version = 0;
+    std::int64_t projection_version = 0;
+    // The server's own answer, which clangd's answer joins; all the client gets when clangd
+    // gives none.
+    nlohmann::json own;
+    clock::time_point sent;
+  };
+
+  void answer(const pending_request& request, const nlohmann::json& message);
+  // The own answer joined with clangd's result, mapped to the template.
+  nlohmann::json joined_answer(const pending_request& request, const open_document& doc,
+                               const nlohmann::json& result);
+  nlohmann::json joined_completion(const open_document& doc, nlohmann::json own,
+                                   const nlohmann::json& result);
+  nlohmann::json joined_hover(const open_document& doc, nlohmann::json own, const nlohmann::json& result);
+  nlohmann::json joined_definition(nlohmann::json own, const nlohmann::json& result);
+  // A location in the built header of a template, at its place in the template: copied code
+  // exactly, the class of a generated class, else the line.
+  std::optional<nlohmann::json> location_in_built_template(const std::string& uri,
+                                                           const nlohmann::json& range);
+
+  clangd_link& clangd;
+  const open_documents& documents;
+  const projection_sync& sync;
+  workspace_index& workspace;
+  const translation_options& options;
+  client_outbox& client;
+  const client_positions& positions;
+  bool markdown_hover = true;
+  // By clangd's id.
+  std::map<std::int64_t, pending_request> pending;
+};
+
+} // namespace tamro::lsp

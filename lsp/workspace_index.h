@@ -1,0 +1,78 @@
+// The workspace's templates as the server knows them: the workspace folders, the template
+// files under them that are not open (read again when they change), and the class
+// definitions that a class name means among them and the open documents. A server that
+// reads no files (the fuzzer's) sees only the open documents.
+//
+//   workspace_index workspace(true);
+//   workspace.set_folders({"/w"});
+//   workspace.scan(documents, options)           -> the templates of /w that are not open, read
+//   workspace.definitions(reference, documents, options, positions)   -> the locations of the class
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "lsp/client_positions.h"
+#include "lsp/completion_context.h"
+#include "lsp/open_documents.h"
+#include "lsp/workspace_files.h"
+
+namespace tamro::lsp {
+
+// The classes of a template file of the workspace that is not open.
+struct scanned_file {
+  std::filesystem::file_time_type modified;
+  std::uintmax_t size = 0;
+  std::vector<nlohmann::json> locations;
+  std::vector<class_definition> classes;
+  // The parent and the member functions of each class, for completion.
+  std::vector<class_outline> outlines;
+};
+
+class workspace_index {
+public:
+  explicit workspace_index(bool reads_files) : reads_files_(reads_files) {}
+
+  bool reads_files() const { return reads_files_; }
+  // The workspace folders, the first of them the workspace's root.
+  const std::vector<std::string>& folders() const { return folders_; }
+  // The folders of an initialize request: its workspaceFolders, else its rootUri or rootPath.
+  void take_folders(const nlohmann::json& initialize_params);
+  // workspace/didChangeWorkspaceFolders.
+  void change_folders(const nlohmann::json& params);
+  // The folder of the compile database that the settings name, which links may lead into too.
+  void set_compile_commands_dir(std::string folder);
+  // Every file read from the workspace is read by it.
+  workspace_reader& reader() { return reader_; }
+
+  // The template files under the folders that are not open, read again where they changed.
+  const std::map<std::string, scanned_file>& scan(const open_documents& documents,
+                                                  const translation_options& options,
+                                                  const client_positions& positions);
+  // The locations of the classes that a class name most likely means, in the open documents and
+  // the workspace's files.
+  nlohmann::json definitions(const class_reference& reference, const open_documents& documents,
+                             const translation_options& options, const client_positions& positions);
+  // The workspace's file at a path that the build named relative to its folder: the first
+  // folder that holds it; nothing when none does.
+  std::optional<std::filesystem::path> find_in_folders(const std::filesystem::path& relative) const;
+
+private:
+  // The folders that the files read from the workspace may be reached through links into: the
+  // workspace folders and the compile database's folder of the settings.
+  void update_reach();
+
+  bool reads_files_;
+  std::vector<std::string> folders_;
+  std::string compile_commands_dir;
+  workspace_reader reader_;
+  std::map<std::string, scanned_file> scanned;
+};
+
+} // namespace tamro::lsp

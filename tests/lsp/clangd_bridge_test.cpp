@@ -1,0 +1,214 @@
+// The server between the client and a clangd played by the test: answers that come after a
+// change, clangd's columns, a restart, and the bound on the requests that clangd leaves waiting.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "lsp/framing.h"
+#include "lsp/language_server.h"
+
+namespace tamro::lsp {
+namespace {
+
+using nlohmann::json;
+
+const std::string uri = "file:///w/page.tpl";
+const std::string page = "$class page\n% void render(int count) {\n<p>${count.titel}</p>\n% }\n$endclass\n";
+
+class ClangdBridge : public ::testing::Test {
+protected:
+  // Initializes the server and opens the page; clangd is started and its handshake answered with
+  // the result given, so that the projection is open in it.
+  void start(const std::string& text = page, json handshake_result = json::object()) {
+    client({{"id", 0},
+            {"method", "initialize"},
+            {"params", {{"capabilities", json::object()}, {"rootUri", "file:///w"}}}});
+    client({{"method", "textDocument/didOpen"},
+            {"params", {{"textDocument", {{"uri", uri}, {"version", 1}, {"text", text}}}}}});
+    server.clangd_started(1);
+    const std::vector<json> handshake = to_clangd();
+    ASSERT_EQ(handshake.size(), 1u);
+    ASSERT_EQ(handshake[0]["method"], "initialize");
+    from_clangd({{"id", handshake[0]["id"]}, {"result", std::move(handshake_result)}});
+    for (const json& message : to_clangd()) {
+      if (message.value("method", "") == "textDocument/didOpen") {
+        projection_uri = message["params"]["textDocument"]["uri"];
+        projection = message["params"]["textDocument"]["text"];
+      }
+    }
+    ASSERT_FALSE(projection.empty());
+  }
+
+  // Sends the client's message and gives every message that the server answers with.
+  std::vector<json> client(json message) {
+    message["jsonrpc"] = "2.0";
+    server.handle(message.dump());
+    return from_server();
+  }
+  std::vector<json> from_server() {
+    std::vector<json> messages;
+    for (const outgoing_message& out : server.take_output()) {
+      messages.push_back(json::parse(out.body));
+    }
+    return messages;
+  }
+  std::vector<json> to_clangd() {
+    std::vector<json> messages;
+    for (const std::string& body : server.take_clangd_output()) {
+      messages.push_back(json::parse(body));
+    }
+    return messages;
+  }
+  void from_clangd(json message) {
+    message["jsonrpc"] = "2.0";
+    server.take_clangd_frame(frame_event{frame_event::kind::message, message.dump()});
+  }
+  // A request of the client at a template position, which goes on to clangd: clangd's copy of it.
+  json asked_of_clangd(int id, const std::string& method, std::size_t line, std::size_t character) {
+    EXPECT_TRUE(client({{"id", id},
+                        {"method", method},
+                        {"params",
+                         {{"textDocument", {{"uri", uri}}},
+                          {"position", {{"line", line}, {"character", character}}}}}})
+                    .empty());
+    // After a change, the projection's change goes first.
+    const std::vector<json> asked = to_clangd();
+    EXPECT_FALSE(asked.empty());
+    EXPECT_EQ(asked.empty() ? json() : asked.back()["method"], method);
+    return asked.empty() ? json() : asked.back();
+  }
+  void change(std::int64_t version, const std::string& text) {
+    client(
+        {{"method", "textDocument/didChange"},
+         {"params",
+          {{"textDocument", {{"uri", uri}, {"version", version}}}, {"contentChanges", {{{"text", text}}}}}}});
+  }
+  // The position of a piece of the projection, its column counted in bytes.
+  json at(const std::string& piece, std::size_t extra = 0) const {
+    const std::size_t offset = projection.find(piece) + extra;
+    const std::size_t line_start = projection.rfind('\n', offset) + 1;
+    return json{{"line", std::count(projection.begin(),
+                                    projection.begin() + static_cast<std::ptrdiff_t>(offset), '\n')},
+                {"character", offset - line_start}};
+  }
+
+  language_server server;
+  std::string projection_uri;
+  std::string projection;
+};
+
+TEST_F(ClangdBridge, AnAnswerAboutAnEarlierTextIsNotUsed) {
+  start();
+  // Hover: clangd's text is of the template before the change.
+  const json hover = asked_of_clangd(1, "textDocument/hover", 2, 13);
+  change(2, page);
+  from_clangd(
+      {{"id", hover["id"]}, {"result", {{"contents", {{"kind", "markdown"}, {"value", "old text"}}}}}});
+  std::vector<json> answers = from_server();
+  ASSERT_EQ(answers.size(), 1u);
+  EXPECT_EQ(answers[0]["id"], 1);
+  EXPECT_EQ(answers[0]["result"]["contents"]["value"].get<std::string>().find("old text"), std::string::npos)
+      << answers[0].dump();
+
+  // Completion: clangd's edit is at a line of the projection before a line was added above.
+  const json completion = asked_of_clangd(2, "textDocument/completion", 2, 13);
+  change(3, "% // a new first line\n" + page);
+  const json range{{"start", at("titel")}, {"end", at("titel", 5)}};
+  from_clangd(
+      {{"id", completion["id"]},
+       {"result",
+        {{"isIncomplete", false},
+         {"items", {{{"label", "title"}, {"textEdit", {{"range", range}, {"newText", "title"}}}}}}}}});
+  answers = from_server();
+  ASSERT_EQ(answers.size(), 1u);
+  EXPECT_EQ(answers[0]["id"], 2);
+  for (const json& item : answers[0]["result"]["items"]) {
+    EXPECT_NE(item["label"], "title") << item.dump();
+  }
+}
+
+TEST_F(ClangdBridge, ColumnsOfAClangdThatCountsInUtf8AreRightAfterOtherText) {
+  // "é" is two bytes and one UTF-16 unit: the client's column of "titel" is one less than its byte.
+  const std::string text =
+      "$class page\n% void render(int count) {\n<p>é ${count.titel}</p>\n% }\n$endclass\n";
+  start(text, {{"offsetEncoding", "utf-8"}, {"capabilities", json::object()}});
+  const std::string line = "<p>é ${count.";
+  // clangd counts in bytes, the client (which asked for nothing else) in UTF-16 units.
+  const std::size_t character = line.size() - 1;
+  from_clangd({{"method", "textDocument/publishDiagnostics"},
+               {"params",
+                {{"uri", projection_uri},
+                 {"version", 1},
+                 {"diagnostics",
+                  {{{"range", {{"start", at("titel")}, {"end", at("titel", 5)}}}, {"message", "m"}}}}}}});
+  const std::vector<json> published = from_server();
+  ASSERT_EQ(published.size(), 1u);
+  ASSERT_EQ(published[0]["params"]["diagnostics"].size(), 1u);
+  EXPECT_EQ(published[0]["params"]["diagnostics"][0]["range"],
+            (json{{"start", {{"line", 2}, {"character", character}}},
+                  {"end", {{"line", 2}, {"character", character + 5}}}}));
+
+  // A request goes to clangd at its byte column.
+  const json hover = asked_of_clangd(1, "textDocument/hover", 2, character + 1);
+  EXPECT_EQ(hover["params"]["position"], at("titel", 1));
+}
+
+TEST_F(ClangdBridge, WhatWasMeantForARestartedClangdIsNotSentToTheNextBeforeItsHandshake) {
+  start();
+  client({{"method", "workspace/didChangeConfiguration"},
+          {"params", {{"settings", {{"tamro", {{"compileCommandsDir", "/elsewhere"}}}}}}}});
+  ASSERT_TRUE(server.clangd_restart_wanted());
+  // Before the loop ends it, a change and a request are meant for the clangd that runs.
+  std::string changed = page;
+  changed.replace(changed.find("titel"), 5, "other");
+  change(2, changed);
+  EXPECT_TRUE(
+      client({{"id", 5},
+              {"method", "textDocument/hover"},
+              {"params", {{"textDocument", {{"uri", uri}}}, {"position", {{"line", 2}, {"character", 13}}}}}})
+          .empty());
+  server.clangd_stopped();
+  // The request that the ended clangd did not answer gets the own answer.
+  const std::vector<json> answered = from_server();
+  ASSERT_EQ(answered.size(), 1u);
+  EXPECT_EQ(answered[0]["id"], 5);
+  EXPECT_TRUE(answered[0].contains("result"));
+
+  server.clangd_started(1);
+  const std::vector<json> handshake = to_clangd();
+  ASSERT_EQ(handshake.size(), 1u);
+  EXPECT_EQ(handshake[0]["method"], "initialize");
+  from_clangd({{"id", handshake[0]["id"]}, {"result", json::object()}});
+  const std::vector<json> after = to_clangd();
+  ASSERT_EQ(after.size(), 2u);
+  EXPECT_EQ(after[0]["method"], "initialized");
+  // The new clangd opens the projection of the text as it stands.
+  EXPECT_EQ(after[1]["method"], "textDocument/didOpen");
+  EXPECT_EQ(after[1]["params"]["textDocument"]["version"], 1);
+  EXPECT_NE(after[1]["params"]["textDocument"]["text"].get<std::string>().find("count.other"),
+            std::string::npos);
+}
+
+TEST_F(ClangdBridge, PastTheBoundOnWaitingRequestsTheServerAnswersItself) {
+  start();
+  for (int id = 1; id <= static_cast<int>(clangd_requests::most_pending); ++id) {
+    SCOPED_TRACE(id);
+    asked_of_clangd(id, "textDocument/hover", 2, 13);
+  }
+  const std::vector<json> answers = client(
+      {{"id", 1000},
+       {"method", "textDocument/hover"},
+       {"params", {{"textDocument", {{"uri", uri}}}, {"position", {{"line", 2}, {"character", 13}}}}}});
+  ASSERT_EQ(answers.size(), 1u);
+  EXPECT_EQ(answers[0]["id"], 1000);
+  EXPECT_NE(answers[0]["result"]["contents"]["value"].get<std::string>().find("_serialize.escape"),
+            std::string::npos);
+  EXPECT_TRUE(to_clangd().empty());
+}
+
+} // namespace
+} // namespace tamro::lsp
