@@ -1,7 +1,7 @@
 // HTML escaping of 1 MiB of text with no, 2 percent and 30 percent special bytes: the runtime's
 // escaping a block at a time (64-bit words, SSE2 registers, and the SSSE3, AVX2 and AVX-512 ones that
-// the processor has), the plain loop over the bytes, and memcpy of the same bytes, the most any
-// escaping can reach. Figures are bytes of input per second.
+// the processor has, the widest as the serializer takes them), the plain loop over the bytes, and
+// memcpy of the same bytes, the most any escaping can reach. Figures are bytes of input per second.
 //
 //   escape_benchmark --check      checks that every escaping writes the same bytes, and exits
 #include <benchmark/benchmark.h>
@@ -74,6 +74,7 @@ void percents(benchmark::internal::Benchmark* benchmark) {
 
 BENCHMARK(BM_escape<copy_bytes>)->Name("BM_escape/memcpy")->Apply(percents);
 BENCHMARK(BM_escape<escape_byte_by_byte>)->Name("BM_escape/byte_loop")->Apply(percents);
+BENCHMARK(BM_escape<tamro::escape_html<tamro::escape_blocks>>)->Name("BM_escape/widest")->Apply(percents);
 BENCHMARK(BM_escape<tamro::escape_html<tamro::word_blocks>>)->Name("BM_escape/words")->Apply(percents);
 #if defined(TAMRO_HAS_SSE2)
 BENCHMARK(BM_escape<tamro::escape_html<tamro::sse2_blocks>>)->Name("BM_escape/sse2")->Apply(percents);

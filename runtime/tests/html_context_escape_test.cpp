@@ -3,6 +3,7 @@
 // through an output stream, whose pieces must not split U+2028 or U+2029.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <memory>
 #include <random>
 #include <sstream>
@@ -77,10 +78,47 @@ TEST(escape_url, writes_urls_without_a_scheme_or_with_a_safe_one_escaped_and_rep
       {"a scheme that only begins like a safe one", "https-evil:x", "about:invalid#tamro"},
       {"a colon alone", ":x", "about:invalid#tamro"},
       {"a safe URL after blanks keeps them", "  /a", "  /a"},
+      {"a control where a safe scheme's colon would stand", "http\x1ajavascript:alert(1)",
+       "about:invalid#tamro"},
+      {"a colon first in a long URL", ":javascript:alert(1)", "about:invalid#tamro"},
+      {"a safe scheme in capitals with its colon", "MAILTO:a@example.com", "MAILTO:a@example.com"},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.name);
     expect_both_ways(r.expected, [&](auto& serialize) { serialize.escape_url(r.url); });
+  }
+}
+
+// Whether a URL is safe, worked out the plainest way: the scheme is the bytes before the first ":",
+// unless a "/", "?" or "#" comes first, after the leading blanks and controls.
+bool safe_by_plain_scan(std::string_view url) {
+  std::size_t first = 0;
+  while (first < url.size() && static_cast<unsigned char>(url[first]) <= 0x20) {
+    ++first;
+  }
+  const std::size_t end = url.find_first_of(":/?#", first);
+  if (end == std::string_view::npos || url[end] != ':') {
+    return true;
+  }
+  std::string scheme(url.substr(first, end - first));
+  for (char& c : scheme) {
+    c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  }
+  return scheme == "http" || scheme == "https" || scheme == "mailto" || scheme == "tel";
+}
+
+TEST(escape_url, tells_safe_urls_as_a_plain_scan_of_the_scheme_does) {
+  const std::string_view pieces[] = {"http",       "https", "HTTPS", "mailto", "MailTo", "tel",
+                                     "javascript", "s",     ":",     "/",      "?",      "#",
+                                     " ",          "\x01",  "\x1a",  "a",      "x:"};
+  std::mt19937 random(11);
+  for (int round = 0; round < 20000; ++round) {
+    std::string url;
+    const std::size_t count = random() % 6;
+    for (std::size_t piece = 0; piece < count; ++piece) {
+      url += pieces[random() % std::size(pieces)];
+    }
+    ASSERT_EQ(safe_by_plain_scan(url), tamro::is_safe_url(url)) << url;
   }
 }
 
@@ -140,45 +178,81 @@ TEST(escape_script_string, writes_each_byte_value_as_one_at_a_time_would) {
 }
 
 // Escapes a copy of the text held in memory of its exact size into room of exactly the size asked for,
-// the fast way and the portable way, which must agree.
-std::string escaped_both_ways(std::string_view text) {
-  const std::unique_ptr<char[]> source(new char[text.size() + 1]);
+// in blocks of one kind.
+template <typename BLOCKS_T> std::string escaped_in_blocks(std::string_view text) {
+  const std::unique_ptr<char[]> source(new char[text.size()]);
   text.copy(source.get(), text.size());
-  const std::size_t room_size = tamro::script_string_escape_room(text.size());
-  const std::unique_ptr<char[]> fast(new char[room_size + 1]);
-  const std::unique_ptr<char[]> portable(new char[room_size + 1]);
-  const std::string by_blocks(fast.get(), tamro::escape_script_string(source.get(), text.size(), fast.get()));
-  const std::string by_bytes(portable.get(),
-                             tamro::escape_script_string_bytes(source.get(), source.get() + text.size(),
-                                                               source.get(), portable.get()));
-  EXPECT_EQ(by_blocks, by_bytes);
-  return by_blocks;
+  const std::unique_ptr<char[]> room(new char[tamro::script_string_escape_room(text.size())]);
+  return std::string(room.get(),
+                     tamro::escape_script_string<BLOCKS_T>(source.get(), text.size(), room.get()));
 }
 
-TEST(escape_script_string, escapes_at_every_place_of_a_block_the_fast_way_and_the_portable_way) {
+// The text escaped in the blocks of every kind that the build and the processor have, which must agree.
+std::string escaped_every_way(std::string_view text) {
+  const std::string escaped = escaped_in_blocks<tamro::word_blocks>(text);
+#if defined(TAMRO_HAS_SSE2)
+  EXPECT_EQ(escaped, escaped_in_blocks<tamro::sse2_blocks>(text)) << "SSE2";
+#endif
+#if defined(TAMRO_HAS_X86_BLOCKS)
+  const tamro::escape_block_kind widest = tamro::processor_escape_blocks();
+  if (widest >= tamro::escape_block_kind::ssse3) {
+    EXPECT_EQ(escaped, escaped_in_blocks<tamro::ssse3_blocks>(text)) << "SSSE3";
+  }
+  if (widest >= tamro::escape_block_kind::avx2) {
+    EXPECT_EQ(escaped, escaped_in_blocks<tamro::avx2_blocks>(text)) << "AVX2";
+  }
+  if (widest >= tamro::escape_block_kind::avx512) {
+    EXPECT_EQ(escaped, escaped_in_blocks<tamro::avx512_blocks>(text)) << "AVX-512";
+  }
+#endif
+  return escaped;
+}
+
+TEST(escape_script_string, escapes_at_every_place_of_the_blocks_of_every_kind) {
   const std::string specials = "\\'\"`<>&${}/\x01\x1f\x7f";
-  std::mt19937 random(7);
-  for (std::size_t size = 0; size <= 40; ++size) {
+  for (std::size_t size = 0; size <= 130; ++size) {
     for (std::size_t at = 0; at < size; ++at) {
       for (const char special : specials) {
         std::string text(size, 'y');
         text[at] = special;
         SCOPED_TRACE(text);
-        EXPECT_EQ(escaped_both_ways(text), script_escaped_one_by_one(text));
+        EXPECT_EQ(escaped_every_way(text), script_escaped_one_by_one(text));
       }
-      std::string separated(size, 'z');
-      separated.replace(at, 1, "\xE2\x80\xA9");
-      EXPECT_EQ(escaped_both_ways(separated), script_escaped_one_by_one(separated));
     }
   }
-  for (int round = 0; round < 200; ++round) {
-    std::string text(random() % 100, ' ');
-    for (char& c : text) {
-      const unsigned pick = random() % 8;
-      c = pick == 0 ? specials[random() % specials.size()] : pick == 1 ? "\xE2\x80\xA8"[random() % 3] : 'a';
+  // A separator at every place, also where it runs on from one block into the next, of texts that take
+  // every way through the blocks up to four of the widest.
+  for (const std::size_t size :
+       {1u, 2u, 15u, 16u, 17u, 31u, 32u, 33u, 63u, 64u, 65u, 127u, 128u, 129u, 255u, 256u, 257u, 300u}) {
+    for (std::size_t at = 0; at < size; ++at) {
+      for (const char* separator : {"\xE2\x80\xA8", "\xE2\x80\xA9"}) {
+        std::string separated(size, 'z');
+        separated.replace(at, 1, separator);
+        EXPECT_EQ(escaped_every_way(separated), script_escaped_one_by_one(separated)) << size << " at " << at;
+        // The same with a byte to escape just before and just after it.
+        separated.insert(at + 3, 1, '<');
+        separated.insert(at, 1, '\'');
+        EXPECT_EQ(escaped_every_way(separated), script_escaped_one_by_one(separated)) << size << " at " << at;
+      }
+    }
+  }
+  // Texts of separators, the other characters that begin with 0xE2, parts of them, bytes to escape
+  // and letters.
+  const std::string_view pieces[] = {"\xE2\x80\xA8", "\xE2\x80\xA9",
+                                     "\xE2\x80\x99", "\xE2\x82\xAC",
+                                     "\xE2",         "\xE2\x80",
+                                     "\x80\xA8",     "a",
+                                     "bc",           "<",
+                                     "\\",           "\x1f"};
+  std::mt19937 random(7);
+  for (int round = 0; round < 400; ++round) {
+    std::string text;
+    const std::size_t size = random() % 700;
+    while (text.size() < size) {
+      text += pieces[random() % std::size(pieces)];
     }
     SCOPED_TRACE(text);
-    EXPECT_EQ(escaped_both_ways(text), script_escaped_one_by_one(text));
+    EXPECT_EQ(escaped_every_way(text), script_escaped_one_by_one(text));
   }
 }
 

@@ -119,8 +119,9 @@ struct word_blocks {
   TAMRO_NOINLINE static char* escape_long_text(const char* text, std::size_t size_of_text, char* to) {
     return escaping_steps::escape_long_text_in_blocks<ESCAPES_T, word_blocks>(text, size_of_text, to);
   }
-  template <typename ESCAPES_T> TAMRO_NOINLINE static char* escape_four(const char* blocks, char* to) {
-    return escaping_steps::escape_four_blocks<ESCAPES_T, word_blocks>(blocks, to);
+  template <typename ESCAPES_T>
+  TAMRO_NOINLINE static char* escape_four(const char*& blocks, char* to, const char* text_end) {
+    return escaping_steps::escape_four_blocks<ESCAPES_T, word_blocks>(blocks, to, text_end);
   }
   template <typename ESCAPES_T>
   TAMRO_ALWAYS_INLINE static char* escape_rest(const char* text, const char* at, const char* end, char* to) {
@@ -306,8 +307,9 @@ struct sse2_blocks {
   TAMRO_NOINLINE static char* escape_long_text(const char* text, std::size_t size_of_text, char* to) {
     return escaping_steps::escape_long_text_in_blocks<ESCAPES_T, sse2_blocks>(text, size_of_text, to);
   }
-  template <typename ESCAPES_T> TAMRO_NOINLINE static char* escape_four(const char* blocks, char* to) {
-    return escaping_steps::escape_four_blocks<ESCAPES_T, sse2_blocks>(blocks, to);
+  template <typename ESCAPES_T>
+  TAMRO_NOINLINE static char* escape_four(const char*& blocks, char* to, const char* text_end) {
+    return escaping_steps::escape_four_blocks<ESCAPES_T, sse2_blocks>(blocks, to, text_end);
   }
   template <typename ESCAPES_T>
   TAMRO_ALWAYS_INLINE static char* escape_rest(const char* text, const char* at, const char* end, char* to) {

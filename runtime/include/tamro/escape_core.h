@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "tamro/escape_table.h"
+
 // The block steps are small and run in tight loops; a call for each would cost as much as the step.
 #if defined(__GNUC__)
 #define TAMRO_ALWAYS_INLINE inline __attribute__((always_inline))
@@ -81,24 +83,47 @@ TAMRO_ALWAYS_INLINE unsigned lowest_set_bit(std::uint64_t value) {
 
 namespace escaping_steps {
 
+// A condition that is seldom true, for the compiler to lay out the other way as the straight one.
+TAMRO_ALWAYS_INLINE bool rarely(bool condition) {
+#if defined(__GNUC__)
+  return __builtin_expect(condition, false);
+#else
+  return condition;
+#endif
+}
+
 // Writes the replacement of the byte at index at of a block to where the byte would stand, had the
 // bytes before it been written as themselves, origin + at; returns origin moved on by the bytes that
-// the replacement adds. Writes up to 8 bytes. The loops over the bytes to escape in a block keep
-// this origin instead of the end of what they wrote, which saves them two steps a byte.
-template <typename ESCAPES_T>
-TAMRO_ALWAYS_INLINE char* write_escaped_at(const char* block, std::size_t at, char* origin) {
-  const auto& escaped = ESCAPES_T::bytes[static_cast<unsigned char>(byte_at(block, at))];
+// the replacement adds, and sets run to the index of the block's next byte to write. Writes up to 8
+// bytes. The loops over the bytes to escape in a block keep this origin instead of the end of what they
+// wrote, which saves them two steps a byte. The first byte of a sequence of the escaping (escape_table.h)
+// is the escaping's to write, with as many of the bytes after it as make the sequence; the text ends at
+// text_end; SEQUENCES says whether the block holds one.
+template <typename ESCAPES_T, bool SEQUENCES>
+TAMRO_ALWAYS_INLINE char* write_escaped_at(const char* block, std::size_t at, char* origin, std::size_t& run,
+                                           const char* text_end) {
+  const char byte = byte_at(block, at);
+  if constexpr (SEQUENCES) {
+    if (byte == ESCAPES_T::sequence_start) {
+      const char* const from = advanced(block, at);
+      const sequence_escape escaped =
+          ESCAPES_T::escape_sequence(from, static_cast<std::size_t>(text_end - from), advanced(origin, at));
+      run = at + escaped.taken;
+      return advanced(origin, escaped.written - escaped.taken);
+    }
+  }
+  const auto& escaped = ESCAPES_T::bytes[static_cast<unsigned char>(byte)];
   std::memcpy(advanced(origin, at), &escaped, sizeof escaped);
+  run = at + 1;
   // A replacement is never empty.
   return advanced(origin, std::size_t{escaped.size} - 1);
 }
 
-// Escapes the block at block, reading it again from memory for each run between escaped bytes, and
-// returns the end of what it wrote. Reads one block past its own and writes up to one block past the
-// returned end.
-template <typename ESCAPES_T, typename BLOCKS_T>
-TAMRO_ALWAYS_INLINE char* escape_block(const char* block, char* to) {
-  typename BLOCKS_T::mask_t special = BLOCKS_T::template special_bytes_at<ESCAPES_T>(block);
+// Escapes the block at block, whose bytes to escape are special, as escape_block does; SEQUENCES says
+// whether it holds the first byte of a sequence.
+template <typename ESCAPES_T, typename BLOCKS_T, bool SEQUENCES>
+TAMRO_ALWAYS_INLINE char* escape_block_runs(const char*& block, typename BLOCKS_T::mask_t special, char* to,
+                                            const char* text_end) {
   // The first byte of the block not written yet, which goes to origin + run.
   std::size_t run = 0;
   char* origin = to;
@@ -106,32 +131,54 @@ TAMRO_ALWAYS_INLINE char* escape_block(const char* block, char* to) {
     const std::size_t at = BLOCKS_T::first(special);
     // A whole block from the run's first byte, of which the run's bytes are kept.
     BLOCKS_T::copy(advanced(origin, run), advanced(block, run));
-    origin = write_escaped_at<ESCAPES_T>(block, at, origin);
-    run = at + 1;
+    origin = write_escaped_at<ESCAPES_T, SEQUENCES>(block, at, origin, run, text_end);
     special = BLOCKS_T::without_first(special);
   }
+  if constexpr (SEQUENCES) {
+    if (run > BLOCKS_T::size) {
+      block = advanced(block, run);
+      return advanced(origin, run);
+    }
+  }
   BLOCKS_T::copy(advanced(origin, run), advanced(block, run));
+  block = advanced(block, BLOCKS_T::size);
   return advanced(origin, BLOCKS_T::size);
 }
 
-// Escapes four blocks as escape_block does one. The blocks' escape_four calls it, out of the loop over
-// plain blocks, whose registers it would otherwise take.
+// Escapes the block at block, reading it again from memory for each run between escaped bytes; moves
+// block past the bytes it took, a block's worth or, where a sequence runs on into the next block, up
+// to its end, and returns the end of what it wrote. Reads one block past its own and writes up to one
+// block past the returned end. A block is looked at for the first bytes of sequences once, not at each
+// byte to escape.
 template <typename ESCAPES_T, typename BLOCKS_T>
-TAMRO_ALWAYS_INLINE char* escape_four_blocks(const char* blocks, char* to) {
+TAMRO_ALWAYS_INLINE char* escape_block(const char*& block, char* to, const char* text_end) {
+  const typename BLOCKS_T::mask_t special = BLOCKS_T::template special_bytes_at<ESCAPES_T>(block);
+  if constexpr (has_sequences<ESCAPES_T>::value) {
+    if (rarely(BLOCKS_T::template special_bytes_at<sequence_starts<ESCAPES_T>>(block) != 0)) {
+      return escape_block_runs<ESCAPES_T, BLOCKS_T, true>(block, special, to, text_end);
+    }
+  }
+  return escape_block_runs<ESCAPES_T, BLOCKS_T, false>(block, special, to, text_end);
+}
+
+// Escapes four blocks as escape_block does one. The blocks' escape_four calls it, out of the loop over
+// plain blocks, whose registers it would otherwise take. An escaping with sequences takes its blocks
+// one at a time, for the last of four may begin past their place.
+template <typename ESCAPES_T, typename BLOCKS_T>
+TAMRO_ALWAYS_INLINE char* escape_four_blocks(const char*& blocks, char* to, const char* text_end) {
+  static_assert(!has_sequences<ESCAPES_T>::value);
   for (std::size_t block = 0; block < 4; ++block) {
-    to = escape_block<ESCAPES_T, BLOCKS_T>(advanced(blocks, block * BLOCKS_T::size), to);
+    to = escape_block<ESCAPES_T, BLOCKS_T>(blocks, to, text_end);
   }
   return to;
 }
 
-// Escapes the bytes from first up to end of a block already held in registers, whose bytes are those
-// at block (the bytes before first are escaped already) and whose bytes to escape from first on are
-// special, and returns the end of what it wrote. The runs between escaped bytes come from the
-// registers, so nothing past end is read; writes up to one block past the returned end.
-template <typename ESCAPES_T, typename BLOCKS_T>
-TAMRO_ALWAYS_INLINE char* escape_held_block(typename BLOCKS_T::held_t held, const char* block,
-                                            std::size_t first, std::size_t end,
-                                            typename BLOCKS_T::mask_t special, char* to) {
+// Escapes the bytes of a held block as escape_held_block does; SEQUENCES says whether it holds the
+// first byte of a sequence.
+template <typename ESCAPES_T, typename BLOCKS_T, bool SEQUENCES>
+TAMRO_ALWAYS_INLINE char*
+escape_held_runs(typename BLOCKS_T::held_t held, const char* block, std::size_t first, std::size_t end,
+                 typename BLOCKS_T::mask_t special, char* to, const char* text_end, std::size_t& next) {
   // The bytes from run on, moved to the beginning; for a whole block, the block as it is.
   typename BLOCKS_T::held_t rest = first == 0 ? held : BLOCKS_T::shifted_down(held, first);
   std::size_t run = first;
@@ -140,13 +187,34 @@ TAMRO_ALWAYS_INLINE char* escape_held_block(typename BLOCKS_T::held_t held, cons
   while (special != 0) {
     const std::size_t at = BLOCKS_T::first(special);
     BLOCKS_T::store_held(advanced(origin, run), rest);
-    origin = write_escaped_at<ESCAPES_T>(block, at, origin);
-    run = at + 1;
+    origin = write_escaped_at<ESCAPES_T, SEQUENCES>(block, at, origin, run, text_end);
     special = BLOCKS_T::without_first(special);
     rest = BLOCKS_T::shifted_down(held, run);
   }
   BLOCKS_T::store_held(advanced(origin, run), rest);
-  return advanced(origin, end);
+  next = end;
+  if constexpr (SEQUENCES) {
+    next = run > end ? run : end;
+  }
+  return advanced(origin, next);
+}
+
+// Escapes the bytes from first up to end of a block already held in registers, whose bytes are those
+// at block (the bytes before first are escaped already) and whose bytes to escape from first on are
+// special, sets next to the index of the first byte not taken (end, or past it where a sequence runs
+// on), and returns the end of what it wrote. The runs between escaped bytes come from the registers, so
+// nothing past end is read but a sequence's own bytes; writes up to one block past the returned end.
+template <typename ESCAPES_T, typename BLOCKS_T>
+TAMRO_ALWAYS_INLINE char*
+escape_held_block(typename BLOCKS_T::held_t held, const char* block, std::size_t first, std::size_t end,
+                  typename BLOCKS_T::mask_t special, char* to, const char* text_end, std::size_t& next) {
+  if constexpr (has_sequences<ESCAPES_T>::value) {
+    if (rarely((special & BLOCKS_T::template special_bytes<sequence_starts<ESCAPES_T>>(held)) != 0)) {
+      return escape_held_runs<ESCAPES_T, BLOCKS_T, true>(held, block, first, end, special, to, text_end,
+                                                         next);
+    }
+  }
+  return escape_held_runs<ESCAPES_T, BLOCKS_T, false>(held, block, first, end, special, to, text_end, next);
 }
 
 // Escapes the bytes from at on a block at a time until less than two blocks are left; moves at past
@@ -155,8 +223,7 @@ TAMRO_ALWAYS_INLINE char* escape_held_block(typename BLOCKS_T::held_t held, cons
 template <typename ESCAPES_T, typename BLOCKS_T>
 TAMRO_ALWAYS_INLINE char* escape_one_at_a_time(const char*& at, const char* end, char* to) {
   while (static_cast<std::size_t>(end - at) >= 2 * BLOCKS_T::size) {
-    to = escape_block<ESCAPES_T, BLOCKS_T>(at, to);
-    at = advanced(at, BLOCKS_T::size);
+    to = escape_block<ESCAPES_T, BLOCKS_T>(at, to, end);
   }
   return to;
 }
@@ -172,11 +239,14 @@ TAMRO_ALWAYS_INLINE char* escape_long(const char*& at, const char* end, char* to
       to = advanced(to, 4 * block_size);
       continue;
     }
-    if (static_cast<std::size_t>(end - at) < 5 * block_size) {
-      break;
+    if constexpr (has_sequences<ESCAPES_T>::value) {
+      to = escape_block<ESCAPES_T, BLOCKS_T>(at, to, end);
+    } else {
+      if (static_cast<std::size_t>(end - at) < 5 * block_size) {
+        break;
+      }
+      to = BLOCKS_T::template escape_four<ESCAPES_T>(at, to, end);
     }
-    to = BLOCKS_T::template escape_four<ESCAPES_T>(at, to);
-    at = advanced(at, 4 * block_size);
   }
   return escape_one_at_a_time<ESCAPES_T, BLOCKS_T>(at, end, to);
 }
@@ -190,29 +260,36 @@ template <typename ESCAPES_T, typename BLOCKS_T>
 TAMRO_ALWAYS_INLINE char* escape_held_rest(const char* text, const char* at, const char* end, char* to) {
   constexpr std::size_t block_size = BLOCKS_T::size;
   const std::size_t rest = static_cast<std::size_t>(end - at);
+  std::size_t next = 0;
   if (rest == 0) {
     return to;
   }
   if (static_cast<std::size_t>(end - text) < block_size) {
     const typename BLOCKS_T::held_t held = BLOCKS_T::hold_short(at, rest);
     return escape_held_block<ESCAPES_T, BLOCKS_T>(
-        held, at, 0, rest, BLOCKS_T::template special_bytes<ESCAPES_T>(held) & BLOCKS_T::places(0, rest), to);
+        held, at, 0, rest, BLOCKS_T::template special_bytes<ESCAPES_T>(held) & BLOCKS_T::places(0, rest), to,
+        end, next);
   }
   const char* const last = receded(end, block_size);
   const typename BLOCKS_T::held_t last_held = BLOCKS_T::hold(last);
   if (rest <= block_size) {
     const std::size_t first = block_size - rest;
-    return escape_held_block<ESCAPES_T, BLOCKS_T>(
-        last_held, last, first, block_size,
-        BLOCKS_T::template special_bytes<ESCAPES_T>(last_held) & BLOCKS_T::places(first, block_size), to);
+    return escape_held_block<ESCAPES_T, BLOCKS_T>(last_held, last, first, block_size,
+                                                  BLOCKS_T::template special_bytes<ESCAPES_T>(last_held) &
+                                                      BLOCKS_T::places(first, block_size),
+                                                  to, end, next);
   }
   const typename BLOCKS_T::held_t first_held = BLOCKS_T::hold(at);
-  const std::size_t first = 2 * block_size - rest;
   const typename BLOCKS_T::mask_t first_special = BLOCKS_T::template special_bytes<ESCAPES_T>(first_held);
-  const typename BLOCKS_T::mask_t last_special =
-      BLOCKS_T::template special_bytes<ESCAPES_T>(last_held) & BLOCKS_T::places(first, block_size);
-  to = escape_held_block<ESCAPES_T, BLOCKS_T>(first_held, at, 0, block_size, first_special, to);
-  return escape_held_block<ESCAPES_T, BLOCKS_T>(last_held, last, first, block_size, last_special, to);
+  const typename BLOCKS_T::mask_t last_special = BLOCKS_T::template special_bytes<ESCAPES_T>(last_held);
+  to = escape_held_block<ESCAPES_T, BLOCKS_T>(first_held, at, 0, block_size, first_special, to, end, next);
+  // The bytes of the last block that the first took, a sequence's included.
+  const std::size_t first = 2 * block_size - rest + (next - block_size);
+  if (first >= block_size) {
+    return to;
+  }
+  return escape_held_block<ESCAPES_T, BLOCKS_T>(
+      last_held, last, first, block_size, last_special & BLOCKS_T::places(first, block_size), to, end, next);
 }
 
 // Writes size bytes from text, escaped by ESCAPES_T in blocks of BLOCKS_T, to to, and returns the end

@@ -1,6 +1,7 @@
 // What an escaping is, for the block escaping of byte_escaping.h: what each byte value is written as,
 // and the tests that find the bytes to escape in a block, stated once as data that every kind of block
-// (64-bit words, SSE2, SSSE3, AVX2 and AVX-512 registers) applies in its own instructions.
+// (64-bit words, SSE2, SSSE3, AVX2 and AVX-512 registers) applies in its own instructions, or turns into
+// tables of its own at compile time.
 //
 //   struct my_escapes {
 //     static constexpr std::size_t longest = 3;   // the longest replacement of one byte
@@ -14,6 +15,7 @@
 #include <array>
 #include <cstddef>
 #include <string_view>
+#include <type_traits>
 
 namespace tamro {
 
@@ -54,6 +56,33 @@ struct byte_test {
   unsigned char equal;
 };
 
+// An escaping may have a sequence: bytes that are escaped as one, which begin with a byte that its tests
+// find and its table writes as itself (the separator U+2028 of a script string begins with 0xE2, as
+// other characters do). Such an escaping has
+//
+//   static constexpr char sequence_start = '\xe2';
+//   // Writes the escape of the sequence at at, of a text with left bytes from at on (at least 1), to to
+//   // (up to 8 bytes), or the first byte alone where the bytes make no sequence.
+//   static sequence_escape escape_sequence(const char* at, std::size_t left, char* to);
+//
+// A sequence's escape is no shorter than the sequence, and its bytes after the first are no bytes that
+// the tests find.
+struct sequence_escape {
+  // The bytes of the text taken, and the bytes written.
+  std::size_t taken;
+  std::size_t written;
+};
+
+template <typename ESCAPES_T, typename = void> struct has_sequences : std::false_type {};
+template <typename ESCAPES_T>
+struct has_sequences<ESCAPES_T, std::void_t<decltype(ESCAPES_T::sequence_start)>> : std::true_type {};
+
+// The first byte of the sequences of an escaping, as tests of their own.
+template <typename ESCAPES_T> struct sequence_starts {
+  static constexpr std::array<byte_test, 1> tests = {
+      {{0x00, 0xff, static_cast<unsigned char>(ESCAPES_T::sequence_start)}}};
+};
+
 // True when a test of the escaping finds the byte.
 template <typename ESCAPES_T> constexpr bool tests_find(unsigned char byte) {
   for (const byte_test& test : ESCAPES_T::tests) {
@@ -65,11 +94,14 @@ template <typename ESCAPES_T> constexpr bool tests_find(unsigned char byte) {
 }
 
 // True when the tests of the escaping find exactly the bytes that its table does not write as
-// themselves: the promise that every kind of block keeps.
+// themselves, and the first byte of its sequence: the promise that every kind of block keeps.
 template <typename ESCAPES_T> constexpr bool tests_find_the_escaped_bytes() {
   for (std::size_t byte = 0; byte < 256; ++byte) {
     const escaped_byte& escaped = ESCAPES_T::bytes[byte];
-    const bool as_itself = escaped.size == 1 && escaped.bytes[0] == static_cast<char>(byte);
+    bool as_itself = escaped.size == 1 && escaped.bytes[0] == static_cast<char>(byte);
+    if constexpr (has_sequences<ESCAPES_T>::value) {
+      as_itself = as_itself && static_cast<char>(byte) != ESCAPES_T::sequence_start;
+    }
     if (tests_find<ESCAPES_T>(static_cast<unsigned char>(byte)) == as_itself) {
       return false;
     }
@@ -105,6 +137,58 @@ template <typename ESCAPES_T> constexpr shuffle_match make_shuffle_match() {
     match.table[low] = static_cast<unsigned char>(byte);
   }
   return match;
+}
+
+// Where the bytes to escape fall into at most seven classes, each a set of high four bits and a set of
+// low four bits, a processor that shuffles bytes by a table finds them all in two shuffles: the table
+// of the low four bits gives each the bits of its classes, that of the high four bits the bit of its
+// class, and a byte is to escape when the two share a bit. The bytes of one high four bits are one
+// class: the controls 0x00 to 0x1f are one, and "<" and ">" another.
+struct nibble_classes {
+  bool usable;
+  // A byte from 0x80 on is to escape, so that a byte's low four bits are taken alone before their
+  // shuffle, which gives 0 for a byte whose high bit is set.
+  bool high_bytes;
+  std::array<unsigned char, 16> low;
+  std::array<unsigned char, 16> high;
+};
+
+template <typename ESCAPES_T> constexpr nibble_classes make_nibble_classes() {
+  nibble_classes classes{true, false, {}, {}};
+  // The low four bits of the bytes to escape of each high four bits.
+  std::array<unsigned, 16> found{};
+  for (std::size_t byte = 0; byte < 256; ++byte) {
+    if (tests_find<ESCAPES_T>(static_cast<unsigned char>(byte))) {
+      found[byte >> 4] |= 1u << (byte & 0x0f);
+      classes.high_bytes = classes.high_bytes || byte >= 0x80;
+    }
+  }
+  std::array<unsigned, 7> distinct{};
+  std::size_t count = 0;
+  for (std::size_t high = 0; high < 16; ++high) {
+    if (found[high] == 0) {
+      continue;
+    }
+    std::size_t class_index = 0;
+    while (class_index < count && distinct[class_index] != found[high]) {
+      ++class_index;
+    }
+    if (class_index == count) {
+      if (count == distinct.size()) {
+        return nibble_classes{false, false, {}, {}};
+      }
+      distinct[count++] = found[high];
+    }
+    classes.high[high] = static_cast<unsigned char>(1u << class_index);
+  }
+  for (std::size_t low = 0; low < 16; ++low) {
+    for (std::size_t class_index = 0; class_index < count; ++class_index) {
+      if ((distinct[class_index] >> low) & 1u) {
+        classes.low[low] = static_cast<unsigned char>(classes.low[low] | (1u << class_index));
+      }
+    }
+  }
+  return classes;
 }
 
 // The most that escaping writes past the end of the escaped bytes, as scratch: a block of 16. Only the
