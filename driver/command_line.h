@@ -26,7 +26,7 @@ struct options {
   translation_options translation;
   // Empty for standard output.
   std::string output_name;
-  // How errors are written: the four-line report, or one "FILE:LINE: error: MESSAGE" line.
+  // How errors are written: the four-line report, or one "FILE:LINE:COLUMN: error: MESSAGE" line.
   enum class error_format { report, gnu };
   error_format errors = error_format::report;
 };

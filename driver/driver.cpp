@@ -67,10 +67,20 @@ output_file open_output(const options& scanned) {
   return output_file::open(scanned.output_name);
 }
 
+// The report of a template error. In the gnu format the line names the column too, when the
+// error names a byte, and shows the bytes that a terminal would not; a note follows for a
+// template that starts with a byte order mark.
 void report_template_failure(const std::string& filename, const parse_error& failure,
                              options::error_format format) {
   if (format == options::error_format::gnu) {
-    std::cerr << filename << ":" << failure.line_number() << ": error: " << failure.message() << std::endl;
+    std::cerr << filename << ":" << failure.line_number() << ":";
+    if (failure.column() != 0) {
+      std::cerr << failure.column() << ":";
+    }
+    std::cerr << " error: " << messages::shown(failure.message()) << std::endl;
+    if (messages::after_byte_order_mark(failure.line_number(), failure.line())) {
+      std::cerr << filename << ":1:1: note: " << messages::byte_order_mark_note << std::endl;
+    }
     return;
   }
   std::cerr << "Parse error in file: " << filename << "\n"

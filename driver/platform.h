@@ -55,15 +55,18 @@ struct new_file {
 };
 
 // Creates a file for writing where nothing exists yet, never opening one that does (the usual mode
-// of a new file, as umask leaves it).
+// of a new file, as umask leaves it; on Windows with the temporary attribute, which replace_file
+// takes off).
 new_file create_new_file(const std::string& name);
 
 // Gives a new file, through its open stream, the permissions of the existing file it is to replace,
-// without set-user-ID and set-group-ID, and, where the process may (as root), its owner and group.
-// Does nothing where files have no such permissions.
+// without set-user-ID and set-group-ID, and, where the process may (as root), its owner and group;
+// on Windows its access control list.
 void copy_owner_and_mode(std::FILE* file, const std::string& existing_name);
 
-// Renames a file over another in one step, replacing it when it exists; false when that fails.
+// Renames a file over another in one step, replacing it when it exists; false when that fails. On
+// Windows the file that replaces another takes the other's attributes, and a file that another
+// program holds open is tried again for about a second.
 bool replace_file(const std::string& from, const std::string& to);
 
 // True when the existing file could be opened for writing, which is looked at without changing it.
@@ -84,7 +87,8 @@ bool standard_output_is_file(const std::string& name);
 bool is_reserved_device_name(const std::string& name);
 
 // While one lives, a signal that would stop the process waits, so that a temporary file and its
-// record stay together; nothing on Windows, whose console events come on a thread of their own.
+// record stay together; on Windows, whose console events come on a thread of their own, the
+// console's handler waits for it.
 class interruptions_deferred {
 public:
   interruptions_deferred();
@@ -102,5 +106,10 @@ private:
 // ends as the signal would have ended it; an empty name removes nothing. Signals that the process
 // was started with ignored stay ignored. One file at a time.
 void remove_when_interrupted(const std::string& name);
+
+// Removes the file that remove_when_interrupted named, as a stopping signal or console event does:
+// on Windows, where the event comes on a thread of its own, once no interruptions_deferred lives on
+// another thread.
+void remove_interrupted_temporary();
 
 } // namespace tamro

@@ -27,9 +27,7 @@ static_assert(std::atomic<const char*>::is_always_lock_free);
 
 extern "C" void remove_temporary_and_stop(int signal_number) {
   const int saved_errno = errno;
-  if (const char* name = interrupted_name.load()) {
-    unlink(name);
-  }
+  remove_interrupted_temporary();
   // The handler was reset to the default action on entry and the signal is blocked while it runs:
   // raised again, it ends the process as it would have when the handler returns.
   raise(signal_number);
@@ -163,6 +161,13 @@ void remove_when_interrupted(const std::string& name) {
   interrupted_storage = name;
   if (!name.empty()) {
     interrupted_name.store(interrupted_storage.c_str());
+  }
+}
+
+void remove_interrupted_temporary() {
+  // Only async-signal-safe calls: a signal handler makes this one.
+  if (const char* name = interrupted_name.load()) {
+    unlink(name);
   }
 }
 

@@ -2,11 +2,12 @@
 // wide API, and files are compared by volume serial number and file index.
 #include "driver/platform.h"
 
-#include <atomic>
 #include <cstring>
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
+
+#include <aclapi.h>
 
 namespace tamro {
 
@@ -86,18 +87,37 @@ bool same_file(const file_identity& one, const file_identity& other) {
 
 // The temporary file that a console event removes, named before writing starts. The handler runs
 // on a thread of its own while the main thread may still write to the file, which is open with
-// FILE_SHARE_DELETE so that it can be deleted then; it goes when the process ends.
+// FILE_SHARE_DELETE so that it can be deleted then; it goes when the process ends. The name and
+// the file change hands under one lock, which the handler takes too, so that it never sees a name
+// half changed nor a file made and not yet named.
 std::wstring interrupted_storage;
-std::atomic<const wchar_t*> interrupted_name{nullptr};
+
+// The lock, made on first use; it may be taken again by the thread that holds it.
+CRITICAL_SECTION& interruption_lock() {
+  struct lock_made {
+    lock_made() { InitializeCriticalSection(&section); }
+    CRITICAL_SECTION section;
+  };
+  static lock_made lock;
+  return lock.section;
+}
 
 BOOL WINAPI remove_temporary_on_event(DWORD event) {
   if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT || event == CTRL_CLOSE_EVENT) {
-    if (const wchar_t* name = interrupted_name.load()) {
-      DeleteFileW(name);
-    }
+    remove_interrupted_temporary();
   }
   // The next handler, by default the one that ends the process as the event asks.
   return FALSE;
+}
+
+// The attributes that a replaced header passes on to the one that replaces it; the temporary
+// file's own attribute is not among them.
+constexpr DWORD kept_attributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                                  FILE_ATTRIBUTE_NOT_CONTENT_INDEXED | FILE_ATTRIBUTE_OFFLINE;
+
+// Errors after which replacing may work a moment later: another program has the file open.
+bool is_held(DWORD error) {
+  return error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
 }
 
 } // namespace
@@ -137,8 +157,12 @@ new_file create_new_file(const std::string& name) {
     return {nullptr, creation::name_too_long};
   }
   const std::wstring wide = widen(name);
-  const HANDLE handle = CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
-                                    CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  // Temporary, so that a file left by a run ended without notice (TerminateProcess, a job object)
+  // says what it is; with WRITE_DAC, so that it can take the access control list of the file it
+  // is to replace.
+  const HANDLE handle =
+      CreateFileW(wide.c_str(), GENERIC_WRITE | WRITE_DAC, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                  CREATE_NEW, FILE_ATTRIBUTE_TEMPORARY, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
     const creation outcome = error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ? creation::exists
@@ -161,20 +185,49 @@ new_file create_new_file(const std::string& name) {
   return {file, creation::created};
 }
 
-void copy_owner_and_mode(std::FILE*, const std::string&) {}
+void copy_owner_and_mode(std::FILE* file, const std::string& existing_name) {
+  // The access control list, as the file has it: its own entries, and whether it takes those of
+  // its folder. The owner stays the new file's, as on POSIX systems for anyone but root.
+  PACL access = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  std::wstring existing = widen(existing_name);
+  if (GetNamedSecurityInfoW(existing.data(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                            &access, nullptr, &descriptor) != ERROR_SUCCESS) {
+    return;
+  }
+  SECURITY_DESCRIPTOR_CONTROL control = 0;
+  DWORD revision = 0;
+  if (access != nullptr && GetSecurityDescriptorControl(descriptor, &control, &revision)) {
+    const SECURITY_INFORMATION parts =
+        DACL_SECURITY_INFORMATION |
+        ((control & SE_DACL_PROTECTED) != 0 ? PROTECTED_DACL_SECURITY_INFORMATION
+                                            : UNPROTECTED_DACL_SECURITY_INFORMATION);
+    const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
+    SetSecurityInfo(handle, SE_FILE_OBJECT, parts, nullptr, nullptr, access, nullptr);
+  }
+  LocalFree(descriptor);
+}
 
 bool replace_file(const std::string& from, const std::string& to) {
   const std::wstring wide_from = widen(from);
   const std::wstring wide_to = widen(to);
+  // The header is no longer temporary, and takes the attributes of the one it replaces; as any
+  // file newly written, it is to be archived.
+  const DWORD replaced = GetFileAttributesW(wide_to.c_str());
+  const DWORD attributes =
+      (replaced == INVALID_FILE_ATTRIBUTES ? 0 : replaced & kept_attributes) | FILE_ATTRIBUTE_ARCHIVE;
+  if (!SetFileAttributesW(wide_from.c_str(), attributes)) {
+    return false;
+  }
   // A file that another program has open for a moment (a second run checking it, a virus scanner,
-  // an indexer) cannot be replaced until it lets go: a few more tries over about a second. One held
-  // open for longer makes the run fail.
+  // an indexer, an editor) cannot be replaced until it lets go: more tries over about a second. One
+  // held open for longer makes the run fail.
   for (int attempt = 0;; ++attempt) {
     if (MoveFileExW(wide_from.c_str(), wide_to.c_str(), MOVEFILE_REPLACE_EXISTING)) {
       return true;
     }
     const DWORD error = GetLastError();
-    if (attempt == 20 || (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION)) {
+    if (attempt == 20 || !is_held(error)) {
       return false;
     }
     Sleep(50);
@@ -187,7 +240,9 @@ bool may_write(const std::string& name) {
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
-    return false;
+    // A file that another program holds open, sharing nothing, says nothing of who may write it:
+    // replacing it is tried, and tried again while it is held.
+    return GetLastError() == ERROR_SHARING_VIOLATION;
   }
   CloseHandle(handle);
   return true;
@@ -229,17 +284,21 @@ bool is_reserved_device_name(const std::string& name) {
          stem[3] >= '1' && stem[3] <= '9';
 }
 
-interruptions_deferred::interruptions_deferred() {}
+interruptions_deferred::interruptions_deferred() { EnterCriticalSection(&interruption_lock()); }
 
-interruptions_deferred::~interruptions_deferred() {}
+interruptions_deferred::~interruptions_deferred() { LeaveCriticalSection(&interruption_lock()); }
 
 void remove_when_interrupted(const std::string& name) {
   static const bool installed = SetConsoleCtrlHandler(remove_temporary_on_event, TRUE) != 0;
   static_cast<void>(installed);
-  interrupted_name.store(nullptr);
+  const interruptions_deferred deferred;
   interrupted_storage = widen(name);
-  if (!name.empty()) {
-    interrupted_name.store(interrupted_storage.c_str());
+}
+
+void remove_interrupted_temporary() {
+  const interruptions_deferred deferred;
+  if (!interrupted_storage.empty()) {
+    DeleteFileW(interrupted_storage.c_str());
   }
 }
 

@@ -137,6 +137,14 @@ outcome translate(std::string_view source, const tamro::translation_options& opt
     require(nth_line(source, result.line_number) == result.line, "the error names the line it stopped on");
     require(is_known_message(result.message, result.line, options.strict, options.html),
             "the error message is a template message");
+    // Only the end of the template names no byte; every other error names bytes of its line.
+    if (result.message == tamro::messages::not_enough_closing_braces) {
+      require(error.column() == 0, "an error about the end of the template names no column");
+    } else {
+      require(error.column() >= 1 && error.column() <= error.end_column() &&
+                  error.end_column() <= result.line.size() + 1,
+              "an error names bytes of its line");
+    }
   } catch (const tamro::read_error&) {
     require(false, "reading a template in memory never fails");
   }
@@ -174,7 +182,9 @@ std::string without_line_directives(std::string header) {
 
 // The header with every escape call named as without --html.
 std::string with_plain_escapes(std::string header) {
-  for (const std::string_view call : {"_serialize.escape_url(", "_serialize.escape_script_string("}) {
+  for (const std::string_view call :
+       {"_serialize.escape_url(", "_serialize.escape_url_component(", "_serialize.escape_url_path(",
+        "_serialize.escape_url_path_after_slash(", "_serialize.escape_script_string("}) {
     for (std::size_t at = header.find(call); at != std::string::npos; at = header.find(call, at)) {
       header.replace(at, call.size(), "_serialize.escape(");
     }

@@ -61,7 +61,7 @@ private:
 parsed_line parse_text_line(const tamro::reader_state& state, std::string_view text) {
   parsed_line line;
   segment_collector collect(line);
-  tamro::parse_text_pieces(state, text, collect);
+  tamro::parse_text_pieces(state, text, 0, collect);
   return line;
 }
 
@@ -168,6 +168,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(inside_body || message == "Unexpected text outside of member function",
             "text outside a member function body is refused first");
     require(is_text_line_message(message, text), "the error message is a text-line message");
+    const std::string_view named = error.named();
+    require(error.names_bytes() && named.data() >= text.data() &&
+                named.data() + named.size() <= text.data() + text.size(),
+            "the error names bytes of the text");
     return 0;
   }
   require(inside_body, "text is accepted only inside a member function body");

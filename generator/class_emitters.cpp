@@ -102,7 +102,8 @@ void header_writer::write_class_begin(std::uint64_t n, const class_info& info) {
   write("\n");
 }
 
-void header_writer::write_member(std::uint64_t n, member_info info, std::size_t class_name_column) {
+void header_writer::write_member(std::uint64_t n, member_info info) {
+  const std::size_t class_name_column = info.class_name_column;
   const std::string alias = make_alias_name(info.class_name);
   // A class body may declare an alias only once.
   const auto [declared, first_time] = declared_aliases.insert(std::move(info.class_name));

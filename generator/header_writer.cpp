@@ -81,11 +81,10 @@ void header_writer::class_end_line(std::uint64_t n, std::uint64_t) {
   line_ends();
 }
 
-void header_writer::member_line(std::uint64_t n, std::uint64_t, member_info&& info,
-                                std::size_t class_name_column) {
+void header_writer::member_line(std::uint64_t n, std::uint64_t, member_info&& info) {
   end_waiting_text_line(false);
   line_begins(n);
-  write_member(n, std::move(info), class_name_column);
+  write_member(n, std::move(info));
   line_ends();
 }
 

@@ -43,8 +43,7 @@ public:
                 std::string_view rest) override;
   void class_begin_line(std::uint64_t n, std::uint64_t depth, class_info&& info) override;
   void class_end_line(std::uint64_t n, std::uint64_t depth) override;
-  void member_line(std::uint64_t n, std::uint64_t depth, member_info&& info,
-                   std::size_t class_name_column) override;
+  void member_line(std::uint64_t n, std::uint64_t depth, member_info&& info) override;
   void blank_line(std::uint64_t n, std::uint64_t depth) override;
 
 private:
@@ -54,7 +53,7 @@ private:
   void write_class_begin(std::uint64_t n, const class_info& info);
   // Declares a member object, and the first time its class is named, its alias.
   // The class name moves into the record of declared aliases.
-  void write_member(std::uint64_t n, member_info info, std::size_t class_name_column);
+  void write_member(std::uint64_t n, member_info info);
   // Closes the class template and writes its generator struct and object.
   void write_class_end(std::uint64_t n);
   // Writes the template arguments that a derived class gives the class of the name:

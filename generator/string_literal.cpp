@@ -8,6 +8,7 @@
 #include <ostream>
 
 #include "generator/stream_bytes.h"
+#include "reader/reader.h"
 
 namespace tamro {
 
@@ -57,40 +58,6 @@ inline bool may_need_ascii_escape(std::uint64_t word) {
 inline bool may_need_escape(std::uint64_t word) {
   const std::uint64_t nul_or_high = ((word - every_byte(1)) | word) & every_byte(0x80);
   return (letter_escapes(word) | nul_or_high) != 0;
-}
-
-// The length of the valid UTF-8 sequence that begins at p, a byte from 0x80 on: 2 to 4,
-// or 0 when it begins none (a continuation byte, a byte that never appears in UTF-8, or a
-// lead byte without its continuation bytes, of an overlong form, of a surrogate or past
-// U+10FFFF). Compilers warn about such bytes in a literal; escaped, they stay the same bytes.
-inline std::size_t utf8_sequence_length(const char* p, const char* end) {
-  const auto byte = [](char c) { return static_cast<unsigned char>(c); };
-  const unsigned char lead = byte(*p);
-  std::size_t length = 0;
-  unsigned char low = 0x80;
-  unsigned char high = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    low = lead == 0xE0 ? 0xA0 : 0x80;  // below: an overlong form
-    high = lead == 0xED ? 0x9F : 0xBF; // above: a surrogate
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    low = lead == 0xF0 ? 0x90 : 0x80;  // below: an overlong form
-    high = lead == 0xF4 ? 0x8F : 0xBF; // above: past U+10FFFF
-  } else {
-    return 0;
-  }
-  if (static_cast<std::size_t>(end - p) < length || byte(p[1]) < low || byte(p[1]) > high) {
-    return 0;
-  }
-  for (std::size_t i = 2; i < length; ++i) {
-    if ((byte(p[i]) & 0xC0) != 0x80) {
-      return 0;
-    }
-  }
-  return length;
 }
 
 // The end of the run of the next eight bytes from p that needs no octal escape: bytes

@@ -159,6 +159,11 @@ bool html_context::take_reference_byte(char c, bool in_attribute) {
   if (in_attribute) {
     decoded(text);
   }
+  if (!ends_with_semicolon && c == '&') {
+    // The "&" that ends a reference starts the next one.
+    reference = "&";
+    return true;
+  }
   return ends_with_semicolon;
 }
 

@@ -51,10 +51,9 @@ void html_checker::class_end_line(std::uint64_t n, std::uint64_t depth) {
   handler.class_end_line(n, depth);
 }
 
-void html_checker::member_line(std::uint64_t n, std::uint64_t depth, member_info&& info,
-                               std::size_t class_name_column) {
+void html_checker::member_line(std::uint64_t n, std::uint64_t depth, member_info&& info) {
   depth_before = depth;
-  handler.member_line(n, depth, std::move(info), class_name_column);
+  handler.member_line(n, depth, std::move(info));
 }
 
 void html_checker::blank_line(std::uint64_t n, std::uint64_t depth) {

@@ -49,6 +49,20 @@ constexpr std::array<std::string_view, 18> script_types = {
     "text/x-javascript",
 };
 
+// The HTML elements whose start tag ends SVG and MathML, where the browser goes on in HTML.
+constexpr std::array<std::string_view, 45> foreign_breakouts = {
+    "b",      "big",  "blockquote", "body",  "br",   "center", "code",    "dd",   "div",
+    "dl",     "dt",   "em",         "embed", "h1",   "h2",     "h3",      "h4",   "h5",
+    "h6",     "head", "hr",         "i",     "img",  "li",     "listing", "menu", "meta",
+    "nobr",   "ol",   "p",          "pre",   "ruby", "s",      "small",   "span", "strong",
+    "strike", "sub",  "sup",        "table", "tt",   "u",      "ul",      "var",  "font",
+};
+
+// The SVG and MathML elements whose text the browser reads as HTML again (their names in lower case).
+constexpr std::array<std::string_view, 9> integration_points = {
+    "foreignobject", "desc", "title", "annotation-xml", "mi", "mo", "mn", "ms", "mtext",
+};
+
 // The attribute kinds by name; loading says that the element loads code or sets the base from the URL.
 bool loads_code(std::string_view tag, std::string_view attribute) {
   return (tag == "script" && attribute == "src") || (tag == "base" && attribute == "href") ||
@@ -212,12 +226,10 @@ void html_context::step_comment(char c) {
     constexpr std::string_view cdata_start = "[CDATA[";
     if (markup == "--") {
       current = state::comment;
-      // "<!-->" and "<!--->" end where they begin.
-      comment_dashes = 2;
-      comment_bang = false;
+      comment_at = comment_part::start;
     } else if (markup == "-") {
       return;
-    } else if (foreign_depth > 0 && markup.size() <= cdata_start.size() &&
+    } else if (!foreign_open.empty() && markup.size() <= cdata_start.size() &&
                cdata_start.substr(0, markup.size()) == markup) {
       if (markup.size() == cdata_start.size()) {
         current = state::cdata;
@@ -240,18 +252,45 @@ void html_context::step_comment(char c) {
     }
     cdata_brackets = c == ']' ? cdata_brackets + 1 : 0;
     return;
-  default:
-    if (c == '>' && (comment_dashes >= 2 || comment_bang)) {
+  default: step_comment_text(c); return;
+  }
+}
+
+void html_context::step_comment_text(char c) {
+  // Only "-", "!" and ">" move a comment towards its end; "<!--" inside one changes nothing of where
+  // it ends. "<!-->" and "<!--->" end where they begin, "--!>" ends a comment as "-->" does.
+  switch (comment_at) {
+  case comment_part::start:
+  case comment_part::start_dash:
+    if (c == '>') {
       current = state::content;
-      return;
+    } else if (c == '-') {
+      comment_at = comment_at == comment_part::start ? comment_part::start_dash : comment_part::end;
+    } else {
+      comment_at = comment_part::text;
     }
-    if (c == '!' && comment_dashes >= 2) {
-      comment_bang = true;
-      comment_dashes = 0;
-      return;
+    return;
+  case comment_part::text:
+    if (c == '-') {
+      comment_at = comment_part::end_dash;
     }
-    comment_dashes = c == '-' ? comment_dashes + 1 : 0;
-    comment_bang = false;
+    return;
+  case comment_part::end_dash: comment_at = c == '-' ? comment_part::end : comment_part::text; return;
+  case comment_part::end:
+    if (c == '>') {
+      current = state::content;
+    } else if (c == '!') {
+      comment_at = comment_part::end_bang;
+    } else if (c != '-') {
+      comment_at = comment_part::text;
+    }
+    return;
+  case comment_part::end_bang:
+    if (c == '>') {
+      current = state::content;
+    } else {
+      comment_at = c == '-' ? comment_part::end_dash : comment_part::text;
+    }
     return;
   }
 }
@@ -285,6 +324,7 @@ void html_context::end_attribute_name() {
   }
   value_text.clear();
   value_unknown = false;
+  url_text.clear();
   attribute_script = script_scanner{};
 }
 
@@ -293,8 +333,12 @@ void html_context::decoded(std::string_view bytes) {
     for (char c : bytes) {
       attribute_script.take(c);
     }
-  } else if (!value_unknown && (kind == attribute_kind::url || kind == attribute_kind::loading_url ||
-                                collecting_type || collecting_language)) {
+  } else if (kind == attribute_kind::url || kind == attribute_kind::loading_url) {
+    url_text.append(bytes);
+    if (!value_unknown) {
+      value_text.append(bytes);
+    }
+  } else if (!value_unknown && (collecting_type || collecting_language)) {
     value_text.append(bytes);
   }
 }
@@ -322,6 +366,10 @@ void html_context::end_attribute_value(char terminator) {
 
 void html_context::finish_tag() {
   current = state::content;
+  if (in_foreign()) {
+    finish_foreign_tag();
+    return;
+  }
   const std::string_view name = tag;
   // Most tags are none of those that change how the text after them is read.
   constexpr std::string_view special_first_letters = "mnpstx";
@@ -332,12 +380,10 @@ void html_context::finish_tag() {
     return;
   }
   if (end_tag) {
-    if (foreign_depth > 0 && (name == "svg" || name == "math")) {
-      --foreign_depth;
-    }
     return;
   }
   bool is_script = false;
+  bool is_module = false;
   if (name == "script") {
     // Without a type, a language names it; a type whose text is unknown may be anything.
     std::string type = script_type;
@@ -357,18 +403,14 @@ void html_context::finish_tag() {
       lowered += lower(c);
     }
     is_script = !script_type_unknown && is_one_of(std::string_view(lowered), script_types);
+    is_module = lowered == "module";
   }
   script_type_given = script_type_unknown = script_language_given = false;
   script_type.clear();
   script_language.clear();
-  if (foreign_depth > 0) {
-    if ((name == "svg" || name == "math") && !self_closing_tag) {
-      ++foreign_depth;
-    }
-    return;
-  }
   if (name == "script") {
     enter_text(is_script ? text_kind::script : text_kind::raw, name);
+    element_script = script_scanner(is_module);
   } else if (name == "style") {
     enter_text(text_kind::style, name);
   } else if (name == "title" || name == "textarea") {
@@ -379,7 +421,34 @@ void html_context::finish_tag() {
   } else if (name == "plaintext") {
     enter_text(text_kind::plaintext, name);
   } else if ((name == "svg" || name == "math") && !self_closing_tag) {
-    foreign_depth = 1;
+    foreign_open.assign(1, std::string(name));
+  }
+}
+
+void html_context::finish_foreign_tag() {
+  // Inside SVG and MathML no element's text is other than markup; elements nest by name.
+  script_type_given = script_type_unknown = script_language_given = false;
+  script_type.clear();
+  script_language.clear();
+  if (foreign_lost) {
+    return;
+  }
+  if (end_tag) {
+    // An end tag closes the nearest open element of its name and those inside it; one that closes none
+    // of them, and </p> and </br>, the browser takes by HTML's rules.
+    const auto open = std::find(foreign_open.rbegin(), foreign_open.rend(), tag);
+    if (open == foreign_open.rend() || tag == "p" || tag == "br") {
+      foreign_lost = true;
+    } else {
+      foreign_open.erase(std::prev(open.base()), foreign_open.end());
+    }
+    return;
+  }
+  if (is_one_of(std::string_view(tag), foreign_breakouts) ||
+      is_one_of(std::string_view(tag), integration_points)) {
+    foreign_lost = true;
+  } else if (!self_closing_tag) {
+    foreign_open.push_back(tag);
   }
 }
 

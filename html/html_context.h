@@ -21,69 +21,21 @@
 #include <string_view>
 #include <vector>
 
+#include "html/script_scanner.h"
+
 namespace tamro {
 
-// The serializer calls that write a ${} value: HTML-escaped, as a whole URL, or as the text of a
-// JavaScript string.
+// The serializer calls that write a ${} value: HTML-escaped, as a whole URL, as the text of a
+// JavaScript string, as a URL component (after the URL's "?" or "#", or in its host), or in a URL's path
+// (after a "/" of the template, or elsewhere).
 namespace serializer_calls {
 constexpr std::string_view escape = "escape";
 constexpr std::string_view escape_url = "escape_url";
 constexpr std::string_view escape_script_string = "escape_script_string";
+constexpr std::string_view escape_url_component = "escape_url_component";
+constexpr std::string_view escape_url_path = "escape_url_path";
+constexpr std::string_view escape_url_path_after_slash = "escape_url_path_after_slash";
 } // namespace serializer_calls
-
-// Follows JavaScript far enough to tell whether a place is the text of a string literal: strings,
-// template literals and their ${} code, comments, and regular expressions, whose "/" is told from a
-// division by the token before it.
-class script_scanner {
-public:
-  // Takes the next byte of the script.
-  void take(char c);
-  // True where a value would be the text of a string literal (not right after a backslash).
-  bool in_string() const;
-
-private:
-  enum class mode : std::uint8_t {
-    code,
-    single_quoted,
-    double_quoted,
-    template_text,
-    line_comment,
-    block_comment,
-    regex,
-    regex_class
-  };
-  void take_code_or_separator(char c);
-  void take_code(char c);
-  void take_regex(char c);
-
-  mode current = mode::code;
-  // A backslash in a string or regular expression escapes the next byte; after a backslash and a
-  // carriage return, a line feed belongs to the same line continuation.
-  bool after_backslash = false;
-  bool after_backslash_return = false;
-  // A "$" in a template literal, which a "{" makes the start of code.
-  bool after_dollar = false;
-  // A "/" in code, which the next byte makes a comment, a regular expression or a division.
-  bool slash_waiting = false;
-  bool slash_starts_regex = false;
-  // Whether a "/" here would start a regular expression: where an expression may start.
-  bool regex_may_start = true;
-  // The last byte of code that is no blank, whether blanks came after it, and how many of the same
-  // "+" or "-" stand together there.
-  char last = 0;
-  bool blank_since_last = false;
-  std::uint32_t same_run = 0;
-  // The identifier or keyword that ends the code so far.
-  std::string word;
-  // How much of "<!--", which starts a comment to the end of the line, the code ends with.
-  std::uint8_t html_comment_progress = 0;
-  // In a block comment: the last byte was "*". In a line comment or code: how much of the UTF-8 of
-  // a line or paragraph separator the text ends with.
-  bool after_star = false;
-  std::uint8_t separator_progress = 0;
-  // One entry for each open "{" of code: true for the "${" of a template literal.
-  std::vector<bool> braces;
-};
 
 // What a character reference stands for, given from its "&" to its end (its ";" included, if any)
 // and the byte after it, as a browser decodes it in text or in an attribute value.
@@ -114,9 +66,12 @@ public:
     attribute_value,
     attribute_reference,
     url_start,
-    url_rest,
+    url_path,
+    url_path_after_slash,
+    url_component,
     unsafe_url_start,
     handler_string,
+    handler_after_slash,
     handler_code,
     style_attribute,
     srcset_attribute,
@@ -124,6 +79,7 @@ public:
     foreign_attribute,
     script_string,
     script_markup_start,
+    script_after_slash,
     script_code,
     style_text,
     title_text,
@@ -163,12 +119,15 @@ private:
   void step_tag(char c);
   void step_element_text(char c);
   void step_comment(char c);
+  void step_comment_text(char c);
   void begin_attribute(char first);
   void end_attribute_name();
   void attribute_byte(char c);
   void end_attribute_value(char terminator);
   void decoded(std::string_view bytes);
   void finish_tag();
+  void finish_foreign_tag();
+  bool in_foreign() const { return !foreign_open.empty() || foreign_lost; }
   void enter_text(text_kind kind, std::string_view name);
   // Takes a byte where character references count; false when the byte is not part of one.
   bool take_reference_byte(char c, bool in_attribute);
@@ -196,8 +155,11 @@ private:
   // The last bytes of the text of an element that is not HTML, in lower case.
   std::array<char, 16> recent{};
   std::size_t recent_size = 0;
-  // The depth of <svg> and <math> elements.
-  std::uint32_t foreign_depth = 0;
+  // The SVG and MathML elements open, by name from the outermost <svg> or <math> on; lost once the
+  // tracker no longer follows the browser's tree (an HTML element or an integration point inside them,
+  // an end tag that closes none of them), which it stays.
+  std::vector<std::string> foreign_open;
+  bool foreign_lost = false;
 
   // The tag being read.
   std::string tag;
@@ -211,9 +173,10 @@ private:
   std::string script_language;
   // "<!" and what follows it.
   std::string markup;
-  // The comment's closing: how many "-" came last, and whether "--!" did.
-  std::uint32_t comment_dashes = 0;
-  bool comment_bang = false;
+  // Where a comment's reading stands, as the tokenizer's comment states tell it: after its "<!--",
+  // after that and a "-", in its text, after a "-", after "--", after "--!".
+  enum class comment_part : std::uint8_t { start, start_dash, text, end_dash, end, end_bang };
+  comment_part comment_at = comment_part::start;
   std::uint32_t cdata_brackets = 0;
 
   // The attribute being read.
@@ -223,6 +186,9 @@ private:
   // The value's decoded text before its first unknown text, for a URL or a script's type.
   std::string value_text;
   bool value_unknown = false;
+  // A URL's decoded text with a mark for each value and raw value in it: what tells the part of the
+  // URL that a value stands in.
+  std::string url_text;
   bool collecting_type = false;
   bool collecting_language = false;
   script_scanner attribute_script;

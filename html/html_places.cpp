@@ -3,6 +3,8 @@
 //
 //   <a href="/p/${id}">      -> escape        <a href="${link}">   -> escape_url
 //   <a href="java${rest}">   -> "Unsafe place for a value in HTML: the start of a URL"
+#include <algorithm>
+#include <array>
 #include <string>
 #include <string_view>
 
@@ -35,6 +37,7 @@ constexpr std::string_view script_string = "a script string";
 constexpr std::string_view title = "a title or textarea";
 constexpr std::string_view script = "a script";
 constexpr std::string_view style = "a style";
+constexpr std::string_view slash = "script after a \"/\" that may start a regular expression";
 } // namespace why
 
 // A URL as the URL parser reads it: without leading controls and blanks, and without tabs and line
@@ -51,6 +54,58 @@ std::string url_as_parsed(std::string_view text) {
     }
   }
   return url;
+}
+
+// What stands for a value and for a raw value in a URL's text.
+constexpr char value_mark = '\x01';
+constexpr char raw_mark = '\x02';
+
+// The schemes whose URLs have a host after "scheme:" and any "/" and "\\", which count alike.
+constexpr std::array<std::string_view, 6> special_schemes = {"http", "https", "ws", "wss", "ftp", "file"};
+
+bool is_slash(char c) { return c == '/' || c == '\\'; }
+
+// The part of a URL that a value after the text (a URL as parsed, after a known start) stands in: a
+// component after the first "?" or "#" of the text, in the host, and after a raw value whose part is
+// unknown; else the path, after a "/" (or a value, which may be empty) or not.
+html_context::place url_part(std::string_view text) {
+  using place = html_context::place;
+  if (text.find_first_of(std::string{'?', '#', raw_mark}) != std::string_view::npos) {
+    return place::url_component;
+  }
+  // Where a host may begin: after "scheme:" and the slashes of a scheme that has one, after "//" of a
+  // relative URL or of another scheme.
+  std::size_t host = std::string_view::npos;
+  const std::size_t colon = text.find(':');
+  std::size_t name_end = 0;
+  while (name_end < text.size() && (is_alphanumeric(text[name_end]) || text[name_end] == '+' ||
+                                    text[name_end] == '-' || text[name_end] == '.')) {
+    ++name_end;
+  }
+  if (colon != std::string_view::npos && colon == name_end && colon > 0 && is_letter(text[0])) {
+    std::string scheme;
+    for (char c : text.substr(0, colon)) {
+      scheme += lower(c);
+    }
+    host = colon + 1;
+    if (is_one_of(std::string_view(scheme), special_schemes)) {
+      while (host < text.size() && is_slash(text[host])) {
+        ++host;
+      }
+    } else if (text.substr(host, 2) == "//") {
+      host += 2;
+    } else {
+      host = std::string_view::npos;
+    }
+  } else if (text.size() >= 2 && is_slash(text[0]) && is_slash(text[1])) {
+    host = 2;
+  }
+  if (host != std::string_view::npos &&
+      std::find_if(text.begin() + static_cast<std::ptrdiff_t>(host), text.end(), is_slash) == text.end()) {
+    return place::url_component;
+  }
+  const char last = text.empty() ? '/' : text.back();
+  return is_slash(last) || last == value_mark ? place::url_path_after_slash : place::url_path;
 }
 
 [[noreturn]] void refuse(std::string_view prefix, std::string_view reason) {
@@ -85,9 +140,12 @@ constexpr place_rule place_rules[] = {
     {place::attribute_value,     calls::escape,               {},          attribute_value, attribute_value},
     {place::attribute_reference, {},                          reference,   reference,       attribute_value},
     {place::url_start,           calls::escape_url,           {},          url,             attribute_value},
-    {place::url_rest,            calls::escape,               {},          url,             attribute_value},
+    {place::url_path,            calls::escape_url_path,      {},          url,             attribute_value},
+    {place::url_path_after_slash, calls::escape_url_path_after_slash, {}, url,         attribute_value},
+    {place::url_component,       calls::escape_url_component, {},          url,             attribute_value},
     {place::unsafe_url_start,    {},                          url_start,   url_start,       attribute_value},
     {place::handler_string,      calls::escape_script_string, {},          script_string,   attribute_value},
+    {place::handler_after_slash, {},                          slash,       slash,           attribute_value},
     {place::handler_code,        {},                          script_code, script_code,     attribute_value},
     {place::style_attribute,     {},                          css,         css,             attribute_value},
     {place::srcset_attribute,    {},                          srcset,      srcset,          attribute_value},
@@ -95,6 +153,7 @@ constexpr place_rule place_rules[] = {
     {place::foreign_attribute,   {},                          foreign,     foreign,         attribute_value},
     {place::script_string,       calls::escape_script_string, {},          script_string,   script},
     {place::script_markup_start, {},                          tag,         tag,             script},
+    {place::script_after_slash,  {},                          slash,       slash,           script},
     {place::script_code,         {},                          script_code, script_code,     script},
     {place::style_text,          {},                          css,         css,             style},
     {place::title_text,          calls::escape,               {},          title,           title},
@@ -130,12 +189,14 @@ std::string_view html_context::value() {
   }
   // Its text is unknown: a URL is no longer empty or known after it.
   value_unknown = true;
+  url_text += value_mark;
   return rule.value_call;
 }
 
 void html_context::raw() {
   // The context stays as it was; only what a URL or a script's type holds becomes unknown.
   value_unknown = true;
+  url_text += raw_mark;
 }
 
 void html_context::call() {
@@ -201,6 +262,9 @@ bool html_context::unsafe_url_start() const {
 }
 
 html_context::place html_context::where() const {
+  if (foreign_lost) {
+    return place::foreign;
+  }
   if (in_tag()) {
     return place::tag;
   }
@@ -216,15 +280,18 @@ html_context::place html_context::where() const {
   default: break;
   }
   if (!reference.empty()) {
-    return foreign_depth > 0 ? place::foreign_reference : place::content_reference;
+    return in_foreign() ? place::foreign_reference : place::content_reference;
   }
-  return foreign_depth > 0 ? place::foreign : place::content;
+  return in_foreign() ? place::foreign : place::content;
 }
 
 html_context::place html_context::attribute_place() const {
   const bool url = kind == attribute_kind::url || kind == attribute_kind::loading_url;
   if (url && unsafe_url_start()) {
     return place::unsafe_url_start;
+  }
+  if (kind == attribute_kind::script && attribute_script.lost()) {
+    return place::handler_after_slash;
   }
   if (kind == attribute_kind::script && !attribute_script.in_string()) {
     return place::handler_code;
@@ -238,12 +305,13 @@ html_context::place html_context::attribute_place() const {
   if (!reference.empty()) {
     return place::attribute_reference;
   }
-  if (foreign_depth > 0) {
+  if (in_foreign()) {
     return place::foreign_attribute;
   }
   if (url) {
-    return url_as_parsed(value_text).empty() && kind == attribute_kind::url ? place::url_start
-                                                                            : place::url_rest;
+    return url_as_parsed(value_text).empty() && kind == attribute_kind::url
+               ? place::url_start
+               : url_part(url_as_parsed(url_text));
   }
   return kind == attribute_kind::script ? place::handler_string : place::attribute_value;
 }
@@ -252,6 +320,9 @@ html_context::place html_context::element_text_place() const {
   // An element whose text is not HTML is never entered inside SVG or MathML.
   switch (element) {
   case text_kind::script:
+    if (element_script.lost()) {
+      return place::script_after_slash;
+    }
     if (!element_script.in_string()) {
       return place::script_code;
     }

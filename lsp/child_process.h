@@ -1,15 +1,14 @@
 // A program that the server runs beside itself and speaks to over pipes: its
 // standard input and output are the server's, non-blocking, its standard error
-// goes nowhere. The loop polls the descriptor that output_descriptor() gives
-// and the one of input_descriptor() while bytes wait to go.
+// goes nowhere. The loop waits on what output_descriptor() gives and on what
+// input_descriptor() gives while bytes wait to go: descriptors to poll on POSIX
+// systems, the events of overlapped pipes on Windows.
 //
 //   child_process peer;
 //   if (auto error = peer.start("clangd", {"--log=error"}, {"CLANGD_FLAGS"})) { ... }  // "clangd was not
 //   found on PATH" peer.send(frame_message(body)); peer.flush();                             // writes what
 //   the program takes now std::size_t count = peer.read(buffer, sizeof buffer);   // 0: nothing yet, or ended
 //   if (peer.ended()) { peer.reap(); peer.end_description(); }  // "exited with status 1"
-//
-// On Windows no program is started: start() says that this is not available there.
 #pragma once
 
 #include <cstddef>
@@ -18,6 +17,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "lsp/stdio_channel.h"
 
 namespace tamro::lsp {
 
@@ -34,10 +35,10 @@ public:
   std::optional<std::string> start(const std::string& program, const std::vector<std::string>& arguments,
                                    const std::vector<std::string>& unset_variables = {});
   bool running() const;
-  // The descriptor to poll for output of the program, or -1.
-  int output_descriptor() const;
-  // The descriptor to poll for room to write while bytes wait to go, or -1.
-  int input_descriptor() const;
+  // What to wait on for output of the program, or no_wait_handle.
+  wait_handle output_descriptor() const;
+  // What to wait on for room to write while bytes wait to go, or no_wait_handle.
+  wait_handle input_descriptor() const;
   // Queues bytes for the program's input.
   void send(std::string bytes);
   bool sending() const;
@@ -50,7 +51,8 @@ public:
   // Waits for the program that has ended, killing it when it has not exited within the
   // grace time, and lets go of its pipes.
   void reap(int grace_milliseconds = 1000);
-  // How the reaped program ended: "exited with status N" or "was killed by signal N".
+  // How the reaped program ended: "exited with status N" or, on POSIX systems, "was killed by
+  // signal N".
   std::string end_description() const;
 
   // The server's own process id, which clangd watches so as to end with it.

@@ -144,9 +144,9 @@ std::optional<std::string> child_process::start(const std::string& program,
 
 bool child_process::running() const { return self->pid > 0; }
 
-int child_process::output_descriptor() const { return self->ended ? -1 : self->from_child; }
+wait_handle child_process::output_descriptor() const { return self->ended ? -1 : self->from_child; }
 
-int child_process::input_descriptor() const {
+wait_handle child_process::input_descriptor() const {
   return self->ended || self->waiting.empty() ? -1 : self->to_child;
 }
 

@@ -34,7 +34,7 @@ public:
   void class_end_line(std::uint64_t, std::uint64_t depth) override {
     lines.push_back(kept_line{line_kind::class_end, depth, {}, {}, {}});
   }
-  void member_line(std::uint64_t, std::uint64_t depth, member_info&& info, std::size_t) override {
+  void member_line(std::uint64_t, std::uint64_t depth, member_info&& info) override {
     lines.push_back(kept_line{line_kind::member, depth, {}, {}, std::move(info)});
   }
   void blank_line(std::uint64_t, std::uint64_t depth) override {
@@ -127,7 +127,7 @@ void document_analysis::read() {
   try {
     read_template(options_, source, keep);
   } catch (const parse_error& error) {
-    problem_ = template_problem{error.line_number(), error.message()};
+    problem_ = template_problem{error.line_number(), error.message(), error.column(), error.end_column()};
     // The lines before the error still give an outline while the template is being
     // typed; a line that the error cut short is not one of them.
     keep.drop_unfinished_line();

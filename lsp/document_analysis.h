@@ -71,6 +71,10 @@ struct template_problem {
   // Counted from 1, as the tool reports it.
   std::uint64_t line_number = 0;
   std::string message;
+  // The bytes of the line that the message names, [column, end_column) counted from 1 as the
+  // tool reports them; column 0 for an error about the end of the template.
+  std::size_t column = 0;
+  std::size_t end_column = 0;
 };
 
 // An entry of the document's outline.

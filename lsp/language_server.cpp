@@ -236,11 +236,20 @@ void language_server::read(const open_document& doc) {
 void language_server::publish(const open_document& doc) {
   json diagnostics = json::array();
   if (const auto& problem = doc.analysis->problem()) {
+    const line_index& lines = doc.analysis->lines_of_text();
     const std::size_t line = problem->line_number > 0 ? problem->line_number - 1 : 0;
-    diagnostics.push_back({{"range", positions.line_range(doc.analysis->lines_of_text(), line)},
-                           {"severity", 1},
-                           {"source", "tamro2cpp"},
-                           {"message", problem->message}});
+    // From the byte that the message names to the end of what it names; the whole line for an
+    // error about the end of the template.
+    const json range =
+        problem->column == 0
+            ? positions.line_range(lines, line)
+            : positions.range(lines, line_span{line, problem->column - 1, problem->end_column - 1});
+    std::string message = messages::shown(problem->message);
+    if (messages::after_byte_order_mark(problem->line_number, lines.line(line))) {
+      message.append("\n").append(messages::byte_order_mark_note);
+    }
+    diagnostics.push_back(
+        {{"range", range}, {"severity", 1}, {"source", "tamro2cpp"}, {"message", std::move(message)}});
   }
   for (const json& diagnostic : sync.cpp_diagnostics(doc.uri)) {
     diagnostics.push_back(diagnostic);

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "lsp/text_positions.h"
 
@@ -30,5 +31,10 @@ struct program_file {
 // between folders as the style has it).
 program_file find_program(std::string_view program, std::string_view search_path, path_style style,
                           const std::function<bool(const std::string&)>& runnable);
+
+// The command line from which a Windows program's runtime (and CommandLineToArgvW) splits the
+// words given: a word with a blank or a quote, or an empty one, in quotes, with the backslashes
+// before a quote doubled and the quote escaped.
+std::string windows_command_line(const std::vector<std::string>& words);
 
 } // namespace tamro::lsp

@@ -45,7 +45,9 @@ std::int64_t projection_sync::projection_version(const std::string& uri) const {
 
 const open_document* projection_sync::template_of_projection(const json& uri) const {
   for (const auto& [template_uri, state] : templates) {
-    if (state.projection && state.projection->uri == uri) {
+    // clangd may spell the URI of a projection its own way, as on Windows its drive letter.
+    if (state.projection && uri.is_string() &&
+        same_file_uri(state.projection->uri, uri.get_ref<const std::string&>())) {
       return documents.find_uri(template_uri);
     }
   }

@@ -8,7 +8,8 @@
 //   channel.write(queue);                                     // false once output is broken
 //
 // On POSIX systems both descriptors are made non-blocking and polled; on
-// Windows a reader thread and a writer thread do the blocking calls.
+// Windows a reader thread and a writer thread do the blocking calls, and the
+// wait also waits on the events of the child process's pipes.
 #pragma once
 
 #include <chrono>
@@ -20,11 +21,21 @@
 
 namespace tamro::lsp {
 
+// What the wait waits on for a child process: a descriptor to poll on POSIX systems, the
+// event of a pending read or write of a pipe on Windows.
+#ifdef _WIN32
+using wait_handle = void*;
+inline constexpr wait_handle no_wait_handle = nullptr;
+#else
+using wait_handle = int;
+inline constexpr wait_handle no_wait_handle = -1;
+#endif
+
 // The pipes of a child process that the wait also wakes for: its output, and its input
-// while bytes wait for it; -1 for none. Windows runs no child process and takes none.
+// while bytes wait for it.
 struct peer_descriptors {
-  int output = -1;
-  int input = -1;
+  wait_handle output = no_wait_handle;
+  wait_handle input = no_wait_handle;
 };
 
 class stdio_channel {

@@ -27,6 +27,9 @@ struct stdio_channel::state {
   HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
   CRITICAL_SECTION lock;
   CONDITION_VARIABLE changed;
+  // Set by the threads whenever what the loop waits for may have come, so that the loop can
+  // wait on it together with the events of a child process.
+  HANDLE wake = CreateEventW(nullptr, FALSE, FALSE, nullptr);
   std::string input_bytes;
   bool input_ended = false;
   bool input_ignored = false;
@@ -50,11 +53,13 @@ struct stdio_channel::state {
       if (!read || count == 0) {
         self.input_ended = true;
         WakeAllConditionVariable(&self.changed);
+        SetEvent(self.wake);
         LeaveCriticalSection(&self.lock);
         return 0;
       }
       self.input_bytes.append(buffer, count);
       WakeAllConditionVariable(&self.changed);
+      SetEvent(self.wake);
       while (self.input_bytes.size() >= read_ahead) {
         SleepConditionVariableCS(&self.changed, &self.lock, INFINITE);
       }
@@ -83,6 +88,7 @@ struct stdio_channel::state {
       self.piece.clear();
       self.last_output = std::chrono::steady_clock::now();
       WakeAllConditionVariable(&self.changed);
+      SetEvent(self.wake);
       if (failed) {
         self.output_broken = true;
         LeaveCriticalSection(&self.lock);
@@ -105,20 +111,27 @@ stdio_channel::stdio_channel() : self(std::make_unique<state>()) {
 stdio_channel::~stdio_channel() { self.release(); }
 
 void stdio_channel::wait(bool output_waiting, std::optional<std::chrono::milliseconds> timeout,
-                         const peer_descriptors&) {
+                         const peer_descriptors& peer) {
   EnterCriticalSection(&self->lock);
-  const auto ready = [&] {
-    const bool input = !self->input_ignored && (!self->input_bytes.empty() || self->input_ended);
-    return input || self->output_broken || (output_waiting && self->piece.empty());
-  };
-  if (!ready()) {
-    // A long wait is cut into hours; the loop waits again.
-    SleepConditionVariableCS(
-        &self->changed, &self->lock,
-        timeout ? static_cast<DWORD>(std::min<std::chrono::milliseconds::rep>(timeout->count(), 3600000))
-                : INFINITE);
-  }
+  const bool input = !self->input_ignored && (!self->input_bytes.empty() || self->input_ended);
+  const bool ready = input || self->output_broken || (output_waiting && self->piece.empty());
   LeaveCriticalSection(&self->lock);
+  if (ready) {
+    return;
+  }
+  // The wake event stays set until waited on, so a change after the look above is not missed.
+  HANDLE events[3] = {self->wake};
+  DWORD count = 1;
+  for (wait_handle event : {peer.output, peer.input}) {
+    if (event != no_wait_handle) {
+      events[count++] = event;
+    }
+  }
+  // A long wait is cut into hours; the loop waits again.
+  WaitForMultipleObjects(
+      count, events, FALSE,
+      timeout ? static_cast<DWORD>(std::min<std::chrono::milliseconds::rep>(timeout->count(), 3600000))
+              : INFINITE);
 }
 
 std::size_t stdio_channel::read(char* buffer, std::size_t size) {

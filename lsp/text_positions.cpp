@@ -219,4 +219,23 @@ text_replacement replacement_between(std::string_view before, std::string_view a
                           std::string(after.substr(prefix, after.size() - suffix - prefix))};
 }
 
+bool same_file_uri(std::string_view one, std::string_view other, path_style style) {
+  if (one == other) {
+    return true;
+  }
+  constexpr std::string_view scheme = "file:";
+  if (one.substr(0, scheme.size()) != scheme || other.substr(0, scheme.size()) != scheme) {
+    return false;
+  }
+  const std::string first = file_path_of(one, style);
+  const std::string second = file_path_of(other, style);
+  if (style == path_style::posix) {
+    return first == second;
+  }
+  return first.size() == second.size() &&
+         std::equal(first.begin(), first.end(), second.begin(), [](char a, char b) {
+           return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+         });
+}
+
 } // namespace tamro::lsp

@@ -72,5 +72,8 @@ inline constexpr path_style native_path_style = path_style::posix;
 std::string file_path_of(std::string_view uri, path_style style = native_path_style);
 // The "file:" URI of an absolute local path.
 std::string file_uri_of(std::string_view path, path_style style = native_path_style);
+// Whether two URIs name the same file: the same text, or "file:" URIs of the same local path,
+// which on Windows is compared without regard to case ("file:///C:/x" and "file:///c%3A/X").
+bool same_file_uri(std::string_view one, std::string_view other, path_style style = native_path_style);
 
 } // namespace tamro::lsp

@@ -169,10 +169,11 @@ std::optional<fs::path> workspace_reader::resolved(const fs::path& path) const {
   if (error) {
     return std::nullopt;
   }
-  // The path as given up to the part looked at, and the same with its links resolved.
-  fs::path walked;
-  fs::path at;
-  for (const fs::path& part : normal) {
+  // The path as given up to the part looked at, and the same with its links resolved; from the
+  // root, since a drive's name alone ("C:") names its current folder.
+  fs::path walked = normal.root_path();
+  fs::path at = walked;
+  for (const fs::path& part : normal.relative_path()) {
     walked /= part;
     at /= part;
     const fs::file_status status = fs::symlink_status(at, error);
@@ -208,9 +209,10 @@ std::optional<std::string> workspace_reader::read(const fs::path& path, file_kin
   }
   const kind_limits& limits = limits_of(kind);
   regular_read result = read_regular(*target, limits.largest, first_bytes);
-  if (result.too_large && noticed.insert(path.lexically_normal()).second) {
-    notices.push_back(path.lexically_normal().u8string() + " was not read: " + limits.name + " larger than " +
-                      limits.cap_text);
+  fs::path named = path.lexically_normal();
+  named.make_preferred();
+  if (result.too_large && noticed.insert(named).second) {
+    notices.push_back(named.u8string() + " was not read: " + limits.name + " larger than " + limits.cap_text);
   }
   return std::move(result.bytes);
 }

@@ -1,4 +1,5 @@
-// The parsers of the class and member directives.
+// The parsers of the class and member directives. The words they find, and the bytes that
+// their errors name, are views into the directive's text.
 //
 //   $class page : layout      -> name "page", parent_name "layout"
 //   $member ns::badge top     -> class_name "ns::badge", name "top"
@@ -75,11 +76,24 @@ bool is_identifier(std::string_view name) {
 // Under the strict checks, throws the message followed by the name unless it is a C++ name.
 void check_name(const reader_state& state, std::string_view name, bool qualified, std::string_view message) {
   if (state.strict && !is_cpp_name(name, qualified)) {
-    throw parse_error(std::string(message).append(name));
+    throw parse_error(std::string(message).append(name), name);
   }
 }
 
+// The characters that stand where none may, from `from` on: up to the last byte that is no blank.
+std::string_view trailing(std::string_view text, std::size_t from) {
+  return without_trailing_blanks(text.substr(from));
+}
+
 } // namespace
+
+std::string_view without_trailing_blanks(std::string_view text) {
+  std::size_t end = text.size();
+  while (end > 0 && is_blank(text[end - 1])) {
+    --end;
+  }
+  return text.substr(0, end);
+}
 
 bool is_cpp_name(std::string_view name, bool qualified) {
   if (!qualified) {
@@ -100,35 +114,44 @@ bool is_cpp_name(std::string_view name, bool qualified) {
   }
 }
 
-class_info parse_class_directive(const reader_state& state, std::string_view directive) {
+class_words parse_class_directive(const reader_state& state, std::string_view directive) {
   if (state.class_open) {
-    throw parse_error(messages::class_inside_class);
+    throw parse_error(messages::class_inside_class, without_trailing_blanks(directive));
   }
-  constexpr std::size_t after_keyword = 5; // "class"
+  constexpr std::size_t after_keyword = 6; // "$class"
   if (only_blanks_from(directive, after_keyword)) {
-    throw parse_error(messages::no_class_name);
+    throw parse_error(messages::no_class_name, without_trailing_blanks(directive));
   }
   const std::size_t begin = next_non_blank(directive, after_keyword);
   const std::size_t end = end_of_word(directive, begin);
-  class_info info;
-  info.name = std::string(directive.substr(begin, end - begin));
+  class_words words;
+  words.name = directive.substr(begin, end - begin);
   if (end < directive.size()) {
-    info.parent_name = parse_parent_clause(directive.substr(end));
+    try {
+      words.parent_name = parse_parent_clause(directive.substr(end));
+    } catch (const parse_error& error) {
+      // A clause without a parent's name is about the directive as a whole.
+      if (!error.names_bytes()) {
+        throw parse_error(error.message(), without_trailing_blanks(directive));
+      }
+      throw;
+    }
   }
-  check_name(state, info.name, false, messages::invalid_class_name_prefix);
-  if (!info.parent_name.empty()) {
-    check_name(state, info.parent_name, true, messages::invalid_parent_name_prefix);
+  check_name(state, words.name, false, messages::invalid_class_name_prefix);
+  if (!words.parent_name.empty()) {
+    check_name(state, words.parent_name, true, messages::invalid_parent_name_prefix);
   }
-  return info;
+  return words;
 }
 
-std::string parse_parent_clause(std::string_view clause) {
+std::string_view parse_parent_clause(std::string_view clause) {
   const std::size_t colon = next_non_blank(clause, 0);
   if (colon == std::string_view::npos) {
     return {};
   }
   if (clause[colon] != ':') {
-    throw parse_error(messages::no_colon_after_class_name);
+    throw parse_error(messages::no_colon_after_class_name,
+                      clause.substr(colon, end_of_word(clause, colon) - colon));
   }
   if (only_blanks_from(clause, colon + 1)) {
     throw parse_error(messages::no_parent_class_name);
@@ -136,28 +159,29 @@ std::string parse_parent_clause(std::string_view clause) {
   const std::size_t begin = next_non_blank(clause, colon + 1);
   const std::size_t end = end_of_word(clause, begin);
   if (!only_blanks_from(clause, end)) {
-    throw parse_error(messages::trailing_after_parent_name);
+    throw parse_error(messages::trailing_after_parent_name, trailing(clause, next_non_blank(clause, end)));
   }
-  return std::string(clause.substr(begin, end - begin));
+  return clause.substr(begin, end - begin);
 }
 
 member_words find_member_words(const reader_state& state, std::string_view directive) {
   if (!state.class_open) {
-    throw parse_error(messages::member_outside_class);
+    throw parse_error(messages::member_outside_class, without_trailing_blanks(directive));
   }
-  constexpr std::size_t after_keyword = 6; // "member"
+  constexpr std::size_t after_keyword = 7; // "$member"
   if (only_blanks_from(directive, after_keyword)) {
-    throw parse_error(messages::no_member_class_name);
+    throw parse_error(messages::no_member_class_name, without_trailing_blanks(directive));
   }
   const std::size_t class_begin = next_non_blank(directive, after_keyword);
   const std::size_t class_end = end_of_word(directive, class_begin);
   if (only_blanks_from(directive, class_end)) {
-    throw parse_error(messages::no_member_name);
+    throw parse_error(messages::no_member_name, without_trailing_blanks(directive));
   }
   const std::size_t name_begin = next_non_blank(directive, class_end);
   const std::size_t name_end = end_of_word(directive, name_begin);
   if (!only_blanks_from(directive, name_end)) {
-    throw parse_error(messages::trailing_after_member);
+    throw parse_error(messages::trailing_after_member,
+                      trailing(directive, next_non_blank(directive, name_end)));
   }
   const member_words words{directive.substr(class_begin, class_end - class_begin),
                            directive.substr(name_begin, name_end - name_begin)};

@@ -1,5 +1,7 @@
 // The line reader: reads the input line by line, classifies each line, keeps the
 // brace depth and class state, and hands each line on as its events.
+#include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -16,12 +18,12 @@ bool starts_with(std::string_view text, std::string_view prefix) {
 // Counts the braces of a C++ line into the depth; a "}" at depth 0 is an error
 // even when a later "{" on the same line would balance it.
 std::uint64_t count_braces(std::string_view line, std::uint64_t depth) {
-  for (char c : line) {
-    if (c == '{') {
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    if (line[i] == '{') {
       ++depth;
-    } else if (c == '}') {
+    } else if (line[i] == '}') {
       if (depth == 0) {
-        throw parse_error(messages::too_many_closing_braces);
+        throw parse_error(messages::too_many_closing_braces, line.substr(i, 1));
       }
       --depth;
     }
@@ -39,11 +41,25 @@ std::size_t first_non_blank(std::string_view line) {
   return first;
 }
 
+// Runs a step that sees no line (a call of the next handler, such as the HTML checks): an error
+// that it throws without naming bytes names those that the step was about (a command, text, a
+// directive, a C++ line, the end of a line).
+template <typename STEP_T> void named_at(std::string_view named, STEP_T step) {
+  try {
+    step();
+  } catch (const parse_error& error) {
+    if (error.names_bytes()) {
+      throw;
+    }
+    throw parse_error(error.message(), named);
+  }
+}
+
 // Hands the pieces of a text line on finished: a "$|" applied, an empty piece for a
 // trimmed line without any, and the line end.
 class text_line_finisher final : public piece_receiver {
 public:
-  explicit text_line_finisher(line_handler& next) : handler(next) {}
+  text_line_finisher(line_handler& next, std::string_view text_line) : handler(next), line(text_line) {}
 
   void take_piece(const piece& found) override {
     if (found.kind == segment_kind::trim_right) {
@@ -51,19 +67,42 @@ public:
       return;
     }
     any_piece = true;
-    handler.take_piece(found);
+    hand_on(found);
   }
   // Hands on what the end of the line adds.
   void finish() {
     if (!trim_mark) {
-      handler.take_piece(piece{0, segment_kind::text, "\n"});
+      hand_on(at_line_end("\n"));
     } else if (!any_piece) {
-      handler.take_piece(piece{0, segment_kind::text, {}});
+      hand_on(at_line_end({}));
     }
   }
 
 private:
+  // The bytes of the line that a piece stands for: a command from its "$" to its last byte, a
+  // run of text; nothing, at the line's end, for the line end.
+  std::string_view source_of(const piece& found) const {
+    if (found.kind != segment_kind::text || found.position != 0) {
+      return line.substr(found.column, found.position + 1 - found.column);
+    }
+    return line.substr(found.column, found.text.size());
+  }
+
+  // A piece of text that the end of the line adds.
+  piece at_line_end(std::string_view text) const {
+    piece added{0, segment_kind::text, text};
+    added.column = line.size();
+    return added;
+  }
+
+  // Hands a piece on; a refusal of the next handler (the HTML checks) that names no bytes
+  // names the piece's.
+  void hand_on(const piece& found) {
+    named_at(source_of(found), [this, &found] { handler.take_piece(found); });
+  }
+
   line_handler& handler;
+  std::string_view line;
   bool trim_mark = false;
   bool any_piece = false;
 };
@@ -71,6 +110,14 @@ private:
 // Lines at least this long that hold a member directive give their own storage to
 // its class name rather than a copy of it.
 constexpr std::size_t long_line_size = 1 << 20;
+
+// Bytes of an earlier line that an error found later is reported at.
+struct earlier_place {
+  std::uint64_t number = 0;
+  std::string line;
+  std::size_t begin = 0;
+  std::size_t end = 0;
+};
 
 // One reading of a template: the state between lines and the line being read.
 class line_reader {
@@ -82,17 +129,26 @@ public:
 
   // Reads every line, then checks what the end of the template closes.
   void read() {
-    try {
-      while (source.next_line(line)) {
-        ++number;
-        read_line();
+    while (source.next_line(line)) {
+      ++number;
+      const std::size_t first = first_non_blank(line);
+      if (continued_line && (first == line.size() || line[first] != '%')) {
+        // The header's next line would be generated code, or the end of the header.
+        throw error_at(messages::continued_cpp_line, *continued_line);
       }
-    } catch (const parse_error& error) {
-      throw parse_error(error.message(), number, std::string(line));
+      continued_line.reset();
+      try {
+        read_line(first);
+      } catch (const parse_error& error) {
+        throw placed(error);
+      }
+    }
+    if (continued_line) {
+      throw error_at(messages::continued_cpp_line, *continued_line);
     }
     if (state.strict && state.class_open) {
       // Reported at the class directive, the line that the missing $endclass answers.
-      throw parse_error(messages::class_never_closed, class_line_number, std::move(class_line));
+      throw error_at(messages::class_never_closed, class_line);
     }
     if (number > 0 && state.curly_level != 0) {
       throw parse_error(messages::not_enough_closing_braces, number, std::string(line));
@@ -103,13 +159,34 @@ private:
   // A line of blanks, or empty: text inside a member function body, blank outside one.
   bool in_body() const { return state.class_open && state.curly_level > state.class_curly_level; }
 
-  void read_line() {
-    const std::size_t first = first_non_blank(line);
+  // The error placed at the current line, at the bytes it names.
+  parse_error placed(const parse_error& error) const {
+    const std::string_view named = error.named();
+    const std::less_equal<const char*> at_or_before;
+    if (!error.names_bytes() || !at_or_before(line.data(), named.data()) ||
+        !at_or_before(named.data() + named.size(), line.data() + line.size())) {
+      return parse_error(error.message(), number, std::string(line));
+    }
+    const auto begin = static_cast<std::size_t>(named.data() - line.data());
+    return parse_error(error.message(), number, std::string(line), begin + 1, begin + named.size() + 1);
+  }
+
+  // The bytes of the current line, kept for an error that a later line may find.
+  earlier_place keep(std::string_view named) const {
+    const auto begin = static_cast<std::size_t>(named.data() - line.data());
+    return earlier_place{number, std::string(line), begin, begin + named.size()};
+  }
+
+  static parse_error error_at(std::string_view message, const earlier_place& place) {
+    return parse_error(message, place.number, place.line, place.begin + 1, place.end + 1);
+  }
+
+  void read_line(std::size_t first) {
     if (first == line.size()) {
       if (in_body()) {
-        read_text_line(line);
+        read_text_line(0);
       } else {
-        handler.blank_line(number, state.curly_level);
+        named_at(line.substr(0, 0), [this] { handler.blank_line(number, state.curly_level); });
       }
       return;
     }
@@ -117,75 +194,113 @@ private:
     switch (line[first]) {
     case '%': {
       state.curly_level = count_braces(line, state.curly_level);
-      handler.cpp_line(number, state.curly_level, line.substr(0, first), rest);
+      if (state.strict) {
+        check_continuation(rest);
+      }
+      // A refusal of the next handler (the HTML checks) that names no bytes names the C++ line.
+      named_at(without_trailing_blanks(line.substr(first)), [this, first, rest] {
+        handler.cpp_line(number, state.curly_level, line.substr(0, first), rest);
+      });
       return;
     }
     case '$':
       if (starts_with(rest, "class")) {
-        read_class_begin(rest);
+        read_class_begin(line.substr(first));
       } else if (starts_with(rest, "endclass")) {
-        read_class_end();
+        read_class_end(line.substr(first, 9));
       } else if (starts_with(rest, "member")) {
-        read_member(rest);
+        read_member(line.substr(first));
       } else if (starts_with(rest, "|")) {
-        read_text_line(rest.substr(1));
+        read_text_line(first + 2);
       } else {
-        read_text_line(line);
+        read_text_line(0);
       }
       return;
-    default: read_text_line(line); return;
+    default: read_text_line(0); return;
     }
+  }
+
+  // A C++ line whose code ends in a backslash joins the header's next line to it: refused
+  // at once when the backslash ends a "//" comment, else unless the next line is C++ too.
+  void check_continuation(std::string_view code) {
+    const line_continuation found = find_continuation(code);
+    if (!found.backslash) {
+      return;
+    }
+    const std::string_view backslash = code.substr(*found.backslash, 1);
+    if (found.in_line_comment) {
+      throw parse_error(messages::continued_cpp_line, backslash);
+    }
+    continued_line = keep(backslash);
   }
 
   void read_class_begin(std::string_view directive) {
-    class_info info = parse_class_directive(state, directive);
+    const class_words words = parse_class_directive(state, directive);
+    class_info info;
+    info.name = std::string(words.name);
+    info.name_column = column_of(words.name);
+    if (!words.parent_name.empty()) {
+      info.parent_name = std::string(words.parent_name);
+      info.parent_column = column_of(words.parent_name);
+    }
     state.class_open = true;
     state.class_curly_level = state.curly_level;
     if (state.strict) {
-      class_line_number = number;
-      class_line = line;
+      class_line = keep(without_trailing_blanks(directive));
     }
-    handler.class_begin_line(number, state.curly_level, std::move(info));
+    named_at(without_trailing_blanks(directive),
+             [this, &info] { handler.class_begin_line(number, state.curly_level, std::move(info)); });
   }
 
-  void read_class_end() {
+  void read_class_end(std::string_view directive) {
     if (state.strict && !state.class_open) {
-      throw parse_error(messages::end_without_class);
+      throw parse_error(messages::end_without_class, directive);
     }
     if (state.strict && state.curly_level != state.class_curly_level) {
-      throw parse_error(messages::end_at_other_depth);
+      throw parse_error(messages::end_at_other_depth, directive);
     }
     state.class_open = false;
     state.class_curly_level = 0;
-    handler.class_end_line(number, state.curly_level);
+    named_at(directive, [this] { handler.class_end_line(number, state.curly_level); });
   }
 
   // A member line long enough gives its storage to its class name when it came from
   // blocks. The last line is never taken over: a report at the template's end may still quote it.
+  // A refusal of the next handler names the directive, when its line is still there.
   void read_member(std::string_view directive) {
     const member_words words = find_member_words(state, directive);
-    const auto column = static_cast<std::size_t>(words.class_name.data() - line.data());
+    const std::size_t column = column_of(words.class_name);
     member_info info;
     info.name = std::string(words.name);
+    info.name_column = column_of(words.name);
+    info.class_name_column = column;
     if (line.size() < long_line_size || source.at_end()) {
       info.class_name = std::string(words.class_name);
-    } else {
-      const std::size_t size = words.class_name.size();
-      info.class_name = source.take_line(line);
-      info.class_name.erase(column + size).erase(0, column);
-      // The line's bytes are gone; nothing quotes it once it has been read without error.
-      line = {};
+      named_at(without_trailing_blanks(directive),
+               [this, &info] { handler.member_line(number, state.curly_level, std::move(info)); });
+      return;
     }
-    handler.member_line(number, state.curly_level, std::move(info), column);
+    const std::size_t size = words.class_name.size();
+    info.class_name = source.take_line(line);
+    info.class_name.erase(column + size).erase(0, column);
+    // The line's bytes are gone; nothing quotes it once it has been read without error.
+    line = {};
+    handler.member_line(number, state.curly_level, std::move(info));
   }
 
-  // A text line, whose pieces are in text: the line, or what follows a leading "$|".
-  void read_text_line(std::string_view text) {
-    handler.text_line_begins(number, state.curly_level, line);
-    text_line_finisher finisher(handler);
-    parse_text_pieces(state, text, finisher);
+  // A text line, whose pieces begin at index from: 0, or after a leading "$|".
+  void read_text_line(std::size_t from) {
+    named_at(without_trailing_blanks(line),
+             [this] { handler.text_line_begins(number, state.curly_level, line); });
+    text_line_finisher finisher(handler, line);
+    parse_text_pieces(state, line, from, finisher);
     finisher.finish();
-    handler.text_line_ends();
+    named_at(line.substr(line.size()), [this] { handler.text_line_ends(); });
+  }
+
+  // The index in the line of the first byte of a view into it.
+  std::size_t column_of(std::string_view part) const {
+    return static_cast<std::size_t>(part.data() - line.data());
   }
 
   line_source& source;
@@ -194,10 +309,11 @@ private:
   // The line being read, viewing the source's bytes, and its number.
   std::string_view line;
   std::uint64_t number = 0;
-  // The open class directive's line number and text, kept by strict runs for the
-  // report of a class that is never closed.
-  std::uint64_t class_line_number = 0;
-  std::string class_line;
+  // The open class directive, kept by strict runs for the report of a class that is never closed.
+  earlier_place class_line;
+  // The backslash at the end of the last line's C++ code, kept by strict runs until the
+  // next line tells whether it continues the code.
+  std::optional<earlier_place> continued_line;
 };
 
 } // namespace

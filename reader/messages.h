@@ -3,9 +3,12 @@
 //
 //   throw parse_error(messages::unknown_command_prefix + rest);
 //   messages::is_template_message(error.message())   -> true for every message the reader throws
+//   messages::shown(message)   -> the message with a carriage return in it written as \r
 #pragma once
 
 #include <array>
+#include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace tamro::messages {
@@ -47,6 +50,8 @@ inline constexpr std::string_view end_at_other_depth =
 inline constexpr std::string_view empty_escape = "Empty expression in ${}";
 inline constexpr std::string_view empty_raw = "Empty expression in $raw{}";
 inline constexpr std::string_view empty_call = "Empty expression in $call{}";
+inline constexpr std::string_view continued_cpp_line =
+    "A C++ line ends in a backslash, which joins the next line of the header to it";
 // Each followed by the name as it stands in the directive.
 inline constexpr std::string_view invalid_class_name_prefix = "Invalid class name: ";
 inline constexpr std::string_view invalid_parent_name_prefix = "Invalid parent class name: ";
@@ -80,8 +85,9 @@ inline constexpr std::array<std::string_view, 4> text_line_messages = {
 };
 
 // Every message that only --strict adds and that the reader throws whole.
-inline constexpr std::array<std::string_view, 6> strict_messages = {
-    class_never_closed, end_without_class, end_at_other_depth, empty_escape, empty_raw, empty_call,
+inline constexpr std::array<std::string_view, 7> strict_messages = {
+    class_never_closed, end_without_class, end_at_other_depth, empty_escape,
+    empty_raw,          empty_call,        continued_cpp_line,
 };
 
 // The strict messages that a name follows.
@@ -142,5 +148,17 @@ inline bool is_strict_message(std::string_view message) {
   }
   return false;
 }
+
+// The message as an editor or a terminal is to show it, with the bytes that would not show
+// written as C escapes: a control byte or DEL as \r, \t or \x1b, a byte that is not part of
+// valid UTF-8 as \xe9, and so a backslash as \\.
+std::string shown(std::string_view message);
+
+// What follows an error on a first line that starts with a UTF-8 byte order mark.
+inline constexpr std::string_view byte_order_mark_note =
+    "the file starts with a UTF-8 byte order mark, which templates read as text; save it without one";
+
+// True when an error on that line is to be followed by the byte order mark's note.
+bool after_byte_order_mark(std::uint64_t line_number, std::string_view line);
 
 } // namespace tamro::messages

@@ -34,7 +34,8 @@ namespace tamro {
 struct translation_options {
   // The template's name, as the header's line directives give it.
   std::string source_name;
-  // Also refuse unclosed or stray classes, invalid names and empty commands.
+  // Also refuse unclosed or stray classes, invalid names, empty commands and C++ lines
+  // that a final backslash joins to the header's next line.
   bool strict = false;
   // Wrap each command in a try block that reports its exception.
   bool report_exceptions = false;
@@ -45,13 +46,27 @@ struct translation_options {
 };
 
 // The one error of the reader: a template error with a fixed message and, once the
-// reader has placed it, the number and the text of the line it was found on.
+// reader has placed it, the number and the text of the line it was found on and the
+// bytes of that line that the message names.
+//
+//   parse_error(messages::missing_command, line.substr(7, 1))   names the "$" at index 7
+//   error.column() -> 8, error.end_column() -> 9                 once placed, counted from 1
 class parse_error : public std::runtime_error {
 public:
+  // An error that names no bytes of its line; whoever knows what it is about places it.
   explicit parse_error(std::string_view message) : parse_error(message, 0, {}) {}
-  parse_error(std::string_view message, std::uint64_t line_number, std::string line)
+  // An error about the bytes `named`, a view into the line being read; valid only until the
+  // reader, which holds that line, places the error.
+  parse_error(std::string_view message, std::string_view named) : parse_error(message, 0, {}) {
+    named_bytes = named;
+    names = true;
+  }
+  // An error placed at its line: the bytes from column up to end_column, not included,
+  // counted from 1; column 0 for an error about the end of the template, which names no byte.
+  parse_error(std::string_view message, std::uint64_t line_number, std::string line, std::size_t column = 0,
+              std::size_t end_column = 0)
       : std::runtime_error(std::string(message)), text(message), number(line_number),
-        line_text(std::move(line)) {}
+        line_text(std::move(line)), first(column), after(end_column) {}
 
   // The whole message; unlike what(), it keeps the NUL bytes that a quoted line may hold.
   const std::string& message() const { return text; }
@@ -59,12 +74,57 @@ public:
   std::uint64_t line_number() const { return number; }
   // The line's raw text, without its "\n".
   const std::string& line() const { return line_text; }
+  // The column, in bytes from 1, of the first byte that the message names; 0 for none.
+  std::size_t column() const { return first; }
+  // The column after the last byte named: the named bytes are [column, end_column).
+  std::size_t end_column() const { return after; }
+  // Before the error is placed: whether it names bytes of its line, and which.
+  bool names_bytes() const { return names; }
+  std::string_view named() const { return named_bytes; }
 
 private:
   std::string text;
   std::uint64_t number;
   std::string line_text;
+  std::size_t first = 0;
+  std::size_t after = 0;
+  std::string_view named_bytes;
+  bool names = false;
 };
+
+// The length of the valid UTF-8 sequence that begins at p, a byte from 0x80 on: 2 to 4,
+// or 0 when it begins none (a continuation byte, a byte that never appears in UTF-8, or a
+// lead byte without its continuation bytes, of an overlong form, of a surrogate or past
+// U+10FFFF). The header's string literals and the messages as editors show them use it.
+inline std::size_t utf8_sequence_length(const char* p, const char* end) {
+  const auto byte = [](char c) { return static_cast<unsigned char>(c); };
+  const unsigned char lead = byte(*p);
+  std::size_t length = 0;
+  unsigned char low = 0x80;
+  unsigned char high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    low = lead == 0xE0 ? 0xA0 : 0x80;  // below: an overlong form
+    high = lead == 0xED ? 0x9F : 0xBF; // above: a surrogate
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    low = lead == 0xF0 ? 0x90 : 0x80;  // below: an overlong form
+    high = lead == 0xF4 ? 0x8F : 0xBF; // above: past U+10FFFF
+  } else {
+    return 0;
+  }
+  if (static_cast<std::size_t>(end - p) < length || byte(p[1]) < low || byte(p[1]) > high) {
+    return 0;
+  }
+  for (std::size_t i = 2; i < length; ++i) {
+    if ((byte(p[i]) & 0xC0) != 0x80) {
+      return 0;
+    }
+  }
+  return length;
+}
 
 // Reading the template failed: the lines read are not the whole template.
 class read_error : public std::runtime_error {
@@ -122,27 +182,36 @@ private:
 enum class segment_kind : std::uint32_t { text, trim_right, escape, raw, call };
 
 // One piece of a text line as the parser finds it: a run of literal text or one
-// command, viewing the bytes of the line it was found in.
+// command, viewing the bytes of the line it was found in. In "Hi ${name}" the escape
+// piece has column 3 (its "$"), position 9 (its "}") and the text "name" at index 5.
 struct piece {
-  // Index of the command's last byte in the scanned text; 0 for a run of literal text.
+  // Index in the line of the command's last byte; 0 for a run of literal text.
   std::uint64_t position = 0;
   segment_kind kind = segment_kind::text;
   std::string_view text;
   // The serializer's member function that writes an escape command's value: "escape", unless a
   // later stage (the HTML checks) chose the call of the value's place.
   std::string_view serializer_call = "escape";
+  // Index in the line of the piece's first byte: a command's "$", a run's first byte; the
+  // line's size for the line end that the reader adds.
+  std::size_t column = 0;
 };
 
-// The arguments of a class directive.
+// The arguments of a class directive, and where they begin in the line (indices from 0;
+// parent_column is 0 when there is no parent).
 struct class_info {
   std::string name;
   std::string parent_name;
+  std::size_t name_column = 0;
+  std::size_t parent_column = 0;
 };
 
-// The arguments of a member directive.
+// The arguments of a member directive, and where they begin in the line (indices from 0).
 struct member_info {
   std::string class_name;
   std::string name;
+  std::size_t class_name_column = 0;
+  std::size_t name_column = 0;
 };
 
 // Takes the pieces of one text line in line order, as the parser finds them. Literal
@@ -177,9 +246,8 @@ public:
   virtual void class_begin_line(std::uint64_t n, std::uint64_t depth, class_info&& info) = 0;
   // A "$endclass" line.
   virtual void class_end_line(std::uint64_t n, std::uint64_t depth) = 0;
-  // A "$member" line, whose class name begins at the given byte of the line.
-  virtual void member_line(std::uint64_t n, std::uint64_t depth, member_info&& info,
-                           std::size_t class_name_column) = 0;
+  // A "$member" line.
+  virtual void member_line(std::uint64_t n, std::uint64_t depth, member_info&& info) = 0;
   // A line of blanks, or an empty line, outside a member function body.
   virtual void blank_line(std::uint64_t n, std::uint64_t depth) = 0;
 
@@ -203,7 +271,7 @@ public:
   void cpp_line(std::uint64_t, std::uint64_t, std::string_view, std::string_view) override {}
   void class_begin_line(std::uint64_t, std::uint64_t, class_info&&) override {}
   void class_end_line(std::uint64_t, std::uint64_t) override {}
-  void member_line(std::uint64_t, std::uint64_t, member_info&&, std::size_t) override {}
+  void member_line(std::uint64_t, std::uint64_t, member_info&&) override {}
   void blank_line(std::uint64_t, std::uint64_t) override {}
 };
 

@@ -212,27 +212,41 @@ for (const editor of Object.keys(editors)) {
       'Line number: 7',
       'Message: Unknown command: nmae}',
       'Line: Hello $nmae}',
-      'templates/list.tpl:12: error: missing closing brace',
+      'templates/list.tpl:12:5: error: missing closing brace',
+      'templates/home.tpl:1:1: error: Unexpected text outside of member function',
+      'templates/home.tpl:1:1: note: the file starts with a UTF-8 byte order mark, which templates read as text; save it without one',
+      'templates/end.tpl:9: error: not enough closing curly braces',
       'tamro2cpp: error: Could not open templates/gone.tpl',
       'a line of the build',
     ].join('\n');
     const result = quickfix(editor, output + '\n');
     assert.match(result.makeprg, /^tamro2cpp --output \S+ %:S$/);
     assert.deepEqual(result.entries, [
-      ['templates/page.tpl', 7, 'E', 'Unknown command: nmae}'],
-      ['templates/list.tpl', 12, 'e', 'missing closing brace'],
-      ['', 0, '', 'tamro2cpp: error: Could not open templates/gone.tpl'],
+      ['templates/page.tpl', 7, 0, 'E', 'Unknown command: nmae}'],
+      ['templates/list.tpl', 12, 5, 'e', 'missing closing brace'],
+      ['templates/home.tpl', 1, 1, 'e', 'Unexpected text outside of member function'],
+      [
+        'templates/home.tpl', 1, 1, 'n',
+        'the file starts with a UTF-8 byte order mark, which templates read as text; save it without one',
+      ],
+      ['templates/end.tpl', 9, 0, 'e', 'not enough closing curly braces'],
+      ['', 0, 0, '', 'tamro2cpp: error: Could not open templates/gone.tpl'],
     ]);
   });
 
   test(`${editor}: the compiler's error format reads the tool's own report`, { skip: skip || missing }, () => {
     const run = translate(tool, erroneous, { name: 'page.tpl' });
-    assert.deepEqual(quickfix(editor, run.stderr).entries, [['page.tpl', 4, 'E', 'Unknown command: nmae}']]);
+    assert.deepEqual(quickfix(editor, run.stderr).entries, [['page.tpl', 4, 0, 'E', 'Unknown command: nmae}']]);
   });
 
   const gnu = skip || missing || (help.includes('--error-format') ? false : 'this tamro2cpp has no --error-format');
   test(`${editor}: the compiler's error format reads the tool's gnu format`, { skip: gnu }, () => {
     const run = translate(tool, erroneous, { name: 'page.tpl', args: ['--error-format', 'gnu'] });
-    assert.deepEqual(quickfix(editor, run.stderr).entries, [['page.tpl', 4, 'e', 'Unknown command: nmae}']]);
+    assert.deepEqual(quickfix(editor, run.stderr).entries, [['page.tpl', 4, 4, 'e', 'Unknown command: nmae}']]);
+    const bom = translate(tool, '\ufeff% namespace n {\n% }\n', { name: 'page.tpl', args: ['--error-format', 'gnu'] });
+    assert.deepEqual(quickfix(editor, bom.stderr).entries, [
+      ['page.tpl', 1, 1, 'e', 'Unexpected text outside of member function'],
+      ['page.tpl', 1, 1, 'n', 'the file starts with a UTF-8 byte order mark, which templates read as text; save it without one'],
+    ]);
   });
 }

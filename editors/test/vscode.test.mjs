@@ -61,7 +61,7 @@ function problems(names, output) {
       const data = {};
       const all = patterns.every((pattern, i) => {
         const match = new RegExp(pattern.regexp).exec(lines[first + i]);
-        for (const field of ['file', 'line', 'message', 'severity']) {
+        for (const field of ['file', 'line', 'column', 'message', 'severity']) {
           if (match && pattern[field] !== undefined && data[field] === undefined && match[pattern[field]] !== undefined) {
             data[field] = match[pattern[field]].trim();
           }
@@ -69,7 +69,14 @@ function problems(names, output) {
         return match;
       });
       if (all && data.file && data.line && data.message) {
-        found.push({ matcher: name, file: data.file, line: Number(data.line), message: data.message, severity: data.severity ?? 'error' });
+        found.push({
+          matcher: name,
+          file: data.file,
+          line: Number(data.line),
+          column: data.column === undefined ? null : Number(data.column),
+          message: data.message,
+          severity: data.severity ?? 'error',
+        });
       }
     }
   });
@@ -85,23 +92,36 @@ test('the problem matchers read both formats, and only lines that name a templat
     'Line number: 7',
     'Message: Unknown command: nmae}',
     'Line: Hello $nmae}',
-    'templates/list.tpl:12: error: missing closing brace',
-    'C:\\site\\home.tpl:3: error: Trailing characters after trim-right ($|)',
+    'templates/list.tpl:12:5: error: missing closing brace',
+    'C:\\site\\home.tpl:3:9: error: Trailing characters after trim-right ($|)',
+    'templates/end.tpl:9: error: not enough closing curly braces',
+    'home.tpl:1:1: note: the file starts with a UTF-8 byte order mark, which templates read as text; save it without one',
     'tamro2cpp: error: Could not open templates/gone.tpl',
     'tamro2cpp: error: Extra argument: b.tpl:1: error: x',
     'Parse error in file: cut.tpl',
     'Line number: 2',
   ].join('\n');
+  const note = 'the file starts with a UTF-8 byte order mark, which templates read as text; save it without one';
   assert.deepEqual(problems(both, output), [
-    { matcher: 'tamro2cpp', file: 'templates/page.tpl', line: 7, message: 'Unknown command: nmae}', severity: 'error' },
-    { matcher: 'tamro2cpp-gnu', file: 'templates/list.tpl', line: 12, message: 'missing closing brace', severity: 'error' },
+    { matcher: 'tamro2cpp', file: 'templates/page.tpl', line: 7, column: null, message: 'Unknown command: nmae}', severity: 'error' },
+    { matcher: 'tamro2cpp-gnu', file: 'templates/list.tpl', line: 12, column: 5, message: 'missing closing brace', severity: 'error' },
     {
       matcher: 'tamro2cpp-gnu',
       file: 'C:\\site\\home.tpl',
       line: 3,
+      column: 9,
       message: 'Trailing characters after trim-right ($|)',
       severity: 'error',
     },
+    {
+      matcher: 'tamro2cpp-gnu',
+      file: 'templates/end.tpl',
+      line: 9,
+      column: null,
+      message: 'not enough closing curly braces',
+      severity: 'error',
+    },
+    { matcher: 'tamro2cpp-gnu', file: 'home.tpl', line: 1, column: 1, message: note, severity: 'note' },
   ]);
 });
 
@@ -115,7 +135,7 @@ test('the four-line report of the tool itself, a carriage return in its line too
     const run = translate(tool, text, { name: 'page.tpl' });
     assert.equal(run.status, 1);
     assert.deepEqual(problems(both, run.stderr), [
-      { matcher: 'tamro2cpp', file: 'page.tpl', line: 4, message, severity: 'error' },
+      { matcher: 'tamro2cpp', file: 'page.tpl', line: 4, column: null, message, severity: 'error' },
     ]);
   }
 });
@@ -130,6 +150,18 @@ test('the gnu format of the tool itself', { skip: gnuMissing }, () => {
   });
   assert.equal(run.status, 1);
   assert.deepEqual(problems(both, run.stderr), [
-    { matcher: 'tamro2cpp-gnu', file: 'page.tpl', line: 4, message: 'Unknown command: nmae}', severity: 'error' },
+    { matcher: 'tamro2cpp-gnu', file: 'page.tpl', line: 4, column: 4, message: 'Unknown command: nmae}', severity: 'error' },
+  ]);
+  const bom = translate(tool, '\ufeff% namespace n {\n% }\n', { name: 'page.tpl', args: ['--error-format', 'gnu'] });
+  assert.deepEqual(problems(both, bom.stderr), [
+    { matcher: 'tamro2cpp-gnu', file: 'page.tpl', line: 1, column: 1, message: 'Unexpected text outside of member function', severity: 'error' },
+    {
+      matcher: 'tamro2cpp-gnu',
+      file: 'page.tpl',
+      line: 1,
+      column: 1,
+      message: 'the file starts with a UTF-8 byte order mark, which templates read as text; save it without one',
+      severity: 'note',
+    },
   ]);
 });

@@ -21,11 +21,21 @@ namespace {
 
 constexpr const char* select_all = "SELECT id, message FROM Fortune";
 
-// How long a query waits for a writer's lock before it fails.
-constexpr int busy_milliseconds = 2000;
+// How long a query waits for a writer's lock before it gives up: long enough for a writer to
+// commit, short enough that a lock held for long turns into quick refusals, not a queue of reads.
+constexpr int busy_milliseconds = 100;
 
 std::string describe(sqlite3* database) {
   return database != nullptr ? sqlite3_errmsg(database) : "out of memory";
+}
+
+// The failure of a read for the reason SQLite gave: busy when a writer's lock stopped it.
+[[noreturn]] void fail_to_read(const std::string& path, const std::string& reason, int result) {
+  const std::string message = "cannot read the Fortune table of " + path + ": " + reason;
+  if (result == SQLITE_BUSY || result == SQLITE_LOCKED) {
+    throw store_busy(message);
+  }
+  throw store_error(message);
 }
 
 } // namespace
@@ -55,8 +65,10 @@ fortune_store::connection_ptr fortune_store::open_connection() const {
     throw store_error("cannot open the database " + database_path + ": " + describe(open->database));
   }
   sqlite3_busy_timeout(open->database, busy_milliseconds);
-  if (sqlite3_prepare_v2(open->database, select_all, -1, &open->select, nullptr) != SQLITE_OK) {
-    throw store_error("cannot read the Fortune table of " + database_path + ": " + describe(open->database));
+  // Preparing reads the schema, which a writer's lock can hold up too.
+  const int prepared = sqlite3_prepare_v2(open->database, select_all, -1, &open->select, nullptr);
+  if (prepared != SQLITE_OK) {
+    fail_to_read(database_path, describe(open->database), prepared);
   }
   return open;
 }
@@ -90,12 +102,12 @@ std::vector<fortune> fortune_store::read_all() {
                     std::string(text != nullptr ? text : "", static_cast<std::size_t>(size))});
   }
   if (step != SQLITE_DONE) {
-    std::string message =
-        "cannot read the Fortune table of " + database_path + ": " + describe(open->database);
-    // The connection stays good for the next request once its query is reset.
+    // The reason before the reset, which clears it; the connection stays good for the next
+    // request once its query is reset.
+    const std::string reason = describe(open->database);
     sqlite3_reset(select);
     give_back(std::move(open));
-    throw store_error(message);
+    fail_to_read(database_path, reason, step);
   }
   sqlite3_reset(select);
   give_back(std::move(open));

@@ -1,5 +1,6 @@
 // The Fortune table of an SQLite database, read whole on every call: a connection for each request
-// that runs at the same time, kept open between requests, and no rows kept.
+// that runs at the same time, kept open between requests, and no rows kept. A read blocks its
+// thread, for a short while at most when another program writes.
 //
 //   fortunes::fortune_store store("fortunes.db");   // throws store_error if it has no Fortune table
 //   std::vector<fortunes::fortune> rows = store.read_all();
@@ -23,6 +24,12 @@ struct store_error : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// A database that another program holds locked for writing, longer than a read waits: the read
+// may succeed when tried again.
+struct store_busy : store_error {
+  using store_error::store_error;
+};
+
 class fortune_store {
 public:
   // Opens the database at path, which must exist, and checks that its Fortune table can be read.
@@ -31,7 +38,8 @@ public:
   fortune_store(const fortune_store&) = delete;
   fortune_store& operator=(const fortune_store&) = delete;
 
-  // Every row of the table, in the order the database gives them.
+  // Every row of the table, in the order the database gives them. Throws store_busy while a
+  // writer holds the database locked, after a short wait, and store_error when it cannot be read.
   std::vector<fortune> read_all();
 
   const std::string& path() const { return database_path; }

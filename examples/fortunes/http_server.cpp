@@ -2,8 +2,9 @@
 // reads and writes on one io_context.
 #include "http_server.h"
 
-#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/execution/outstanding_work.hpp>
 #include <boost/asio/post.hpp>
+#include <boost/asio/prefer.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
@@ -13,12 +14,17 @@
 #include <boost/beast/http/write.hpp>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <ctime>
 #include <exception>
 #include <iostream>
+#include <list>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "http_date.h"
 
@@ -52,24 +58,73 @@ http_response refusal(beast::error_code error) {
   return text_answer(http::status::bad_request, 11, "The request could not be read.\n");
 }
 
-// The handler and the settings, shared by the listener and every connection it made.
+class connection;
+
+// The handler and the settings, shared by the listener and every connection it made, and the
+// connections that are open, which a shutdown finishes.
 struct service {
   http_handler handler;
   http_settings settings;
+  std::atomic<bool> shutting_down{false};
+  std::mutex open_mutex;
+  std::list<std::weak_ptr<connection>> open;
 };
 
 class connection : public std::enable_shared_from_this<connection> {
 public:
-  connection(tcp::socket socket, std::shared_ptr<const service> service_to_use)
+  connection(tcp::socket socket, std::shared_ptr<service> service_to_use)
       : stream(std::move(socket)), served(std::move(service_to_use)) {}
 
-  void start() { read_request(); }
+  ~connection() {
+    if (registered) {
+      std::lock_guard<std::mutex> lock(served->open_mutex);
+      served->open.erase(place);
+    }
+  }
+
+  void start() {
+    {
+      std::lock_guard<std::mutex> lock(served->open_mutex);
+      if (!served->shutting_down) {
+        place = served->open.insert(served->open.end(), weak_from_this());
+        registered = true;
+      }
+    }
+    if (!registered) {
+      // Accepted as the shutdown began: closed with nothing read.
+      return;
+    }
+    read_request();
+  }
+
+  beast::tcp_stream::executor_type executor() { return stream.get_executor(); }
+
+  // Part of a shutdown, on the connection's own thread: a connection that waits for a request of
+  // which no byte has come, not even to the socket, closes now; any other ends after its answer.
+  void finish() {
+    if (step == stage::reading && nothing_on_its_way()) {
+      stream.cancel();
+    }
+  }
 
 private:
+  // What the connection is doing.
+  enum class stage { reading, answering, closing };
+
+  // True when no byte of the next request has come, to the parser or to the socket.
+  bool nothing_on_its_way() {
+    beast::error_code ignored;
+    return !parser->got_some() && buffer.size() == 0 && stream.socket().available(ignored) == 0;
+  }
+
   void read_request() {
+    step = stage::reading;
     parser.emplace();
     parser->header_limit(served->settings.header_bytes);
     parser->body_limit(served->settings.body_bytes);
+    if (served->shutting_down && nothing_on_its_way()) {
+      return;
+    }
     stream.expires_after(served->settings.request_time);
     http::async_read(
         stream, buffer, *parser,
@@ -77,33 +132,54 @@ private:
   }
 
   void on_request(beast::error_code error) {
+    step = stage::answering;
     if (error == http::error::end_of_stream || error == http::error::partial_message) {
       close();
       return;
     }
     if (error) {
-      // A request that is malformed or too large is refused; a deadline that passed, or a
-      // connection that broke, has left no one to answer.
+      // A request that is malformed or too large is refused; a deadline that passed, a
+      // connection that broke, or a shutdown before anything came, has left no one to answer.
       if (error.category() == http::make_error_code(http::error::bad_target).category()) {
         send(refusal(error), false);
       }
       return;
     }
     const http_request& request = parser->get();
-    http_response answer;
+    if (request.find(http::field::transfer_encoding) != request.end() && !parser->chunked()) {
+      // A body whose length cannot be told, which would otherwise be read as the next request.
+      send(text_answer(http::status::bad_request, 11, "The request's Transfer-Encoding is not chunked.\n"),
+           false);
+      return;
+    }
+    // The answer comes on this connection's thread, whichever thread gives it; until then the
+    // connection's io_context has work, so that its thread waits for it.
+    auto replied = std::make_shared<std::atomic<bool>>(false);
+    const auto waiting = asio::prefer(stream.get_executor(), asio::execution::outstanding_work.tracked);
+    const http_reply reply = [self = shared_from_this(), replied, waiting](http_response answer) {
+      if (replied->exchange(true)) {
+        return;
+      }
+      asio::post(waiting, [self, answer = std::move(answer)]() mutable { self->answer(std::move(answer)); });
+    };
     try {
-      answer = served->handler(request);
+      served->handler(request, reply);
     } catch (const std::exception& caught) {
       std::cerr << "fortunes_server: " << caught.what() << std::endl;
-      answer =
-          text_answer(http::status::internal_server_error, request.version(), "Internal server error.\n");
+      reply(text_answer(http::status::internal_server_error, request.version(), "Internal server error.\n"));
     }
-    const bool head = request.method() == http::verb::head;
+  }
+
+  void answer(http_response answer) {
+    const http_request& request = parser->get();
     answer.version(request.version());
-    send(std::move(answer), request.keep_alive(), head);
+    // Once the server shuts down, each answer is the connection's last.
+    send(std::move(answer), request.keep_alive() && !served->shutting_down,
+         request.method() == http::verb::head);
   }
 
   void send(http_response answer, bool keep_alive, bool head = false) {
+    step = stage::answering;
     sent = std::move(answer);
     if (!served->settings.server_name.empty()) {
       sent.set(http::field::server, served->settings.server_name);
@@ -138,6 +214,7 @@ private:
   }
 
   void close() {
+    step = stage::closing;
     beast::error_code ignored;
     stream.socket().shutdown(tcp::socket::shutdown_send, ignored);
     stream.expires_after(closing_time);
@@ -155,10 +232,14 @@ private:
   }
 
   beast::tcp_stream stream;
-  std::shared_ptr<const service> served;
+  std::shared_ptr<service> served;
   beast::flat_buffer buffer;
   std::optional<http::request_parser<http::string_body>> parser;
   http_response sent;
+  stage step = stage::reading;
+  // Its place among the open connections, once it is there.
+  std::list<std::weak_ptr<connection>>::iterator place;
+  bool registered = false;
 };
 
 } // namespace
@@ -174,7 +255,9 @@ struct http_server::listener : std::enable_shared_from_this<listener> {
   listener(std::vector<std::unique_ptr<asio::io_context>>& server_contexts, const tcp::endpoint& endpoint,
            http_handler handler, http_settings settings)
       : contexts(server_contexts), acceptor(*server_contexts.front()), pause(*server_contexts.front()),
-        served(std::make_shared<service>(service{std::move(handler), settings})) {
+        served(std::make_shared<service>()) {
+    served->handler = std::move(handler);
+    served->settings = std::move(settings);
     acceptor.open(endpoint.protocol());
     acceptor.set_option(asio::socket_base::reuse_address(true));
     acceptor.bind(endpoint);
@@ -231,10 +314,36 @@ struct http_server::listener : std::enable_shared_from_this<listener> {
                [connected = std::make_shared<connection>(std::move(socket), served)] { connected->start(); });
   }
 
+  // Stops accepting, on the accepting thread; every connection is then finished on its own.
+  void stop_accepting() {
+    beast::error_code ignored;
+    acceptor.close(ignored);
+    pause.cancel();
+  }
+
+  // Tells every open connection to finish, on its own thread.
+  void finish_connections() {
+    // Taken under the lock and told outside it: a connection that ends meanwhile leaves the list,
+    // which needs the lock.
+    std::vector<std::shared_ptr<connection>> open;
+    {
+      std::lock_guard<std::mutex> lock(served->open_mutex);
+      for (const std::weak_ptr<connection>& weak : served->open) {
+        if (std::shared_ptr<connection> connected = weak.lock()) {
+          open.push_back(std::move(connected));
+        }
+      }
+    }
+    for (std::shared_ptr<connection>& connected : open) {
+      const auto executor = connected->executor();
+      asio::post(executor, [connected = std::move(connected)] { connected->finish(); });
+    }
+  }
+
   std::vector<std::unique_ptr<asio::io_context>>& contexts;
   tcp::acceptor acceptor;
   asio::steady_timer pause;
-  std::shared_ptr<const service> served;
+  std::shared_ptr<service> served;
   std::size_t turn = 0;
   unsigned short port = 0;
 };
@@ -256,12 +365,31 @@ unsigned short http_server::port() const { return listening->port; }
 void http_server::start() {
   listening->accept();
   for (auto& context : contexts) {
-    threads.emplace_back([&context] {
-      // A context with no connection yet must not end its thread.
-      auto busy = asio::make_work_guard(*context);
+    // A context with no connection yet must not end its thread.
+    busy.push_back(asio::make_work_guard(*context));
+  }
+  for (auto& context : contexts) {
+    threads.emplace_back([&context, this] {
       context->run();
+      std::lock_guard<std::mutex> lock(ended_mutex);
+      ++threads_ended;
+      ended.notify_all();
     });
   }
+}
+
+void http_server::shutdown(std::chrono::steady_clock::duration grace) {
+  const auto deadline = std::chrono::steady_clock::now() + grace;
+  listening->served->shutting_down = true;
+  asio::post(*contexts.front(), [listener = listening] { listener->stop_accepting(); });
+  listening->finish_connections();
+  // Each thread ends once its connections have: the accepting one at once.
+  busy.clear();
+  {
+    std::unique_lock<std::mutex> lock(ended_mutex);
+    ended.wait_until(lock, deadline, [this] { return threads_ended == threads.size(); });
+  }
+  stop();
 }
 
 void http_server::stop() {
@@ -272,6 +400,7 @@ void http_server::stop() {
     thread.join();
   }
   threads.clear();
+  busy.clear();
 }
 
 } // namespace fortunes

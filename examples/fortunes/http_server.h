@@ -1,21 +1,24 @@
 // An asynchronous HTTP/1.1 server over Boost.Beast and Asio. It accepts connections on one endpoint and
 // answers the requests of each connection one after another, in the order they came (pipelined
-// requests too), with a function of the request. No connection holds a thread while it waits: a few
-// threads serve them all. Each request must arrive whole within a deadline
-// that starts when the connection is made or the answer before it is sent, so that a client that is
-// idle or slow is closed; each answer must be sent within a deadline too. Every answer, the
-// server's own refusals too, says who sent it and when.
+// requests too), with a function of the request, which may answer at once or later from another
+// thread. No connection holds a thread while it waits: a few threads serve them all. Each request
+// must arrive whole within a deadline that starts when the connection is made or the answer before
+// it is sent, so that a client that is idle or slow is closed; each answer must be sent within a
+// deadline too. Every answer, the server's own refusals too, says who sent it and when. A server
+// that shuts down answers the requests it has begun to read, and only those.
 //
-//   fortunes::http_server server(endpoint, [](const fortunes::http_request& request) {
+//   fortunes::http_server server(endpoint, [](const fortunes::http_request& request,
+//                                             fortunes::http_reply reply) {
 //     fortunes::http_response answer{boost::beast::http::status::ok, request.version()};
 //     answer.body() = "Hello\n";
-//     return answer;
+//     reply(std::move(answer));
 //   }, 4);
-//   server.start();   // serves on 4 threads
+//   server.start();                             // serves on 4 threads
 //   ...
-//   server.stop();
+//   server.shutdown(std::chrono::seconds(10));  // or server.stop() at once
 #pragma once
 
+#include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/http/message.hpp>
@@ -23,8 +26,11 @@
 #include <boost/beast/http/string_body.hpp>
 
 #include <chrono>
+#include <condition_variable>
+#include <cstddef>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -34,9 +40,13 @@ namespace fortunes {
 using http_request = boost::beast::http::request<boost::beast::http::string_body>;
 using http_response = boost::beast::http::response<boost::beast::http::string_body>;
 
-// What the server answers a request with. For HEAD, a body it is given is not sent: its
-// Content-Length is what the answer says. It may throw; the client then gets a 500.
-using http_handler = std::function<http_response(const http_request&)>;
+// Sends the answer to a request; called once, from any thread. For HEAD, a body it is given is not
+// sent: its Content-Length is what the answer says.
+using http_reply = std::function<void(http_response)>;
+
+// Answers a request through reply, at once or later: the request stays as it is until then. A
+// handler that throws before it has replied gives the client a 500.
+using http_handler = std::function<void(const http_request&, http_reply)>;
 
 // What every answer says of the server, how long a connection may take and how much it may send.
 struct http_settings {
@@ -70,16 +80,28 @@ public:
   // Starts the threads, which accept and serve connections until stop.
   void start();
 
+  // Stops accepting; closes the connections that wait for a request of which nothing has come, and
+  // lets the others finish the request they have begun, answered with Connection: close. Returns
+  // once they are all closed, or at the latest after grace, stopping as stop does.
+  void shutdown(std::chrono::steady_clock::duration grace);
+
   // Stops accepting and serving and waits for the threads to end; the connections close when the
   // server is destroyed.
   void stop();
 
 private:
   struct listener;
+  using work_guard = boost::asio::executor_work_guard<boost::asio::io_context::executor_type>;
   // One io_context for each thread: a connection stays on one of them, which runs its steps one at
   // a time without locks.
   std::vector<std::unique_ptr<boost::asio::io_context>> contexts;
+  // Keeps each context running while it has no connection; released by shutdown.
+  std::vector<work_guard> busy;
   std::vector<std::thread> threads;
+  // How many threads have ended, for shutdown to wait on.
+  std::mutex ended_mutex;
+  std::condition_variable ended;
+  std::size_t threads_ended = 0;
   std::shared_ptr<listener> listening;
 };
 

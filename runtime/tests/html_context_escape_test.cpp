@@ -1,6 +1,7 @@
-// Tests of the HTML serializer's escape_url and escape_script_string: which URLs pass and what replaces
-// the others, what each byte of a script string becomes, and the same bytes into a string in place and
-// through an output stream, whose pieces must not split U+2028 or U+2029.
+// Tests of the HTML serializer's escape_url, escape_script_string and the escapings of a URL's parts:
+// which URLs pass and what replaces the others, what each byte of a script string, a URL component and
+// a path becomes, and the same bytes into a string in place and through an output stream, whose pieces
+// must not split U+2028 or U+2029.
 #include <gtest/gtest.h>
 
 #include <iterator>
@@ -281,3 +282,73 @@ TEST(escape_script_string, converts_values_as_escape_does) {
 }
 
 } // namespace
+
+TEST(escape_url_component, keeps_the_unreserved_bytes_and_percent_encodes_every_other) {
+  struct row {
+    const char* name;
+    std::string value;
+    std::string expected;
+  };
+  const row rows[] = {
+      {"letters, digits and the four marks", "AZaz09-._~", "AZaz09-._~"},
+      {"a value that would add a parameter and a fragment", "a&admin=1#x", "a%26admin%3D1%23x"},
+      {"the bytes that end an attribute or a tag", "\"'<>", "%22%27%3C%3E"},
+      {"a slash, a question mark, a colon and an at sign", "/?:@", "%2F%3F%3A%40"},
+      {"blanks and controls", " \t\n\x01\x7f", "%20%09%0A%01%7F"},
+      {"a percent sign", "100%", "100%25"},
+      {"UTF-8", "\xC3\xA9", "%C3%A9"},
+      {"an empty value", "", ""},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    expect_both_ways(r.expected, [&](auto& serialize) { serialize.escape_url_component(r.value); });
+  }
+}
+
+TEST(escape_url_path, html_escapes_and_percent_encodes_what_would_end_the_path_or_name_a_host) {
+  struct row {
+    const char* name;
+    std::string value;
+    std::string path;
+    std::string after_slash;
+  };
+  const row rows[] = {
+      {"a plain segment", "a-b.c", "a-b.c", "a-b.c"},
+      {"slashes inside", "a/b/c", "a/b/c", "a/b/c"},
+      {"a query and a fragment", "x?admin=1#top", "x%3Fadmin=1%23top", "x%3Fadmin=1%23top"},
+      {"a backslash and blanks", "a\\b c\td\ne\ff\rg", "a%5Cb%20c%09d%0Ae%0Cf%0Dg",
+       "a%5Cb%20c%09d%0Ae%0Cf%0Dg"},
+      {"the five HTML bytes", "<\"&'>", "&lt;&quot;&amp;&#39;&gt;", "&lt;&quot;&amp;&#39;&gt;"},
+      {"a leading slash, which would name a host", "/evil.example/x", "/evil.example/x", "%2Fevil.example/x"},
+      {"a leading backslash", "\\evil.example", "%5Cevil.example", "%5Cevil.example"},
+      {"percent signs stay", "%2e%2e", "%2e%2e", "%2e%2e"},
+      {"an empty value", "", "", ""},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    expect_both_ways(r.path, [&](auto& serialize) { serialize.escape_url_path(r.value); });
+    expect_both_ways(r.after_slash, [&](auto& serialize) { serialize.escape_url_path_after_slash(r.value); });
+  }
+}
+
+TEST(escape_url_path, encodes_only_the_first_slash_of_a_value_longer_than_a_piece_of_a_stream) {
+  const std::string value = "/" + std::string(1500, 'a') + "/b?";
+  expect_both_ways("%2F" + std::string(1500, 'a') + "/b%3F",
+                   [&](auto& serialize) { serialize.escape_url_path_after_slash(value); });
+  expect_both_ways(std::string(700, 'x') + "%2F",
+                   [](auto& serialize) { serialize.escape_url_component(std::string(700, 'x') + "/"); });
+}
+
+TEST(escape_url_component, converts_values_as_escape_does) {
+  expect_both_ways("42 -7 c true a/b", [](auto& serialize) {
+    serialize.escape_url_component(42);
+    serialize.text(" ");
+    serialize.escape_url_path(-7L);
+    serialize.text(" ");
+    serialize.escape_url_component('c');
+    serialize.text(" ");
+    serialize.escape_url_path_after_slash(true);
+    serialize.text(" ");
+    serialize.escape_url_component(tamro::raw("a/b"));
+  });
+}

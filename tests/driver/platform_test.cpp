@@ -1,5 +1,5 @@
 // The wrappers of the system's calls: UTF-8 names, exclusive creation, replacing renames, file
-// identities and the names of Windows' devices.
+// identities, the names of Windows' devices, and the temporary file that an interruption removes.
 #include "driver/platform.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +8,12 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+
+#ifdef _WIN32
+#include <windows.h>
+
+#include <aclapi.h>
+#endif
 
 namespace tamro {
 namespace {
@@ -105,6 +111,141 @@ TEST_F(platform_test, only_existing_writable_files_may_be_written) {
   EXPECT_FALSE(may_write(in_folder("missing.h")));
   EXPECT_EQ(contents(in_folder("x.h")), "x\n");
 }
+
+TEST_F(platform_test, an_interruption_removes_the_file_named_last) {
+  write(in_folder("first.h"), "1\n");
+  write(in_folder("second.h"), "2\n");
+  {
+    const interruptions_deferred deferred;
+    remove_when_interrupted(in_folder("first.h"));
+    remove_when_interrupted(in_folder("second.h"));
+  }
+  remove_interrupted_temporary();
+  EXPECT_TRUE(fs::exists(path_of(in_folder("first.h"))));
+  EXPECT_FALSE(fs::exists(path_of(in_folder("second.h"))));
+  write(in_folder("second.h"), "2\n");
+  {
+    const interruptions_deferred deferred;
+    remove_when_interrupted({});
+  }
+  remove_interrupted_temporary();
+  EXPECT_TRUE(fs::exists(path_of(in_folder("second.h"))));
+}
+
+#ifdef _WIN32
+// The console's handler: what a console event does, on a thread of its own.
+DWORD WINAPI act_as_console_event(void*) {
+  remove_interrupted_temporary();
+  return 0;
+}
+
+TEST_F(platform_test, a_console_event_waits_while_the_temporary_file_changes_hands) {
+  // The event comes while the record passes from one file to the next; the test lets it reach
+  // the record first. Only the file named after the hand-over may go.
+  write(in_folder("first.h"), "1\n");
+  write(in_folder("second.h"), "2\n");
+  {
+    const interruptions_deferred deferred;
+    remove_when_interrupted(in_folder("first.h"));
+  }
+  HANDLE event = nullptr;
+  {
+    const interruptions_deferred deferred;
+    event = CreateThread(nullptr, 0, act_as_console_event, nullptr, 0, nullptr);
+    ASSERT_NE(event, nullptr);
+    WaitForSingleObject(event, 300);
+    remove_when_interrupted(in_folder("second.h"));
+  }
+  WaitForSingleObject(event, INFINITE);
+  CloseHandle(event);
+  EXPECT_TRUE(fs::exists(path_of(in_folder("first.h"))));
+  EXPECT_FALSE(fs::exists(path_of(in_folder("second.h"))));
+  const interruptions_deferred deferred;
+  remove_when_interrupted({});
+}
+
+TEST_F(platform_test, new_files_are_temporary_until_they_replace_another) {
+  const std::string name = in_folder("new.h");
+  const new_file created = create_new_file(name);
+  ASSERT_EQ(created.outcome, creation::created);
+  std::fclose(created.file);
+  write(in_folder("old.h"), "old header\n");
+  const DWORD shown = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+  ASSERT_TRUE(SetFileAttributesW(path_of(in_folder("old.h")).c_str(), shown));
+  ASSERT_TRUE(replace_file(name, in_folder("old.h")));
+  // Wine keeps no temporary attribute, and Windows does.
+  const DWORD attributes = GetFileAttributesW(path_of(in_folder("old.h")).c_str());
+  EXPECT_EQ(attributes & (shown | FILE_ATTRIBUTE_TEMPORARY), shown);
+  EXPECT_EQ(contents(in_folder("old.h")), "");
+  SetFileAttributesW(path_of(in_folder("old.h")).c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+// The access control list of a file: its entries as text, and whether it is protected from its
+// folder's.
+std::string access_of(const std::string& name) {
+  PACL access = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  std::wstring wide = path_of(name).wstring();
+  if (GetNamedSecurityInfoW(wide.data(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &access,
+                            nullptr, &descriptor) != ERROR_SUCCESS) {
+    return "unknown";
+  }
+  SECURITY_DESCRIPTOR_CONTROL control = 0;
+  DWORD revision = 0;
+  GetSecurityDescriptorControl(descriptor, &control, &revision);
+  std::string text = (control & SE_DACL_PROTECTED) != 0 ? "protected" : "inherits";
+  for (DWORD index = 0; access != nullptr && index < access->AceCount; ++index) {
+    void* entry = nullptr;
+    if (GetAce(access, index, &entry)) {
+      const auto* allowed = static_cast<const ACCESS_ALLOWED_ACE*>(entry);
+      text += " " + std::to_string(allowed->Header.AceType) + ":" + std::to_string(allowed->Mask);
+    }
+  }
+  LocalFree(descriptor);
+  return text;
+}
+
+TEST_F(platform_test, a_new_file_takes_the_access_control_list_of_the_file_it_replaces) {
+  write(in_folder("old.h"), "old header\n");
+  // Everyone may read and write it, and nobody else do more: entries of its own, none of its folder's.
+  SID_IDENTIFIER_AUTHORITY world = SECURITY_WORLD_SID_AUTHORITY;
+  PSID everyone = nullptr;
+  ASSERT_TRUE(AllocateAndInitializeSid(&world, 1, SECURITY_WORLD_RID, 0, 0, 0, 0, 0, 0, 0, &everyone));
+  EXPLICIT_ACCESSW entry{};
+  entry.grfAccessPermissions = FILE_GENERIC_READ | FILE_GENERIC_WRITE | DELETE;
+  entry.grfAccessMode = SET_ACCESS;
+  entry.Trustee.TrusteeForm = TRUSTEE_IS_SID;
+  entry.Trustee.ptstrName = static_cast<LPWSTR>(everyone);
+  PACL access = nullptr;
+  ASSERT_EQ(SetEntriesInAclW(1, &entry, nullptr, &access), static_cast<DWORD>(ERROR_SUCCESS));
+  std::wstring old_name = path_of(in_folder("old.h")).wstring();
+  ASSERT_EQ(SetNamedSecurityInfoW(old_name.data(), SE_FILE_OBJECT,
+                                  DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr,
+                                  nullptr, access, nullptr),
+            static_cast<DWORD>(ERROR_SUCCESS));
+  LocalFree(access);
+  FreeSid(everyone);
+  const std::string expected = access_of(in_folder("old.h"));
+
+  const new_file created = create_new_file(in_folder("new.h"));
+  ASSERT_EQ(created.outcome, creation::created);
+  EXPECT_NE(access_of(in_folder("new.h")), expected);
+  copy_owner_and_mode(created.file, in_folder("old.h"));
+  std::fclose(created.file);
+  EXPECT_EQ(access_of(in_folder("new.h")), expected);
+  ASSERT_TRUE(replace_file(in_folder("new.h"), in_folder("old.h")));
+  EXPECT_EQ(access_of(in_folder("old.h")), expected);
+}
+
+TEST_F(platform_test, a_file_held_open_sharing_nothing_may_still_be_written) {
+  write(in_folder("held.h"), "held\n");
+  const HANDLE held = CreateFileW(path_of(in_folder("held.h")).c_str(), GENERIC_READ, 0, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  EXPECT_TRUE(may_write(in_folder("held.h")));
+  CloseHandle(held);
+}
+#endif
 
 TEST(reserved_device_name, is_windows_own) {
   struct row {

@@ -1,7 +1,8 @@
 // Tests of the HTML context that --html follows: for each place a value can stand in, the serializer
 // call that writes it or the error and its line; the same for calls and C++ lines. Two tables take
 // the cases of Go's html/template tests (escape_test.go: TestEscapeText; js_test.go: TestNextJsCtx),
-// each Go context written as the text before a value of this template language.
+// each Go context written as the text before a value of this template language; those rows are
+// Copyright 2011 The Go Authors, under the licence in tests/html/GO_LICENSE.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,75 +10,17 @@
 #include <vector>
 
 #include "html/html.h"
+#include "tests/html/html_outcome.h"
 #include "tests/support/memory_run.h"
 
 namespace tamro {
 namespace {
 
-// The body's lines stand in a member function whose first text line is line 4 of the template.
-std::string in_member_function(const std::string& body) {
-  return "% namespace site {\n$class page\n% void render() {\n" + body + "\n% }\n$endclass\n% }\n";
-}
-
-// Collects the escape calls of the values as the reader hands the pieces on.
-class call_collector final : public line_handler {
-public:
-  void text_line_begins(std::uint64_t, std::uint64_t, std::string_view) override {}
-  void take_piece(const piece& found) override {
-    if (found.kind == segment_kind::escape) {
-      calls += (calls.empty() ? "" : " ") + std::string(found.serializer_call) + "(" +
-               std::string(found.text) + ")";
-      escapings.emplace_back(found.serializer_call);
-    }
-  }
-  void text_line_ends() override {}
-  void cpp_line(std::uint64_t, std::uint64_t, std::string_view, std::string_view) override {}
-  void class_begin_line(std::uint64_t, std::uint64_t, class_info&&) override {}
-  void class_end_line(std::uint64_t, std::uint64_t) override {}
-  void member_line(std::uint64_t, std::uint64_t, member_info&&, std::size_t) override {}
-  void blank_line(std::uint64_t, std::uint64_t) override {}
-
-  std::string calls;
-  std::vector<std::string> escapings;
-};
-
-// The escape calls of the body's values in order, as "escape_url(x) escape(y)", or "none"; for a
-// template error "line N: MESSAGE". With calls_before_error, the calls before an error come first,
-// then " / " and the error.
-std::string html_outcome(const std::string& body,
-                         const test::run_options& options = test::run_options().with_html(),
-                         bool calls_before_error = false) {
-  const std::string text = in_member_function(body);
-  line_source source(text);
-  call_collector collect;
-  try {
-    read_template(options, source, collect);
-    return collect.calls.empty() ? "none" : collect.calls;
-  } catch (const parse_error& error) {
-    const std::string failure = "line " + std::to_string(error.line_number()) + ": " + error.message();
-    return calls_before_error && !collect.calls.empty() ? collect.calls + " / " + failure : failure;
-  }
-}
-
-// What a value after the text becomes, whatever the rest of the member function leaves open.
-std::string value_after(const std::string& before) {
-  const std::string outcome = html_outcome(before + "${x}", test::run_options().with_html(), true);
-  const std::size_t rest = outcome.find(" / line 5: HTML left open");
-  return rest == std::string::npos ? outcome : outcome.substr(0, rest);
-}
-
-struct html_case {
-  const char* name;
-  std::string body;
-  std::string expected;
-};
-
-void expect_outcomes(const std::vector<html_case>& cases) {
-  for (const html_case& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(html_outcome(c.body), c.expected);
-  }
-}
+using test::call_collector;
+using test::expect_outcomes;
+using test::html_outcome;
+using test::in_member_function;
+using test::value_after;
 
 const std::string value_error = "line 4: Unsafe place for a value in HTML: ";
 const std::string call_error = "line 4: Unsafe place for a call in HTML: ";
@@ -111,15 +54,16 @@ TEST(html_context, writes_values_in_urls_by_what_comes_before_them) {
       {"an upper-case name", "<a HREF='${a}'>", "escape_url(a)"},
       {"a namespaced link", "<use xlink:href=\"${a}\">", "escape_url(a)"},
       {"a form action", "<form action=\"${a}\">", "escape_url(a)"},
-      {"a path", "<a href=\"/posts/${a}\">", "escape(a)"},
-      {"a relative path", "<a href=\"./${a}\">", "escape(a)"},
-      {"a query", "<a href=\"?q=${a}&amp;p=${b}\">", "escape(a) escape(b)"},
-      {"a fragment", "<a href=\"#${a}\">", "escape(a)"},
-      {"after a fixed scheme", "<a href=\"HTTPS://example.com/${a}\">", "escape(a)"},
-      {"a mail address", "<a href=\"mailto:${a}\">", "escape(a)"},
-      {"a telephone number", "<a href=\"tel:${a}\">", "escape(a)"},
-      {"a path written as a reference", "<a href=\"&#47;${a}\">", "escape(a)"},
-      {"after a path and a value", "<a href=\"/p/${a}/${b}\">", "escape(a) escape(b)"},
+      {"a path", "<a href=\"/posts/${a}\">", "escape_url_path_after_slash(a)"},
+      {"a relative path", "<a href=\"./${a}\">", "escape_url_path_after_slash(a)"},
+      {"a query", "<a href=\"?q=${a}&amp;p=${b}\">", "escape_url_component(a) escape_url_component(b)"},
+      {"a fragment", "<a href=\"#${a}\">", "escape_url_component(a)"},
+      {"after a fixed scheme", "<a href=\"HTTPS://example.com/${a}\">", "escape_url_path_after_slash(a)"},
+      {"a mail address", "<a href=\"mailto:${a}\">", "escape_url_path(a)"},
+      {"a telephone number", "<a href=\"tel:${a}\">", "escape_url_path(a)"},
+      {"a path written as a reference", "<a href=\"&#47;${a}\">", "escape_url_path_after_slash(a)"},
+      {"after a path and a value", "<a href=\"/p/${a}/${b}\">",
+       "escape_url_path_after_slash(a) escape_url_path_after_slash(b)"},
       {"a scheme that could be completed", "<a href=\"java${a}\">", value_error + "the start of a URL"},
       {"a script URL", "<a href=\"javascript:${a}\">", value_error + "the start of a URL"},
       {"a data URL", "<a href=\"data:${a}\">", value_error + "the start of a URL"},
@@ -137,16 +81,19 @@ TEST(html_context, allows_values_in_urls_that_load_code_only_in_their_query_or_f
   expect_outcomes({
       {"a script's source", "<script src=\"${a}\"></script>", value_error + "the start of a URL"},
       {"a script's path", "<script src=\"/js/${a}.js\"></script>", value_error + "the start of a URL"},
-      {"a script's query", "<script src=\"/app.js?v=${a}&amp;w=${b}\"></script>", "escape(a) escape(b)"},
+      {"a script's query", "<script src=\"/app.js?v=${a}&amp;w=${b}\"></script>",
+       "escape_url_component(a) escape_url_component(b)"},
       {"a script's query on another host", "<script src=\"https://cdn.example/a.js?${a}\"></script>",
-       "escape(a)"},
+       "escape_url_component(a)"},
       {"a query of a script URL", "<script src=\"javascript:a?${a}\"></script>",
        value_error + "the start of a URL"},
-      {"a style sheet's fragment", "<link rel=stylesheet href=\"/site.css#${a}\">", "escape(a)"},
+      {"a style sheet's fragment", "<link rel=stylesheet href=\"/site.css#${a}\">",
+       "escape_url_component(a)"},
       {"a base", "<base href=\"${a}\">", value_error + "the start of a URL"},
       {"a frame", "<iframe src=\"/embed/${a}\"></iframe>", value_error + "the start of a URL"},
       {"an object", "<object data=\"${a}\">", value_error + "the start of a URL"},
-      {"a link to a page is no code", "<a href=\"/x?${a}\" src=\"/y/${b}\">", "escape(a) escape(b)"},
+      {"a link to a page is no code", "<a href=\"/x?${a}\" src=\"/y/${b}\">",
+       "escape_url_component(a) escape_url_path_after_slash(b)"},
   });
 }
 
@@ -267,8 +214,8 @@ TEST(html_context, follows_a_tag_across_lines) {
   expect_outcomes({
       {"a value across two lines of one tag", "<a class=\"nav\"\n   href=\"${a}\">${b}</a>",
        "escape_url(a) escape(b)"},
-      {"an attribute value across lines", "<a href=\"/x\n${a}\">", "escape(a)"},
-      {"a trimmed line end", "<a href=\"/x$|\n${a}\">", "escape(a)"},
+      {"an attribute value across lines", "<a href=\"/x\n${a}\">", "escape_url_path(a)"},
+      {"a trimmed line end", "<a href=\"/x$|\n${a}\">", "escape_url_path(a)"},
       {"an unquoted value after a line end", "<a href=\n${a}>",
        "line 5: Unsafe place for a value in HTML: "
        "an unquoted attribute value"},
@@ -352,8 +299,8 @@ TEST(html_context, takes_the_contexts_of_go_escape_text) {
       {"<a href=''", tag},
       {"<a href= \"", "escape_url(x)"},
       {"<a title=\"", "escape(x)"},
-      {"<a HREF='http:", "escape(x)"},
-      {"<a Href='/", "escape(x)"},
+      {"<a HREF='http:", "escape_url_component(x)"},
+      {"<a Href='/", "escape_url_path_after_slash(x)"},
       {"<a href='\"", url_start},
       {"<a href=\"'", url_start},
       {"<a href='&apos;", url_start},
@@ -419,33 +366,39 @@ TEST(html_context, takes_the_contexts_of_go_escape_text) {
 
 // Go's TestNextJsCtx: whether a "/" after the code starts a regular expression. After one, /'/ is a
 // regular expression and the value after it stands in a string; after a division, the quote opens a
-// string and the value stands in code.
+// string and the value stands in code. Where Go's fragment closes a bracket that it did not open, the
+// tracker cannot tell what the bracket opened and refuses every value after the "/".
 TEST(html_context, tells_regular_expressions_from_divisions_as_go_next_js_ctx) {
+  enum class slash { regex, division, refused };
   struct go_case {
     std::string code;
-    bool regex;
+    slash expected;
   };
   const go_case cases[] = {
-      {";", true},        {"}", true},
-      {")", false},       {"]", false},
-      {"(", true},        {"[", true},
-      {"{", true},        {"=", true},
-      {"+=", true},       {"*=", true},
-      {"*", true},        {"!", true},
-      {"+", true},        {"-", true},
-      {"--", false},      {"++", false},
-      {"x--", false},     {"x---", true},
-      {"return", true},   {"return ", true},
-      {"return\t", true}, {"return\xE2\x80\xA8", true},
-      {"x", false},       {"x ", false},
-      {"x\t", false},     {"x\xE2\x80\xA8", false},
-      {"preturn", false}, {"0", false},
-      {"0.", false},      {"typeof", true},
+      {";", slash::regex},          {"}", slash::refused},
+      {")", slash::refused},        {"]", slash::refused},
+      {"(", slash::regex},          {"[", slash::regex},
+      {"{", slash::regex},          {"=", slash::regex},
+      {"+=", slash::regex},         {"*=", slash::regex},
+      {"*", slash::regex},          {"!", slash::regex},
+      {"+", slash::regex},          {"-", slash::regex},
+      {"--", slash::division},      {"++", slash::division},
+      {"x--", slash::division},     {"x---", slash::regex},
+      {"return", slash::regex},     {"return ", slash::regex},
+      {"return\t", slash::regex},   {"return\xE2\x80\xA8", slash::regex},
+      {"x", slash::division},       {"x ", slash::division},
+      {"x\t", slash::division},     {"x\xE2\x80\xA8", slash::division},
+      {"preturn", slash::division}, {"0", slash::division},
+      {"0.", slash::division},      {"typeof", slash::regex},
   };
   for (const go_case& c : cases) {
     SCOPED_TRACE(c.code);
     const std::string outcome = html_outcome("<script>" + c.code + "/'/; '${x}'</script>");
-    EXPECT_EQ(outcome, c.regex ? "escape_script_string(x)" : value_error + "script outside a string literal");
+    EXPECT_EQ(outcome, c.expected == slash::regex ? "escape_script_string(x)"
+                       : c.expected == slash::division
+                           ? value_error + "script outside a string literal"
+                           : value_error + "script after a \"/\" that may start a regular "
+                                           "expression");
   }
 }
 

@@ -95,8 +95,18 @@ as_unprivileged_user() {
   fi
 }
 
+# Skips a case that needs the program that holds a file open.
+needs_holder() {
+  [ -n "${TAMRO2CPP_TEST_HOLDER:-}" ] || {
+    echo "skipped: TAMRO2CPP_TEST_HOLDER names no program that holds a file open"
+    exit 77
+  }
+}
+
 # The case's settings, filled in below.
 args=()
+# The options of the program that holds out.h open.
+holder_options=()
 # Put in front of the tool's command line, after the wrapper.
 run_prefix=()
 # Set to a function's name to run the case in its own way instead of one run of the tool.
@@ -420,15 +430,53 @@ output_to_windows_null_device)
 output_held_open_by_another_program)
   # The old header stays, and so does nothing else.
   windows_only "a file held open can be replaced on POSIX systems"
-  [ -n "${TAMRO2CPP_TEST_HOLDER:-}" ] || {
-    echo "skipped: TAMRO2CPP_TEST_HOLDER names no program that holds a file open"
-    exit 77
-  }
+  needs_holder
   printf 'old header\n' >out.h
   touch -d '2001-02-03 04:05:06' out.h
   args=(--output out.h x.tpl)
   run_function=run_while_held_open
   expected_stderr=$'Could not write output file out.h\n'
+  ;;
+output_held_exclusively_keeps_old_header)
+  # Held by a program that shares nothing, for longer than the run tries: a write error, as when
+  # the file is shared for reading, not an open error; the old header stays.
+  windows_only "a file held open can be replaced on POSIX systems"
+  needs_holder
+  printf 'old header\n' >out.h
+  touch -d '2001-02-03 04:05:06' out.h
+  args=(--output out.h x.tpl)
+  holder_options=(--exclusive)
+  run_function=run_while_held_open
+  expected_stderr=$'Could not write output file out.h\n'
+  ;;
+output_held_for_a_moment_is_replaced)
+  # Held by a program that shares nothing and lets go while the run tries to replace the header:
+  # the run waits for it and replaces the header.
+  windows_only "a file held open can be replaced on POSIX systems"
+  needs_holder
+  printf 'old header\n' >out.h
+  make_reference
+  args=(--output out.h x.tpl)
+  holder_options=(--exclusive --while-replacing)
+  run_function=run_while_held_open
+  expected_status=0
+  changed=(out.h)
+  extra_check='cmp -s out.h "$work_dir/reference.h"'
+  ;;
+temporary_file_has_the_temporary_attribute)
+  # A run ended without notice (TerminateProcess, a job object) leaves its temporary file behind,
+  # which says what it is. Wine keeps no such attribute, so its trace of the creation shows it.
+  windows_only "the temporary attribute is Windows' own"
+  [[ ${wrapper[*]:-} == *wine* ]] || {
+    echo "skipped: only Wine's trace shows the attribute asked for"
+    exit 77
+  }
+  args=(--output out.h x.tpl)
+  wrapper=("${wrapper[@]/#WINEDEBUG=*/WINEDEBUG=trace+file}")
+  run_setup='export WINEDEBUG=trace+file'
+  run_function=run_and_find_temporary_attribute
+  expected_status=0
+  changed=(out.h)
   ;;
 stopping_signals_leave_no_temporary_file)
   # Each signal that stops a build, sent while the temporary file is being written, onto an
@@ -609,9 +657,13 @@ run_onto_null_devices() {
 
 # Runs the tool while another program holds out.h open.
 run_while_held_open() {
-  local line status
-  coproc holder { exec ${wrapper[@]+"${wrapper[@]}"} "$TAMRO2CPP_TEST_HOLDER" out.h 2>&1; }
-  read -r -t 60 line <&"${holder[0]}"
+  local line status holder_in holder_out holder_pid
+  coproc holder { exec ${wrapper[@]+"${wrapper[@]}"} "$TAMRO2CPP_TEST_HOLDER" ${holder_options[@]+"${holder_options[@]}"} out.h 2>&1; }
+  # Kept, since the names go once the holder has ended.
+  holder_in=${holder[1]}
+  holder_out=${holder[0]}
+  holder_pid=$holder_PID
+  read -r -t 60 line <&"$holder_out"
   line=${line%$'\r'}
   if [ "$line" != ready ]; then
     echo "the program holding out.h did not start: $line"
@@ -620,9 +672,26 @@ run_while_held_open() {
   run_tool
   status=$?
   # Its standard input ends, and it lets go of the file.
-  eval "exec ${holder[1]}>&-"
-  wait "$holder_PID"
+  eval "exec $holder_in>&-"
+  wait "$holder_pid"
   return $status
+}
+
+# Runs the tool with Wine's trace of its file calls, and checks that the temporary file is created
+# with the temporary attribute (0x100); the trace goes to standard error, which is then emptied.
+run_and_find_temporary_attribute() {
+  run_tool || return
+  local created
+  created=$(grep -a 'CreateFileW L".*\.out\.h\.tamro2cpp-' "$work_dir/stderr" | head -n 1)
+  : >"$work_dir/stderr"
+  if [[ ! $created =~ attributes\ 0x([0-9a-fA-F]+) ]]; then
+    echo "no creation of a temporary file in the trace: $created"
+    return 1
+  fi
+  if (((16#${BASH_REMATCH[1]} & 0x100) == 0)); then
+    echo "the temporary file is created without the temporary attribute: $created"
+    return 1
+  fi
 }
 
 # Starts the tool on big.tpl fed through a pipe that stays open, so that the run is still going,

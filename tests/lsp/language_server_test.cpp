@@ -94,6 +94,49 @@ TEST_F(LanguageServer, InitializationOptionsTurnStrictOff) {
   EXPECT_TRUE(open("$endclass\n").empty());
 }
 
+TEST_F(LanguageServer, ATemplateErrorSpansWhatItsMessageNames) {
+  initialize(json{{"tamro", {{"html", true}}}});
+  const std::string body = "% namespace n {\n$class c\n% void f() {\n";
+  struct span_case {
+    const char* name;
+    std::string text;
+    // The line (from 0) and the range of UTF-16 units on it.
+    int line;
+    int start;
+    int end;
+    std::string message;
+  };
+  const std::vector<span_case> cases = {
+      {"a closing brace", "% int a; }\n", 0, 9, 10, "Too many closing curly braces in C++"},
+      {"a directive as a whole", "$class a\n  $class b  \n", 1, 2, 10,
+       "Cannot open new class here, did you forget to call $endclass?"},
+      {"the word where a colon should be", "$class a bc\n", 0, 9, 11,
+       "Unexpected character after class name, did you forget a ':'?"},
+      {"the trailing words", "$class a : b c d \n", 0, 13, 16,
+       "Unexpected trailing characters after parent class name"},
+      {"a name, its carriage return shown", "$class card\r\n$endclass\r\n", 0, 7, 12,
+       "Invalid class name: card\\r"},
+      {"an unknown command with its braces", body + "Hi $rwa{x} there\n", 3, 3, 10,
+       "Unknown command: rwa{x} there"},
+      {"an empty command", body + "Hi ${ }!\n", 3, 3, 7, "Empty expression in ${}"},
+      {"an unfinished command after text of two bytes a letter", body + "\xc3\xa9 ${x\n", 3, 2, 5,
+       "missing closing brace"},
+      {"a refused value", body + "<p ${x}>\n", 3, 3, 7, "Unsafe place for a value in HTML: a tag"},
+      {"misplaced text", "  Hello there \n", 0, 2, 13, "Unexpected text outside of member function"},
+      {"a backslash", "% #define A \\\n$class c\n", 0, 12, 13,
+       "A C++ line ends in a backslash, which joins the next line of the header to it"},
+      {"the end of the template: its last line", "% {\n% int a;", 1, 0, 8, "not enough closing curly braces"},
+  };
+  for (const span_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const json diagnostics = open(c.text, "file:///span.tpl");
+    ASSERT_EQ(diagnostics.size(), 1u);
+    EXPECT_EQ(diagnostics[0]["message"], c.message);
+    EXPECT_EQ(diagnostics[0]["range"], (json{{"start", {{"line", c.line}, {"character", c.start}}},
+                                             {"end", {{"line", c.line}, {"character", c.end}}}}));
+  }
+}
+
 TEST_F(LanguageServer, WholeChangesAreTakenAndRangesRefused) {
   initialize();
   EXPECT_TRUE(open("% int a;\n").empty());

@@ -35,7 +35,8 @@ def open_params(uri, text, version=1):
 
 
 def tool_verdict(text, strict=True):
-    """The tool's gnu-format error line for a template: (0-based line, message), or None."""
+    """The tool's gnu-format error for a template: (0-based line, UTF-16 column or None, message), the
+    message followed by the text of a note line if one follows; or None."""
     with tempfile.TemporaryDirectory() as folder:
         path = os.path.join(folder, "t.tpl")
         with open(path, "wb") as out:
@@ -46,11 +47,21 @@ def tool_verdict(text, strict=True):
         run = subprocess.run(args, capture_output=True, timeout=60)
         if run.returncode == 0:
             return None
-        line = run.stderr.decode("utf-8", "replace").rstrip("\n")
+        error, *notes = run.stderr.decode("utf-8", "surrogateescape").rstrip("\n").split("\n")
         prefix = path + ":"
-        assert line.startswith(prefix), line
-        number, _, message = line[len(prefix):].partition(": error: ")
-        return int(number) - 1, message
+        assert error.startswith(prefix), error
+        place, _, message = error[len(prefix):].partition(": error: ")
+        for note in notes:
+            assert note.startswith(path + ":1:1: note: "), note
+            message += "\n" + note.partition(": note: ")[2]
+        number, _, column = place.partition(":")
+        line = text.split("\n")[int(number) - 1].encode("utf-8", "surrogateescape")
+        # The tool counts bytes from 1, the server UTF-16 units from 0.
+        units = None
+        if column:
+            before = line[: int(column) - 1].decode("utf-8", "replace")
+            units = len(before.encode("utf-16-le")) // 2
+        return int(number) - 1, units, message
 
 
 class ServerCase(unittest.TestCase):
@@ -213,8 +224,10 @@ class Diagnostics(ServerCase):
         self.server.initialize()
         uri = self.open("page.tpl", BROKEN)
         [diagnostic] = self.server.diagnostics(uri)
-        line, message = tool_verdict(BROKEN)
-        self.assertEqual(diagnostic["range"]["start"], {"line": line, "character": 0})
+        line, column, message = tool_verdict(BROKEN)
+        # The unfinished command, from its "$" to the end of the line.
+        self.assertEqual(diagnostic["range"]["start"], {"line": line, "character": column})
+        self.assertEqual(column, len("Hello "))
         self.assertEqual(diagnostic["range"]["end"], {"line": line, "character": len("Hello ${name")})
         self.assertEqual(diagnostic["message"], message)
         self.assertEqual(diagnostic["severity"], 1)
@@ -243,6 +256,10 @@ class Diagnostics(ServerCase):
             "% namespace n {\n$class a\n% }\n",
             "$class 9lives\n$endclass\n",
             "% namespace n {\n$class a\n% void f() {\n\xe9t\xe9 $raw{x\n% }\n$endclass\n% }",
+            "% namespace n {\n$class a\n% void f() {\n\U0001f600 $\x1b[1m\n% }\n$endclass\n% }\n",
+            "$class card\r\n$endclass\r\n",
+            "\ufeff% namespace n {\n% }\n",
+            "% int n = 2; // note \\\n% int m;\n",
             "",
             FIXED,
         ]
@@ -255,7 +272,10 @@ class Diagnostics(ServerCase):
                     self.assertEqual(diagnostics, [])
                 else:
                     self.assertEqual(len(diagnostics), 1)
-                    self.assertEqual((diagnostics[0]["range"]["start"]["line"], diagnostics[0]["message"]), verdict)
+                    start = diagnostics[0]["range"]["start"]
+                    line, column, message = verdict
+                    self.assertEqual((start["line"], diagnostics[0]["message"]), (line, message))
+                    self.assertEqual(start["character"], 0 if column is None else column)
 
     def test_strict_setting(self):
         text = "$endclass\n"
@@ -264,7 +284,7 @@ class Diagnostics(ServerCase):
         self.assertEqual(self.server.diagnostics(uri), [])
         self.server.notify("workspace/didChangeConfiguration", {"settings": {"tamro": {"strict": True}}})
         [diagnostic] = self.server.diagnostics(uri)
-        self.assertEqual(diagnostic["message"], tool_verdict(text)[1])
+        self.assertEqual(diagnostic["message"], tool_verdict(text)[2])
         self.assertIsNone(tool_verdict(text, strict=False))
 
     def test_any_characters_in_a_document(self):
@@ -275,7 +295,7 @@ class Diagnostics(ServerCase):
                 uri = self.open("any%d.tpl" % number, text)
                 diagnostics = self.server.diagnostics(uri)
                 verdict = tool_verdict(text)
-                got = [(d["range"]["start"]["line"], d["message"]) for d in diagnostics]
+                got = [(d["range"]["start"]["line"], d["range"]["start"]["character"], d["message"]) for d in diagnostics]
                 self.assertEqual(got, [verdict] if verdict else [])
         # A lone surrogate is no text at all: refused as JSON, and the server goes on.
         self.server.send_bytes(frame(b'{"jsonrpc":"2.0","method":"textDocument/didOpen","params":'
@@ -547,11 +567,11 @@ class Features(ServerCase):
         self.assertEqual(response["result"][0]["selectionRange"]["end"], {"line": 1, "character": 10})
 
     def test_diagnostic_range_on_a_line_of_non_ascii_text_in_utf16_units(self):
-        # Two bytes and one unit, four bytes and two units, then six of each.
+        # Two bytes and one unit, four bytes and two units, a blank, then the command: five of each.
         text = "$class a\n% void f() {\n\u00e9\U0001f600 $oops\n% }\n$endclass\n"
         [diagnostic] = self.server.diagnostics(self.open("d.tpl", text))
         self.assertEqual(diagnostic["message"], "Unknown command: oops")
-        self.assertEqual(diagnostic["range"], {"start": {"line": 2, "character": 0}, "end": {"line": 2, "character": 9}})
+        self.assertEqual(diagnostic["range"], {"start": {"line": 2, "character": 4}, "end": {"line": 2, "character": 9}})
 
     def test_member_named_like_part_of_its_class_name_selects_its_own_name(self):
         uri = self.open("m.tpl", "$class a\n$member item_list item\n$endclass\n")

@@ -7,6 +7,14 @@
 
 #include "lsp/program_search.h"
 
+#ifdef _WIN32
+#include <filesystem>
+
+#include <windows.h>
+
+#include <shellapi.h>
+#endif
+
 namespace tamro::lsp {
 namespace {
 
@@ -76,6 +84,46 @@ TEST(ProgramSearch, FindsBareNamesOnTheAbsoluteFoldersOfPathOnly) {
     SCOPED_TRACE(test.name);
     const program_file found = find_program(test.program, test.search_path, test.style, runnable);
     EXPECT_EQ(found.path ? *found.path : found.reason, test.expected);
+  }
+}
+
+TEST(ProgramSearch, QuotesArgumentsAsWindowsSplitsThem) {
+  struct row {
+    const char* name;
+    std::vector<std::string> words;
+    const char* line;
+  };
+  const row rows[] = {
+      {"plain words", {"C:\\llvm\\clangd.exe", "--log=error"}, "C:\\llvm\\clangd.exe --log=error"},
+      {"a blank",
+       {"C:\\Program Files\\LLVM\\bin\\clangd.exe"},
+       "\"C:\\Program Files\\LLVM\\bin\\clangd.exe\""},
+      {"an empty word", {"a", "", "b"}, "a \"\" b"},
+      {"a quote", {"--x=say \"hi\""}, "\"--x=say \\\"hi\\\"\""},
+      {"backslashes before a quote", {"a\\\"b"}, "\"a\\\\\\\"b\""},
+      {"backslashes at the end of a quoted word", {"C:\\a b\\"}, "\"C:\\a b\\\\\""},
+      {"backslashes inside a word stay",
+       {"--compile-commands-dir=C:\\x\\y"},
+       "--compile-commands-dir=C:\\x\\y"},
+      {"a tab", {"a\tb"}, "\"a\tb\""},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    EXPECT_EQ(windows_command_line(r.words), r.line);
+#ifdef _WIN32
+    // Windows itself splits the line back into the words.
+    int count = 0;
+    const std::wstring line =
+        std::filesystem::u8path("program.exe " + windows_command_line(r.words)).wstring();
+    wchar_t** split = CommandLineToArgvW(line.c_str(), &count);
+    ASSERT_NE(split, nullptr);
+    std::vector<std::string> words;
+    for (int i = 1; i < count; ++i) {
+      words.push_back(std::filesystem::path(split[i]).u8string());
+    }
+    LocalFree(split);
+    EXPECT_EQ(words, r.words);
+#endif
   }
 }
 

@@ -116,6 +116,29 @@ TEST(TextPositions, FileUrisOfWindowsPaths) {
   EXPECT_EQ(file_uri_of("c:/x\\y.tpl", path_style::windows), "file:///c:/x/y.tpl");
 }
 
+TEST(TextPositions, UrisOfTheSameFile) {
+  struct row {
+    const char* one;
+    const char* other;
+    path_style style;
+    bool same;
+  };
+  const row rows[] = {
+      {"file:///C:/x/page.tpl.h", "file:///c%3A/x/page.tpl.h", path_style::windows, true},
+      {"file:///C:/x/page.tpl.h", "file:///c:/X/Page.tpl.h", path_style::windows, true},
+      {"file://server/share/a.h", "file://SERVER/share/a.h", path_style::windows, true},
+      {"file:///C:/x/a.h", "file:///D:/x/a.h", path_style::windows, false},
+      {"file:///x/a.h", "file:///x/A.h", path_style::posix, false},
+      {"file:///x/a%20b.h", "file:///x/a b.h", path_style::posix, true},
+      {"untitled:1", "untitled:1", path_style::posix, true},
+      {"untitled:1", "file:///untitled:1", path_style::windows, false},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(std::string(r.one) + " " + r.other);
+    EXPECT_EQ(same_file_uri(r.one, r.other, r.style), r.same);
+  }
+}
+
 TEST(TextReplacement, IsTheRangeBetweenTheCommonPrefixAndSuffix) {
   struct row {
     const char* name;

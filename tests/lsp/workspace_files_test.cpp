@@ -173,13 +173,13 @@ TEST_F(WorkspaceFiles, SkipsAFilePastTheCapOfItsKindWithOneNotice) {
     // A file at its cap is read (the largest only of the smaller caps, for the test's memory).
     if (r.cap <= std::uintmax_t{16} << 20) {
       fs::resize_file(path, r.cap);
-      EXPECT_EQ(read(path, r.kind)->size(), r.cap);
+      EXPECT_EQ(read(path, r.kind).value_or("").size(), r.cap);
     }
     fs::resize_file(path, r.cap + 1);
     EXPECT_EQ(read(path, r.kind), std::nullopt);
     EXPECT_EQ(read(path, r.kind), std::nullopt);
-    EXPECT_EQ(reader.take_notices(),
-              std::vector<std::string>{path.u8string() + " was not read: " + r.notice});
+    EXPECT_EQ(reader.take_notices(), std::vector<std::string>{fs::path(path).make_preferred().u8string() +
+                                                              " was not read: " + r.notice});
     // The start of a large file is still read.
     EXPECT_EQ(read(path, r.kind, 3), std::string(3, '\0'));
     fs::remove(path);

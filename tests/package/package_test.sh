@@ -206,7 +206,7 @@ check_package_consumer() {
   # shellcheck disable=SC2016 # the template's own "${", not the shell's
   sed -i 's/\${data.name}/${data.name/' "$greeting"
   local report
-  report="$greeting:4: error: missing closing brace"
+  report="$greeting:4:12: error: missing closing brace"
   local attempt
   for attempt in first second; do
     if build_consumer "$build" "$folder/error-$attempt.log"; then
@@ -225,7 +225,7 @@ check_package_consumer() {
     fail "$what: the build with a class never closed succeeded"
   fi
   expect_equal "$what: report of a class never closed" "$(grep -m1 -F ': error: ' "$folder/unclosed.log")" \
-    "$greeting:2: error: Class is never closed, did you forget to call \$endclass?"
+    "$greeting:2:1: error: Class is never closed, did you forget to call \$endclass?"
 
   # Fixed back to the bytes of the last good header: nothing left to compile.
   next_second

@@ -13,7 +13,7 @@ namespace {
 std::string parse_text_in(const reader_state& state, const std::string& text) {
   test::piece_description pieces;
   try {
-    parse_text_pieces(state, text, pieces);
+    parse_text_pieces(state, text, 0, pieces);
     const std::string described = pieces.text();
     return described.empty() ? "text" : "text " + described;
   } catch (const parse_error& error) {

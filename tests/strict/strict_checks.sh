@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The strict checks at the command line.
 #
-#   strict_checks.sh TOOL WORK_DIR messages      every check's message and line, in both error formats
+#   strict_checks.sh TOOL WORK_DIR messages      every check's message and line (their columns, in the
+#                                                gnu format, are among the columns tests)
 #   strict_checks.sh TOOL WORK_DIR agree ROOT    every valid template under ROOT gives the same header
 #                                                with --strict as without it
 set -u
@@ -59,6 +60,10 @@ cases=(
   'trim after an empty command@$class a\n% void f() {\nHi ${}$|\n% }\n$endclass\n@3@Empty expression in ${}@passes'
   'empty command before an unknown one@$class a\n% void f() {\n${} $nope\n% }\n$endclass\n@3@Empty expression in ${}@fails'
   'the first error wins@$class 1a\n$endclass\n$endclass\n@1@Invalid class name: 1a@passes'
+  'a backslash at the end of a comment@% int n = 2; // note \\\n% int m;\n@1@A C++ line ends in a backslash, which joins the next line of the header to it@passes'
+  'a backslash before a text line@$class a\n% void f() {\n% int n = 1 + \\\nHi\n% }\n$endclass\n@3@A C++ line ends in a backslash, which joins the next line of the header to it@passes'
+  'a backslash before a directive@% #define A 1 \\\t\r\n$class a\n$endclass\n@1@A C++ line ends in a backslash, which joins the next line of the header to it@passes'
+  'a backslash on the last line@% #define A 1 \\@1@A C++ line ends in a backslash, which joins the next line of the header to it@passes'
   'plain errors keep their place@$class a : b c\n$endclass\n@1@Unexpected trailing characters after parent class name@fails'
 )
 
@@ -69,6 +74,8 @@ valid_cases=(
   'names with bytes from 0x80@$class caf\xc3\xa9\n$member _\xff9 \xe2\x82\xac\n$endclass\n'
   'names that only begin like keywords@$class classes\n$member intx new_\n$endclass\n'
   'commands with expressions@$class a\n% void f() {\n${ x } $raw{y}$call{z()}$|\n% }\n$endclass\n'
+  'a macro continued on the next C++ line@% #define ROW(x) \\\n%   (x + 1)\n$class a\n$endclass\n'
+  'backslashes that end no line, or end a string or a block comment continued on a C++ line@% int a = 1; // a \\ b\n% const char* s = "a // b\\\n% c";\n% /* x // \\\n% */\n% auto r = R"(//)" \\\n% ;\n% int d = 1\x27000; /* \\ */\n'
 )
 
 # Runs the tool on t.tpl with the options; standard error into the named file.
@@ -90,10 +97,6 @@ check_messages() {
     if ! cmp -s plain.err <(printf 'Parse error in file: t.tpl\nLine number: %s\nMessage: %b\nLine: %s\n' \
       "$line_number" "$message" "$line_text"); then
       fail "$name: the report is: $(cat plain.err)"
-    fi
-    run gnu.err --strict --error-format gnu >/dev/null
-    if ! cmp -s gnu.err <(printf 't.tpl:%s: error: %b\n' "$line_number" "$message"); then
-      fail "$name: the gnu line is: $(cat gnu.err)"
     fi
     if [ "$lax" = passes ]; then
       run lax.err >/dev/null || fail "$name: fails without --strict: $(cat lax.err)"

@@ -4,8 +4,8 @@
 " :compiler tamro2cpp, then :make, translates the current template and throws
 " the header away, so that its errors land in the quickfix list. The error
 " format reads both forms of a template error, the four-line report and the
-" one line that --error-format gnu prints, so it serves for builds that run
-" the tool too (set makeprg to the build then).
+" FILE:LINE:COLUMN lines, error and note, that --error-format gnu prints, so it
+" serves for builds that run the tool too (set makeprg to the build then).
 
 if exists('current_compiler')
   finish
@@ -24,6 +24,8 @@ CompilerSet errorformat=%EParse\ error\ in\ file:\ %f,
       \%CLine\ number:\ %l,
       \%CMessage:\ %m,
       \%ZLine:\ %.%#,
+      \%f:%l:%c:\ %trror:\ %m,
+      \%f:%l:%c:\ %tote:\ %m,
       \%f:%l:\ %trror:\ %m,
       \%+Gtamro2cpp:\ error:\ %m
 

@@ -12,12 +12,23 @@
       S seconds.
   http_clients.py probe URL [--probes K] [--interval S]
       K new clients ask for the page, S seconds apart, each answer timed (for use under a load).
+  http_clients.py locked URL [--clients N]
+      For a server whose database another program holds locked for writing: N clients ask for the
+      page at once, and then one more for a missing path. Each page request must be answered 503
+      with Retry-After, and the missing path's 404 must come before half of those answers: the
+      requests that wait for the database hold up no other.
+  http_clients.py stop URL PID [--clients N] [--idle M]
+      N clients that have had one answer each ask for the page again, all at once, M more stay
+      idle, and then the server PID is sent SIGTERM: every request sent must get its answer (200
+      or 503) before the server closes the connection, and every idle connection must be closed.
 
 Each prints what it measured and exits with status 1 when a check fails. Every wait is bounded.
 """
 import argparse
 import asyncio
+import os
 import resource
+import signal
 import socket
 import sys
 import time
@@ -237,6 +248,103 @@ async def probe(url, probes, interval):
     return not failures
 
 
+async def locked(url, clients):
+    """The page's requests wait for the database off the threads that serve the missing path."""
+    host, port, path = address(url)
+    started = time.monotonic()
+    arrivals = []
+
+    async def ask(target):
+        reader, writer = await asyncio.open_connection(host, port)
+        try:
+            writer.write(request("GET", target, "Connection: close\r\n"))
+            status, headers, _ = await asyncio.wait_for(read_response(reader, "GET"), answer_limit)
+            arrivals.append((target, status, headers.get("retry-after"), time.monotonic() - started))
+        finally:
+            writer.close()
+
+    pages = [asyncio.ensure_future(ask(path)) for _ in range(clients)]
+    # The missing path goes last, once every page request has been sent.
+    await asyncio.sleep(0.05)
+    other = asyncio.ensure_future(ask("/nothing"))
+    results = await asyncio.gather(*pages, other, return_exceptions=True)
+    failures = [f"no answer ({type(result).__name__} {result})" for result in results if isinstance(result, BaseException)]
+    for target, status, retry_after, _ in arrivals:
+        if target == path and (status != 503 or retry_after != "1"):
+            failures.append(f"the page while locked: {status}, Retry-After {retry_after}")
+        if target != path and status != 404:
+            failures.append(f"the missing path while locked: {status}")
+    order = [target for target, _, _, _ in arrivals]
+    if "/nothing" in order and order.index("/nothing") >= clients // 2:
+        failures.append(f"the missing path was answered after {order.index('/nothing')} of the {clients} pages")
+    times = {target: seconds for target, _, _, seconds in arrivals}
+    page_times = [seconds for target, _, _, seconds in arrivals if target == path]
+    if page_times and "/nothing" in times:
+        print(f"locked: {len(page_times)} pages answered in {min(page_times) * 1000:.1f} to "
+              f"{max(page_times) * 1000:.1f} ms; the missing path {(times['/nothing'] - 0.05) * 1000:.1f} ms "
+              f"after it was sent, as answer {order.index('/nothing') + 1} of {len(order)}")
+    for failure in failures[:10]:
+        print(f"FAIL: {failure}")
+    return not failures
+
+
+async def stop(url, pid, clients, idle):
+    """SIGTERM while requests are under way: each is answered, then the connection is closed."""
+    host, port, path = address(url)
+    connections = []
+    for _ in range(clients + idle):
+        reader, writer = await asyncio.open_connection(host, port)
+        writer.write(request("GET", "/nothing"))
+        status, _, _ = await asyncio.wait_for(read_response(reader, "GET"), answer_limit)
+        if status != 404:
+            print(f"FAIL: the first answer of a connection is {status}")
+            return False
+        connections.append((reader, writer))
+    for reader, writer in connections[:clients]:
+        writer.write(request("GET", path))
+    await asyncio.gather(*(writer.drain() for _, writer in connections[:clients]))
+    os.kill(pid, signal.SIGTERM)
+    stopped = time.monotonic()
+
+    async def last_answer(reader):
+        """The one answer and then the end of the connection; the answer's status and headers."""
+        status, headers, _ = await read_response(reader, "GET")
+        rest = await reader.read()
+        return status, headers, rest
+
+    async def closed(reader):
+        return await reader.read()
+
+    answers = await asyncio.gather(*(asyncio.wait_for(last_answer(reader), answer_limit)
+                                     for reader, _ in connections[:clients]), return_exceptions=True)
+    ends = await asyncio.gather(*(asyncio.wait_for(closed(reader), answer_limit)
+                                  for reader, _ in connections[clients:]), return_exceptions=True)
+    elapsed = time.monotonic() - stopped
+    for _, writer in connections:
+        writer.close()
+    failures = []
+    statuses = {}
+    for answer in answers:
+        if isinstance(answer, BaseException):
+            failures.append(f"a request under way got no answer ({type(answer).__name__})")
+            continue
+        status, headers, rest = answer
+        statuses[status] = statuses.get(status, 0) + 1
+        if status not in (200, 503) or rest:
+            failures.append(f"a request under way: {status}, then {len(rest)} more bytes")
+    closing = sum(1 for answer in answers if not isinstance(answer, BaseException)
+                  and answer[1].get("connection") == "close")
+    for end in ends:
+        if isinstance(end, BaseException) or end:
+            failures.append(f"an idle connection was not closed cleanly ({end!r:.60})")
+    shown = ", ".join(f"{count} x {status}" for status, count in sorted(statuses.items()))
+    print(f"stop: {clients} requests under way answered ({shown}), {closing} with Connection: close, "
+          f"{idle} idle connections closed, all within {elapsed * 1000:.0f} ms of SIGTERM")
+    for failure in failures[:10]:
+        print(f"FAIL: {failure}")
+    return not failures
+
+
 def main():
     parser = argparse.ArgumentParser(description="Clients that a web server must survive.")
     commands = parser.add_subparsers(dest="command", required=True)
@@ -255,11 +363,24 @@ def main():
     probing.add_argument("url")
     probing.add_argument("--probes", type=int, default=5)
     probing.add_argument("--interval", type=float, default=1.0)
+    locking = commands.add_parser("locked")
+    locking.add_argument("url")
+    locking.add_argument("--clients", type=int, default=100)
+    stopping = commands.add_parser("stop")
+    stopping.add_argument("url")
+    stopping.add_argument("pid", type=int)
+    stopping.add_argument("--clients", type=int, default=200)
+    stopping.add_argument("--idle", type=int, default=20)
     chosen = parser.parse_args()
     if chosen.command == "pipeline":
         passed = asyncio.run(pipeline(chosen.url, chosen.count, chosen.expected_page))
     elif chosen.command == "hold":
         passed = asyncio.run(hold(chosen.url, chosen.slow, chosen.idle, chosen.deaf, chosen.probes, chosen.limit))
+    elif chosen.command == "locked":
+        passed = asyncio.run(locked(chosen.url, chosen.clients))
+    elif chosen.command == "stop":
+        raise_file_limit()
+        passed = asyncio.run(stop(chosen.url, chosen.pid, chosen.clients, chosen.idle))
     else:
         passed = asyncio.run(probe(chosen.url, chosen.probes, chosen.interval))
     sys.exit(0 if passed else 1)

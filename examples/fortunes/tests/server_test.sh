@@ -1,18 +1,23 @@
 #!/usr/bin/env bash
 # Starts fortunes_server on 127.0.0.1, on a port the kernel picks, over a temporary database, and
-# checks what it serves with curl: the status, each header and the whole page; a row inserted while
-# it runs; the errors (404, 405, a query that fails, malformed requests); the databases it refuses at
+# checks what it serves with curl: the status, each header and the whole page, also with a query; a
+# row inserted while it runs; the errors (404, 405, a query that fails, malformed requests, a body
+# whose length cannot be told); a connection that sends nothing, closed at its deadline; the page
+# while another program holds the database locked, with http_clients.py; the databases it refuses at
 # start; the database it makes when given none or a missing one, which a full disk leaves unmade; and
-# that SIGINT and SIGTERM stop it cleanly. Every server it starts is stopped, and WORK_DIR removed,
-# when the script ends, whatever the checks found.
+# that SIGINT and SIGTERM stop it cleanly, answering the requests under way. Every server and
+# program it starts is stopped, and WORK_DIR removed, when the script ends, whatever the checks
+# found.
 #
-# Usage: server_test.sh SERVER SOURCE_DIR WORK_DIR
+# Usage: server_test.sh SERVER SOURCE_DIR WORK_DIR PYTHON3
 set -euo pipefail
 
 server=$1
 source_dir=$2
 work_dir=$3
+python=$4
 here=$(cd "$(dirname "$0")" && pwd)
+clients=$here/http_clients.py
 
 failures=0
 fail() {
@@ -27,7 +32,31 @@ expect_equal() {
 
 # shellcheck source=server_control.sh
 . "$here/server_control.sh"
-trap 'stop_all_fortunes_servers; rm -rf "$work_dir"' EXIT
+writer_pids=()
+trap 'release_all_locks; stop_all_fortunes_servers; rm -rf "$work_dir"' EXIT
+
+# Another program, sqlite3, takes the database's writer's lock and holds it until release_lock.
+hold_lock() {
+  local line
+  coproc writer { exec sqlite3 "$database"; }
+  writer_pid=$writer_PID
+  writer_pids+=("$writer_pid")
+  writer_in=${writer[1]}
+  printf 'BEGIN EXCLUSIVE;\n.print locked\n' >&"$writer_in"
+  read -r -t 10 line <&"${writer[0]}" || true
+  expect_equal "the writer's lock" "$line" "locked"
+}
+release_lock() {
+  printf 'ROLLBACK;\n.quit\n' >&"$writer_in"
+  eval "exec $writer_in>&-"
+  wait "$writer_pid" 2>/dev/null || true
+}
+release_all_locks() {
+  local pid
+  for pid in "${writer_pids[@]}"; do
+    kill "$pid" 2>/dev/null || true
+  done
+}
 
 # Starts the server in the folder $1 with the further arguments given and sets pid and url.
 start_server() {
@@ -58,6 +87,11 @@ sqlite3 "$database" <"$source_dir/fortunes.sql"
 # --- The page and its headers
 start_server "$work_dir/main" --database "$database"
 main_pid=$pid
+# A connection that sends nothing is closed at its deadline with nothing sent; looked at the end.
+port=${url#http://127.0.0.1:}
+port=${port%%/*}
+timeout 60 bash -c 'exec 3<>/dev/tcp/127.0.0.1/'"$port"'; exec cat <&3' >"$work_dir/silent.txt" &
+silent_client=$!
 curl -s -D "$work_dir/headers.txt" -o "$work_dir/page.html" -H 'Accept-Encoding: gzip, deflate, br' "$url"
 headers=$(tr -d '\r' <"$work_dir/headers.txt")
 header() { sed -n "s/^$1: //Ip" <<<"$headers"; }
@@ -74,6 +108,10 @@ elif [ $(($(date +%s) - $(date -d "$date_header" +%s))) -gt 5 ]; then
 fi
 cmp -s "$here/expected_page.html" "$work_dir/page.html" ||
   fail "the page differs from expected_page.html: $(diff <(tr '>' '\n' <"$here/expected_page.html") <(tr '>' '\n' <"$work_dir/page.html") | head -5)"
+
+# A query changes nothing.
+curl -s -o "$work_dir/page_query.html" "$url?page=1"
+cmp -s "$here/expected_page.html" "$work_dir/page_query.html" || fail "/fortunes?page=1 differs from the page"
 
 # HEAD: the same headers, no body.
 head_headers=$(curl -s -I "$url" | tr -d '\r')
@@ -120,6 +158,15 @@ done <<EOF
 200 OK|GET /fortunes HTTP/1.0\r\n\r\n
 |GET /fortunes HTTP/1.1\r\n
 EOF
+# A Transfer-Encoding that does not end in chunked leaves the body's length unknown: one 400, and the
+# connection closes, so that the body is never read as a request of its own.
+for coding in xchunked 'chunked, identity' identity 'gzip'; do
+  answers=$(raw_request "GET /fortunes HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: $coding\r\n\r\nGET /nothing HTTP/1.1\r\n\r\n" all | tr -d '\r')
+  expect_equal "answers to Transfer-Encoding: $coding" "$(grep '^HTTP/' <<<"$answers" | xargs)" "HTTP/1.1 400 Bad Request"
+  expect_equal "Connection of the answer to Transfer-Encoding: $coding" "$(sed -n 's/^Connection: //p' <<<"$answers")" "close"
+done
+expect_equal "a chunked body" "$(raw_request 'POST /fortunes HTTP/1.1\r\nTransfer-Encoding: gzip, chunked\r\nConnection: close\r\n\r\n0\r\n\r\n' | cut -d ' ' -f 2-)" \
+  "405 Method Not Allowed"
 refusal=$(raw_request 'NONSENSE\r\n\r\n' all | tr -d '\r')
 expect_equal "Server of a refusal" "$(sed -n 's/^Server: //p' <<<"$refusal")" "tamro2cpp-fortunes"
 expect_equal "Connection of a refusal" "$(sed -n 's/^Connection: //p' <<<"$refusal")" "close"
@@ -135,6 +182,14 @@ done
 expect_equal "a request after the malformed ones" "$(curl -s -o /dev/null -w '%{http_code}' "$url")" "200"
 kill -0 "$main_pid" 2>/dev/null || fail "the server ended after the malformed requests"
 
+# --- A writer's lock: the page is answered 503 with Retry-After, no other request waits for it, and
+# the page is back once the lock has gone.
+hold_lock
+"$python" "$clients" locked "$url" --clients 40 || fail "the server under a writer's lock"
+release_lock
+curl -s -o "$work_dir/page_unlocked.html" "$url"
+cmp -s "$here/expected_page_after_insert.html" "$work_dir/page_unlocked.html" || fail "no page once the lock has gone"
+
 # A query that fails gives 500 and a line on standard error; once the table is back, the page is.
 sqlite3 -cmd '.timeout 5000' "$database" 'ALTER TABLE Fortune RENAME TO Fortune_away;'
 expect_equal "status without the table" "$(curl -s -o "$work_dir/error.txt" -w '%{http_code}' "$url")" "500"
@@ -146,9 +201,33 @@ curl -s -o "$work_dir/page_again.html" "$url"
 cmp -s "$here/expected_page_after_insert.html" "$work_dir/page_again.html" ||
   fail "the page is not back once the table is"
 
+silent_status=0
+wait "$silent_client" || silent_status=$?
+expect_equal "a connection that sends nothing: closed by the server" "$silent_status" "0"
+expect_equal "a connection that sends nothing: what it was sent" "$(cat "$work_dir/silent.txt")" ""
+
 stop_server "$main_pid" TERM
 expect_equal "exit status after SIGTERM" "$stopped_status" "0"
 grep -q '^Stopped$' "$work_dir/main/out.txt" || fail "no Stopped line after SIGTERM"
+
+# --- SIGTERM with requests under way, held up by a writer's lock: each is answered, and every
+# idle connection closed, before the server exits 0.
+start_server "$work_dir/stopping" --database "$database"
+hold_lock
+"$python" "$clients" stop "$url" "$pid" --clients 40 --idle 20 || fail "the requests under way at SIGTERM"
+stop_server "$pid" TERM
+expect_equal "exit status after SIGTERM with requests under way" "$stopped_status" "0"
+grep -q '^Stopped$' "$work_dir/stopping/out.txt" || fail "no Stopped line after SIGTERM with requests under way"
+release_lock
+
+# A request begun and never finished is given no more than the grace.
+start_server "$work_dir/grace" --database "$database" --shutdown-grace 0
+raw_request 'GET /fortunes HTTP/1.1\r\nHost: x\r\n' >/dev/null &
+unfinished=$!
+sleep 0.5
+stop_server "$pid" TERM
+expect_equal "exit status after SIGTERM with no grace" "$stopped_status" "0"
+wait "$unfinished" || true
 
 # --- The database made when none is given, and SIGINT
 start_server "$work_dir/default"
@@ -210,6 +289,7 @@ check_refused "not a database" "$work_dir/text.db" --database "$work_dir/text.db
 check_refused "an unknown option" "usage: fortunes_server" --verbose
 check_refused "a port out of range" "not a port number: 70000" --port 70000
 check_refused "an option without its value" "--database needs a value" --database
+check_refused "a grace that is not a number of seconds" "not a number of seconds from 0 to 86400: -1" --shutdown-grace -1
 [ -e "$work_dir/missing" ] && fail "a missing folder was created"
 expect_equal "an existing database is left as it was" "$(sqlite3 "$work_dir/other.db" .tables)" "other"
 

@@ -29,6 +29,7 @@
 #include "tamro/char_output.h"
 #include "tamro/html_context_escape.h"
 #include "tamro/html_escape.h"
+#include "tamro/url_escape.h"
 
 namespace tamro {
 
@@ -86,6 +87,42 @@ struct script_string_escaping {
   }
 };
 
+// Writes text through an escaping of the URL's parts (url_escape.h): ROOM_F gives the room for a
+// number of bytes, ESCAPE_F escapes bytes into it and says whether they begin the value.
+template <std::size_t (*ROOM_F)(std::size_t), typename ESCAPE_F, typename TARGET_T>
+void write_url_part(char_output<TARGET_T>& out, std::string_view text, ESCAPE_F escape) {
+  if constexpr (char_output<TARGET_T>::writes_in_place) {
+    char* const to = out.make_room(ROOM_F(text.size()));
+    out.advance_to(escape(text.data(), text.size(), true, to));
+  } else {
+    constexpr std::size_t piece = 512;
+    char escaped[ROOM_F(piece)];
+    for (std::size_t at = 0; at < text.size(); at += piece) {
+      const std::string_view part = text.substr(at, piece);
+      const char* const end = escape(part.data(), part.size(), at == 0, escaped);
+      out.append(std::string_view(escaped, static_cast<std::size_t>(end - escaped)));
+    }
+  }
+}
+
+// A URL component: a value after the URL's first "?" or "#", or in its host.
+struct url_component_escaping {
+  template <typename TARGET_T> static void write(char_output<TARGET_T>& out, std::string_view text) {
+    write_url_part<url_component_room>(out, text, [](const char* from, std::size_t size, bool, char* to) {
+      return escape_url_component(from, size, to);
+    });
+  }
+};
+
+// A value in a URL's path; with SLASH_FIRST, after a "/" of the template.
+template <bool SLASH_FIRST> struct url_path_escaping {
+  template <typename TARGET_T> static void write(char_output<TARGET_T>& out, std::string_view text) {
+    write_url_part<url_path_room>(out, text, [](const char* from, std::size_t size, bool first, char* to) {
+      return escape_url_path(from, size, SLASH_FIRST && first, to);
+    });
+  }
+};
+
 // The HTML serializer over a target (see basic_serializer.h).
 template <typename TARGET_T> class html_serializer : public basic_serializer<TARGET_T, html_escaping> {
 public:
@@ -95,6 +132,26 @@ public:
   // mailto and tel, else about:invalid#tamro. A raw_type is copied unchanged.
   template <typename VALUE_T> void escape_url(const VALUE_T& value) {
     this->template escape_with<html_url_escaping>(value);
+  }
+
+  // Writes a value that stands after a URL's first "?" or "#", or in its host, as a URL component: A-Z,
+  // a-z, 0-9, "-", ".", "_" and "~" as they are, every other byte as "%XX" in capitals (which needs no
+  // HTML escaping). A raw_type is copied unchanged.
+  template <typename VALUE_T> void escape_url_component(const VALUE_T& value) {
+    this->template escape_with<url_component_escaping>(value);
+  }
+
+  // Writes a value in a URL's path: as escape does, and "?", "#", "\", space, tab, line feed, form
+  // feed and carriage return as "%XX". A raw_type is copied unchanged.
+  template <typename VALUE_T> void escape_url_path(const VALUE_T& value) {
+    this->template escape_with<url_path_escaping<false>>(value);
+  }
+
+  // Writes a value in a URL's path right after a "/" of the template: as escape_url_path does, and a
+  // "/" that begins the value as "%2F", so that the path cannot begin with "//", which names a host.
+  // A raw_type is copied unchanged.
+  template <typename VALUE_T> void escape_url_path_after_slash(const VALUE_T& value) {
+    this->template escape_with<url_path_escaping<true>>(value);
   }
 
   // Writes a value as the text of a JavaScript string literal: "\", "'", '"', "`", "<", ">", "&", "$",

@@ -1,5 +1,5 @@
-// A header translated with --html, rendered with the plain-text serializer, which has no escape_url
-// and no escape_script_string.
+// A header translated with --html, rendered with the plain-text serializer, which has none of the
+// escapings of the places of a page: escape_url, escape_script_string and those of a URL's parts.
 #include <string>
 
 #include <tamro/text_serializer.h>
