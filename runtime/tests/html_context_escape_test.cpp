@@ -13,6 +13,8 @@
 
 #include <tamro/html_serializer.h>
 
+#include "escaped_one_by_one.h"
+
 namespace {
 
 using namespace std::string_literals;
@@ -178,32 +180,52 @@ TEST(escape_script_string, writes_each_byte_value_as_one_at_a_time_would) {
                    [&](auto& serialize) { serialize.escape_script_string(text); });
 }
 
+// The escapings of the places, each in the blocks of a kind, with the room they need.
+struct script_string_in {
+  static std::size_t room(std::size_t size) { return tamro::script_string_escape_room(size); }
+  template <typename BLOCKS_T> static char* escape(const char* text, std::size_t size, char* to) {
+    return tamro::escape_script_string<BLOCKS_T>(text, size, to);
+  }
+};
+struct url_component_in {
+  static std::size_t room(std::size_t size) { return tamro::url_component_room(size); }
+  template <typename BLOCKS_T> static char* escape(const char* text, std::size_t size, char* to) {
+    return tamro::escape_url_component<BLOCKS_T>(text, size, to);
+  }
+};
+template <bool SLASH_FIRST> struct url_path_in {
+  static std::size_t room(std::size_t size) { return tamro::url_path_room(size); }
+  template <typename BLOCKS_T> static char* escape(const char* text, std::size_t size, char* to) {
+    return tamro::escape_url_path<BLOCKS_T>(text, size, SLASH_FIRST, to);
+  }
+};
+
 // Escapes a copy of the text held in memory of its exact size into room of exactly the size asked for,
 // in blocks of one kind.
-template <typename BLOCKS_T> std::string escaped_in_blocks(std::string_view text) {
+template <typename ESCAPING_T, typename BLOCKS_T> std::string escaped_in_blocks(std::string_view text) {
   const std::unique_ptr<char[]> source(new char[text.size()]);
   text.copy(source.get(), text.size());
-  const std::unique_ptr<char[]> room(new char[tamro::script_string_escape_room(text.size())]);
+  const std::unique_ptr<char[]> room(new char[ESCAPING_T::room(text.size())]);
   return std::string(room.get(),
-                     tamro::escape_script_string<BLOCKS_T>(source.get(), text.size(), room.get()));
+                     ESCAPING_T::template escape<BLOCKS_T>(source.get(), text.size(), room.get()));
 }
 
 // The text escaped in the blocks of every kind that the build and the processor have, which must agree.
-std::string escaped_every_way(std::string_view text) {
-  const std::string escaped = escaped_in_blocks<tamro::word_blocks>(text);
+template <typename ESCAPING_T = script_string_in> std::string escaped_every_way(std::string_view text) {
+  const std::string escaped = escaped_in_blocks<ESCAPING_T, tamro::word_blocks>(text);
 #if defined(TAMRO_HAS_SSE2)
-  EXPECT_EQ(escaped, escaped_in_blocks<tamro::sse2_blocks>(text)) << "SSE2";
+  EXPECT_EQ(escaped, (escaped_in_blocks<ESCAPING_T, tamro::sse2_blocks>(text))) << "SSE2";
 #endif
 #if defined(TAMRO_HAS_X86_BLOCKS)
   const tamro::escape_block_kind widest = tamro::processor_escape_blocks();
   if (widest >= tamro::escape_block_kind::ssse3) {
-    EXPECT_EQ(escaped, escaped_in_blocks<tamro::ssse3_blocks>(text)) << "SSSE3";
+    EXPECT_EQ(escaped, (escaped_in_blocks<ESCAPING_T, tamro::ssse3_blocks>(text))) << "SSSE3";
   }
   if (widest >= tamro::escape_block_kind::avx2) {
-    EXPECT_EQ(escaped, escaped_in_blocks<tamro::avx2_blocks>(text)) << "AVX2";
+    EXPECT_EQ(escaped, (escaped_in_blocks<ESCAPING_T, tamro::avx2_blocks>(text))) << "AVX2";
   }
   if (widest >= tamro::escape_block_kind::avx512) {
-    EXPECT_EQ(escaped, escaped_in_blocks<tamro::avx512_blocks>(text)) << "AVX-512";
+    EXPECT_EQ(escaped, (escaped_in_blocks<ESCAPING_T, tamro::avx512_blocks>(text))) << "AVX-512";
   }
 #endif
   return escaped;
@@ -337,6 +359,55 @@ TEST(escape_url_path, encodes_only_the_first_slash_of_a_value_longer_than_a_piec
                    [&](auto& serialize) { serialize.escape_url_path_after_slash(value); });
   expect_both_ways(std::string(700, 'x') + "%2F",
                    [](auto& serialize) { serialize.escape_url_component(std::string(700, 'x') + "/"); });
+}
+
+// What the URL escapings must write, one byte at a time.
+std::string percent_encoded(unsigned char byte) {
+  constexpr char hex[] = "0123456789ABCDEF";
+  return {'%', hex[byte >> 4], hex[byte & 0xf]};
+}
+
+std::string url_component_one_by_one(std::string_view value) {
+  std::string escaped;
+  for (const char c : value) {
+    escaped +=
+        tamro::is_url_unreserved(c) ? std::string(1, c) : percent_encoded(static_cast<unsigned char>(c));
+  }
+  return escaped;
+}
+
+std::string url_path_one_by_one(std::string_view value, bool slash_first) {
+  std::string escaped;
+  for (std::size_t at = 0; at < value.size(); ++at) {
+    const char c = value[at];
+    const bool encoded = tamro::is_url_path_special(c) || (slash_first && at == 0 && c == '/');
+    escaped += encoded ? percent_encoded(static_cast<unsigned char>(c))
+                       : runtime_tests::escaped_one_by_one(std::string(1, c));
+  }
+  return escaped;
+}
+
+TEST(escape_url_component, writes_every_byte_as_one_at_a_time_would_in_the_blocks_of_every_kind) {
+  std::string every_byte;
+  for (int byte = 0; byte < 256; ++byte) {
+    every_byte += static_cast<char>(byte);
+  }
+  std::mt19937 random(13);
+  for (std::size_t size = 0; size <= 300; size += 1 + size / 16) {
+    for (int round = 0; round < 8; ++round) {
+      std::string value(size, 'a');
+      for (char& c : value) {
+        // Mostly kept bytes, as real values are, with any byte among them.
+        c = random() % 4 == 0 ? every_byte[random() % every_byte.size()] : "aZ09-._~"[random() % 8];
+      }
+      SCOPED_TRACE(value);
+      EXPECT_EQ(url_component_one_by_one(value), escaped_every_way<url_component_in>(value));
+      EXPECT_EQ(url_path_one_by_one(value, false), escaped_every_way<url_path_in<false>>(value));
+      EXPECT_EQ(url_path_one_by_one("/" + value, true), escaped_every_way<url_path_in<true>>("/" + value));
+    }
+  }
+  EXPECT_EQ(url_component_one_by_one(every_byte), escaped_every_way<url_component_in>(every_byte));
+  EXPECT_EQ(url_path_one_by_one(every_byte, true), escaped_every_way<url_path_in<true>>(every_byte));
 }
 
 TEST(escape_url_component, converts_values_as_escape_does) {

@@ -108,7 +108,10 @@ private:
 // holds unspecified bytes. Reads no byte outside the text.
 template <typename ESCAPES_T, typename BLOCKS_T = escape_blocks>
 char* escape_bytes(const char* text, std::size_t size, char* to) {
-  static_assert(tests_find_the_escaped_bytes<ESCAPES_T>(), "the tests must find exactly the bytes to escape");
+  if constexpr (has_tests<ESCAPES_T>::value) {
+    static_assert(tests_find_the_escaped_bytes<ESCAPES_T>(),
+                  "the tests must find exactly the bytes to escape");
+  }
   return BLOCKS_T::template escape<ESCAPES_T>(text, size, to);
 }
 

@@ -113,7 +113,12 @@ struct word_blocks {
 
   // The escaping in these blocks, the escaping of four blocks out of its loop, and of the last bytes.
   template <typename ESCAPES_T> static char* escape(const char* text, std::size_t size_of_text, char* to) {
-    return escaping_steps::escape_in_blocks<ESCAPES_T, word_blocks>(text, size_of_text, to);
+    if constexpr (has_tests<ESCAPES_T>::value) {
+      return escaping_steps::escape_in_blocks<ESCAPES_T, word_blocks>(text, size_of_text, to);
+    } else {
+      // Without tests, a byte at a time by the table.
+      return escaping_steps::escape_one_byte_at_a_time<ESCAPES_T>(text, size_of_text, to);
+    }
   }
   template <typename ESCAPES_T>
   TAMRO_NOINLINE static char* escape_long_text(const char* text, std::size_t size_of_text, char* to) {
@@ -301,7 +306,12 @@ struct sse2_blocks {
   }
 
   template <typename ESCAPES_T> static char* escape(const char* text, std::size_t size_of_text, char* to) {
-    return escaping_steps::escape_in_blocks<ESCAPES_T, sse2_blocks>(text, size_of_text, to);
+    if constexpr (has_tests<ESCAPES_T>::value) {
+      return escaping_steps::escape_in_blocks<ESCAPES_T, sse2_blocks>(text, size_of_text, to);
+    } else {
+      // Without tests, a byte at a time by the table.
+      return escaping_steps::escape_one_byte_at_a_time<ESCAPES_T>(text, size_of_text, to);
+    }
   }
   template <typename ESCAPES_T>
   TAMRO_NOINLINE static char* escape_long_text(const char* text, std::size_t size_of_text, char* to) {

@@ -32,10 +32,15 @@ template <typename ESCAPES_T> struct x86_tests {
   // an or to join each to the others. The classes take eight; a few tests take fewer.
   static constexpr std::size_t test_steps = [] {
     std::size_t steps = 0;
-    for (const byte_test& test : ESCAPES_T::tests) {
-      steps += 2u + (test.set != 0 ? 1u : 0u) + (test.keep != 0xff ? 1u : 0u);
+    if constexpr (has_tests<ESCAPES_T>::value) {
+      for (const byte_test& test : ESCAPES_T::tests) {
+        steps += 2u + (test.set != 0 ? 1u : 0u) + (test.keep != 0xff ? 1u : 0u);
+      }
+      return steps - 1;
+    } else {
+      // Without tests, only the shuffles find the bytes.
+      return ~steps;
     }
-    return steps - 1;
   }();
   static constexpr nibble_classes classes =
       test_steps <= 8 ? nibble_classes{false, false, {}, {}} : make_nibble_classes<ESCAPES_T>();

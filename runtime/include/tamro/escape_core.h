@@ -292,6 +292,28 @@ TAMRO_ALWAYS_INLINE char* escape_held_rest(const char* text, const char* at, con
       last_held, last, first, block_size, last_special & BLOCKS_T::places(first, block_size), to, end, next);
 }
 
+// Writes size bytes from text, escaped by ESCAPES_T, to to a byte at a time, each by its entry of the
+// table, and returns the end of the escaped text. For escapings without tests on the blocks that would
+// look each byte up anyway; writes up to 7 bytes past the end.
+template <typename ESCAPES_T>
+TAMRO_ALWAYS_INLINE char* escape_one_byte_at_a_time(const char* text, std::size_t size, char* to) {
+  for (std::size_t at = 0; at < size;) {
+    if constexpr (has_sequences<ESCAPES_T>::value) {
+      if (byte_at(text, at) == ESCAPES_T::sequence_start) {
+        const sequence_escape escaped = ESCAPES_T::escape_sequence(advanced(text, at), size - at, to);
+        at += escaped.taken;
+        to = advanced(to, escaped.written);
+        continue;
+      }
+    }
+    const auto& escaped = ESCAPES_T::bytes[static_cast<unsigned char>(byte_at(text, at))];
+    std::memcpy(to, &escaped, sizeof escaped);
+    to = advanced(to, escaped.size);
+    ++at;
+  }
+  return to;
+}
+
 // Writes size bytes from text, escaped by ESCAPES_T in blocks of BLOCKS_T, to to, and returns the end
 // of the escaped text; the blocks' own escape calls it, with the instructions they need. A text of
 // less than two blocks takes a function of its own, which saves no registers for the long loops.

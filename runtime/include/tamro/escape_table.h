@@ -93,16 +93,39 @@ template <typename ESCAPES_T> constexpr bool tests_find(unsigned char byte) {
   return false;
 }
 
+// An escaping may leave its tests out, where few tests cannot state its bytes to escape: the x86 blocks
+// from SSSE3 on then find them by shuffles made from its table, and the 64-bit words and SSE2 escape a
+// byte at a time by the table.
+template <typename ESCAPES_T, typename = void> struct has_tests : std::false_type {};
+template <typename ESCAPES_T>
+struct has_tests<ESCAPES_T, std::void_t<decltype(ESCAPES_T::tests)>> : std::true_type {};
+
+// True when the table of the escaping writes the byte other than as itself, or the byte begins a
+// sequence.
+template <typename ESCAPES_T> constexpr bool table_escapes(unsigned char byte) {
+  const escaped_byte& escaped = ESCAPES_T::bytes[byte];
+  bool as_itself = escaped.size == 1 && escaped.bytes[0] == static_cast<char>(byte);
+  if constexpr (has_sequences<ESCAPES_T>::value) {
+    as_itself = as_itself && static_cast<char>(byte) != ESCAPES_T::sequence_start;
+  }
+  return !as_itself;
+}
+
+// True when the escaping escapes the byte, as its tests find it or, without tests, as its table says.
+template <typename ESCAPES_T> constexpr bool finds(unsigned char byte) {
+  if constexpr (has_tests<ESCAPES_T>::value) {
+    return tests_find<ESCAPES_T>(byte);
+  } else {
+    return table_escapes<ESCAPES_T>(byte);
+  }
+}
+
 // True when the tests of the escaping find exactly the bytes that its table does not write as
 // themselves, and the first byte of its sequence: the promise that every kind of block keeps.
 template <typename ESCAPES_T> constexpr bool tests_find_the_escaped_bytes() {
   for (std::size_t byte = 0; byte < 256; ++byte) {
-    const escaped_byte& escaped = ESCAPES_T::bytes[byte];
-    bool as_itself = escaped.size == 1 && escaped.bytes[0] == static_cast<char>(byte);
-    if constexpr (has_sequences<ESCAPES_T>::value) {
-      as_itself = as_itself && static_cast<char>(byte) != ESCAPES_T::sequence_start;
-    }
-    if (tests_find<ESCAPES_T>(static_cast<unsigned char>(byte)) == as_itself) {
+    if (tests_find<ESCAPES_T>(static_cast<unsigned char>(byte)) !=
+        table_escapes<ESCAPES_T>(static_cast<unsigned char>(byte))) {
       return false;
     }
   }
@@ -126,7 +149,7 @@ template <typename ESCAPES_T> constexpr shuffle_match make_shuffle_match() {
     match.table[low] = static_cast<unsigned char>((low + 1) & 0x0f);
   }
   for (std::size_t byte = 0; byte < 256; ++byte) {
-    if (!tests_find<ESCAPES_T>(static_cast<unsigned char>(byte))) {
+    if (!finds<ESCAPES_T>(static_cast<unsigned char>(byte))) {
       continue;
     }
     const std::size_t low = byte & 0x0f;
@@ -158,7 +181,7 @@ template <typename ESCAPES_T> constexpr nibble_classes make_nibble_classes() {
   // The low four bits of the bytes to escape of each high four bits.
   std::array<unsigned, 16> found{};
   for (std::size_t byte = 0; byte < 256; ++byte) {
-    if (tests_find<ESCAPES_T>(static_cast<unsigned char>(byte))) {
+    if (finds<ESCAPES_T>(static_cast<unsigned char>(byte))) {
       found[byte >> 4] |= 1u << (byte & 0x0f);
       classes.high_bytes = classes.high_bytes || byte >= 0x80;
     }
