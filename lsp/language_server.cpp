@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <new>
 
+#include "lsp/code_actions.h"
 #include "lsp/json_fields.h"
 
 #ifndef TAMRO2CPP_VERSION
@@ -145,6 +146,9 @@ void language_server::request(const json& id, const std::string& method, const j
           id, method, params,
           json{{"isIncomplete", false},
                {"items", template_completion(documents.find(params), member(params, "position"))}});
+    } else if (method == "textDocument/codeAction") {
+      const open_document& doc = documents.find(params);
+      client.reply(id, code_actions(doc, params, positions, sync.settings(), sync.cpp_fixes(doc.uri)));
     } else if (method == "textDocument/signatureHelp") {
       documents.find(params);
       requests.pass_on(id, method, params, nullptr);
@@ -224,6 +228,7 @@ json language_server::initialize(const json& params) {
                 {"hoverProvider", true},
                 {"completionProvider", {{"triggerCharacters", {"$", "."}}}},
                 {"signatureHelpProvider", {{"triggerCharacters", {"(", ","}}}},
+                {"codeActionProvider", {{"codeActionKinds", {"quickfix"}}}},
                 {"workspace", {{"workspaceFolders", {{"supported", true}, {"changeNotifications", true}}}}}}},
               {"serverInfo", {{"name", "tamro2cpp-lsp"}, {"version", TAMRO2CPP_VERSION}}}};
 }
@@ -237,7 +242,7 @@ void language_server::publish(const open_document& doc) {
   json diagnostics = json::array();
   if (const auto& problem = doc.analysis->problem()) {
     const line_index& lines = doc.analysis->lines_of_text();
-    const std::size_t line = problem->line_number > 0 ? problem->line_number - 1 : 0;
+    const auto line = static_cast<std::size_t>(problem->line_number > 0 ? problem->line_number - 1 : 0);
     // From the byte that the message names to the end of what it names; the whole line for an
     // error about the end of the template.
     const json range =

@@ -131,14 +131,14 @@ public:
   void read() {
     while (source.next_line(line)) {
       ++number;
-      const std::size_t first = first_non_blank(line);
-      if (continued_line && (first == line.size() || line[first] != '%')) {
+      const line_shape shape = classify_line(line);
+      if (continued_line && shape.form != line_form::cpp) {
         // The header's next line would be generated code, or the end of the header.
         throw error_at(messages::continued_cpp_line, *continued_line);
       }
       continued_line.reset();
       try {
-        read_line(first);
+        read_line(shape);
       } catch (const parse_error& error) {
         throw placed(error);
       }
@@ -156,9 +156,6 @@ public:
   }
 
 private:
-  // A line of blanks, or empty: text inside a member function body, blank outside one.
-  bool in_body() const { return state.class_open && state.curly_level > state.class_curly_level; }
-
   // The error placed at the current line, at the bytes it names.
   parse_error placed(const parse_error& error) const {
     const std::string_view named = error.named();
@@ -181,18 +178,19 @@ private:
     return parse_error(message, place.number, place.line, place.begin + 1, place.end + 1);
   }
 
-  void read_line(std::size_t first) {
-    if (first == line.size()) {
-      if (in_body()) {
+  void read_line(const line_shape& shape) {
+    const std::size_t first = shape.first;
+    switch (shape.form) {
+    case line_form::blank:
+      // A line of blanks, or empty: text inside a member function body, blank outside one.
+      if (state.in_body()) {
         read_text_line(0);
       } else {
         named_at(line.substr(0, 0), [this] { handler.blank_line(number, state.curly_level); });
       }
       return;
-    }
-    const std::string_view rest = line.substr(first + 1);
-    switch (line[first]) {
-    case '%': {
+    case line_form::cpp: {
+      const std::string_view rest = line.substr(first + 1);
       state.curly_level = count_braces(line, state.curly_level);
       if (state.strict) {
         check_continuation(rest);
@@ -203,20 +201,10 @@ private:
       });
       return;
     }
-    case '$':
-      if (starts_with(rest, "class")) {
-        read_class_begin(line.substr(first));
-      } else if (starts_with(rest, "endclass")) {
-        read_class_end(line.substr(first, 9));
-      } else if (starts_with(rest, "member")) {
-        read_member(line.substr(first));
-      } else if (starts_with(rest, "|")) {
-        read_text_line(first + 2);
-      } else {
-        read_text_line(0);
-      }
-      return;
-    default: read_text_line(0); return;
+    case line_form::class_begin: read_class_begin(line.substr(first)); return;
+    case line_form::class_end: read_class_end(line.substr(first, 9)); return;
+    case line_form::member: read_member(line.substr(first)); return;
+    case line_form::text: read_text_line(shape.text_begin); return;
     }
   }
 
@@ -317,6 +305,31 @@ private:
 };
 
 } // namespace
+
+line_shape classify_line(std::string_view line) {
+  const std::size_t first = first_non_blank(line);
+  if (first == line.size()) {
+    return line_shape{line_form::blank, first, 0};
+  }
+  const std::string_view rest = line.substr(first + 1);
+  switch (line[first]) {
+  case '%': return line_shape{line_form::cpp, first, 0};
+  // Plain prefix tests in this order, with no word boundary: "$classes" is a class directive.
+  case '$':
+    if (starts_with(rest, "class")) {
+      return line_shape{line_form::class_begin, first, 0};
+    }
+    if (starts_with(rest, "endclass")) {
+      return line_shape{line_form::class_end, first, 0};
+    }
+    if (starts_with(rest, "member")) {
+      return line_shape{line_form::member, first, 0};
+    }
+    // A leading "$|" drops the blanks before it: the text begins after it.
+    return line_shape{line_form::text, first, starts_with(rest, "|") ? first + 2 : 0};
+  default: return line_shape{line_form::text, first, 0};
+  }
+}
 
 void read_lines(const translation_options& options, line_source& source, line_handler& handler) {
   line_reader(options, source, handler).read();

@@ -437,5 +437,35 @@ TEST(read_lines, places_a_refusal_of_the_next_handler_at_what_it_was_handed) {
   }
 }
 
+TEST(classify_line, tells_each_form_and_where_it_begins) {
+  const struct {
+    const char* name;
+    std::string line;
+    line_form form;
+    std::size_t first;
+    std::size_t text_begin;
+  } cases[] = {
+      {"empty", "", line_form::blank, 0, 0},
+      {"blanks", " \t ", line_form::blank, 3, 0},
+      {"C++", "  % int x;", line_form::cpp, 2, 0},
+      {"a class directive", "$class page", line_form::class_begin, 0, 0},
+      {"a prefix test: $classes", "$classes", line_form::class_begin, 0, 0},
+      {"the end of a class, whatever follows", "\t$endclass x", line_form::class_end, 1, 0},
+      {"a member directive", "$member a b", line_form::member, 0, 0},
+      {"a blank after $ is text", "$ class", line_form::text, 0, 0},
+      {"a leading $| begins the text after it", "  $| x", line_form::text, 2, 4},
+      {"a command at the line's start", "${x}", line_form::text, 0, 0},
+      {"plain text", "  Hello", line_form::text, 2, 0},
+      {"a carriage return is no blank", "\r", line_form::text, 0, 0},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.name);
+    const line_shape shape = classify_line(test.line);
+    EXPECT_EQ(shape.form, test.form);
+    EXPECT_EQ(shape.first, test.first);
+    EXPECT_EQ(shape.text_begin, test.text_begin);
+  }
+}
+
 } // namespace
 } // namespace tamro
