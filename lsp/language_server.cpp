@@ -150,6 +150,10 @@ void language_server::request(const json& id, const std::string& method, const j
           id, method, params,
           json{{"isIncomplete", false},
                {"items", template_completion(documents.find(params), member(params, "position"))}});
+    } else if (method == "textDocument/references") {
+      client.reply(id, references(params));
+    } else if (method == "textDocument/rename") {
+      rename(id, params);
     } else if (method == "textDocument/codeAction") {
       const open_document& doc = documents.find(params);
       client.reply(id, code_actions(doc, params, positions, sync.settings(), sync.cpp_fixes(doc.uri)));
@@ -233,6 +237,8 @@ json language_server::initialize(const json& params) {
                 {"completionProvider", {{"triggerCharacters", {"$", "."}}}},
                 {"signatureHelpProvider", {{"triggerCharacters", {"(", ","}}}},
                 {"codeActionProvider", {{"codeActionKinds", {"quickfix"}}}},
+                {"referencesProvider", true},
+                {"renameProvider", true},
                 {"workspace", {{"workspaceFolders", {{"supported", true}, {"changeNotifications", true}}}}}}},
               {"serverInfo", {{"name", "tamro2cpp-lsp"}, {"version", TAMRO2CPP_VERSION}}}};
 }

@@ -119,6 +119,10 @@ private:
   nlohmann::json folding_ranges(const nlohmann::json& params);
   nlohmann::json definition(const nlohmann::json& params);
   nlohmann::json hover(const nlohmann::json& params);
+  // The places that name the class under the position, across the open documents and the
+  // workspace's templates; and the rename of that class in all of them.
+  nlohmann::json references(const nlohmann::json& params);
+  void rename(const nlohmann::json& id, const nlohmann::json& params);
   // The own hover, with a word on how to name the data type when the position is on data and
   // the class has none bound.
   nlohmann::json cpp_hover(const nlohmann::json& params);
