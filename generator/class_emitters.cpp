@@ -131,6 +131,20 @@ void header_writer::write_member(std::uint64_t n, member_info info) {
   write("\n");
 }
 
+void header_writer::write_instantiations() {
+  const auto listed = projection->instantiations.find(current_class_line);
+  if (listed == projection->instantiations.end() || listed->second.empty()) {
+    return;
+  }
+  write("#if __INCLUDE_LEVEL__ == 0\n");
+  for (const std::string& type : listed->second) {
+    write("template struct ");
+    write(type);
+    write(";\n");
+  }
+  write("#endif\n");
+}
+
 void header_writer::write_class_end(std::uint64_t n) {
   const std::string& name = current_class;
   write_line_directive(n);
@@ -157,6 +171,9 @@ void header_writer::write_class_end(std::uint64_t n) {
   write(" = ");
   write_escaped(name);
   write("_generator{};\n\n");
+  if (projection) {
+    write_instantiations();
+  }
   write_line_directive(n + 1);
   write("\n");
 }

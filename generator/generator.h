@@ -98,6 +98,11 @@ struct editor_projection {
   // Classes of other templates whose projection is in use: named by their derived class
   // alone, as this template's bound classes are.
   std::set<std::string> bound_classes;
+  // The explicit instantiations written at the end of each class, by the line of its class
+  // directive (from 1), such as "page_t<tamro::terminal_t>": they have the compiler check the
+  // body of every member function with the bound types. They count only where the projection is
+  // compiled itself, not where another template's projection includes it.
+  std::map<std::uint64_t, std::vector<std::string>> instantiations;
 };
 
 // Where the header goes.

@@ -69,6 +69,7 @@ void header_writer::class_begin_line(std::uint64_t n, std::uint64_t, class_info&
   end_waiting_text_line(false);
   line_begins(n);
   current_class = std::move(info.name);
+  current_class_line = n;
   info.name = current_class;
   write_class_begin(n, info);
   line_ends();

@@ -56,6 +56,8 @@ private:
   void write_member(std::uint64_t n, member_info info);
   // Closes the class template and writes its generator struct and object.
   void write_class_end(std::uint64_t n);
+  // In a projection, the explicit instantiations listed for the current class.
+  void write_instantiations();
   // Writes the template arguments that a derived class gives the class of the name:
   // "<DERIVED_t..., DATA_T, SERIALIZER_T>", or in a projection "<DERIVED_t...>" for a
   // bound class and the current class's types for another.
@@ -126,8 +128,9 @@ private:
   std::uint64_t mapped_line = 0;
   // Member class names whose alias the open class already declares.
   std::unordered_set<std::string> declared_aliases;
-  // The name of the last class directive.
+  // The name of the last class directive, and its line.
   std::string current_class;
+  std::uint64_t current_class_line = 0;
   // The projection being written, if any: the classes written with their types bound, and the
   // data type of the current class, empty when it is not bound.
   const editor_projection* projection;

@@ -93,23 +93,25 @@ void clangd_link::started(const json& root_uri, std::int64_t process_id, const j
   ready_ = false;
   utf8_positions_ = false;
   initialize_id = next_id++;
-  outgoing.push_back(json{{"jsonrpc", "2.0"},
-                          {"id", initialize_id},
-                          {"method", "initialize"},
-                          {"params",
-                           {{"processId", process_id},
-                            {"rootUri", root_uri},
-                            {"initializationOptions", options},
-                            {"capabilities",
-                             {{"textDocument",
-                               {{"publishDiagnostics", {{"relatedInformation", true}}},
-                                {"hover",
-                                 {{"contentFormat", markdown_hover ? json{"markdown", "plaintext"}
-                                                                   : json::array({"plaintext"})}}}}},
-                              {"general", {{"positionEncodings", {"utf-8", "utf-16"}}}},
-                              // clangd's older name for the same choice.
-                              {"offsetEncoding", {"utf-8", "utf-16"}}}}}}}
-                         .dump());
+  outgoing.push_back(
+      json{{"jsonrpc", "2.0"},
+           {"id", initialize_id},
+           {"method", "initialize"},
+           {"params",
+            {{"processId", process_id},
+             {"rootUri", root_uri},
+             {"initializationOptions", options},
+             {"capabilities",
+              {{"textDocument",
+                // codeActionsInline: the fixes of a diagnostic come with it.
+                {{"publishDiagnostics", {{"relatedInformation", true}, {"codeActionsInline", true}}},
+                 {"hover",
+                  {{"contentFormat",
+                    markdown_hover ? json{"markdown", "plaintext"} : json::array({"plaintext"})}}}}},
+               {"general", {{"positionEncodings", {"utf-8", "utf-16"}}}},
+               // clangd's older name for the same choice.
+               {"offsetEncoding", {"utf-8", "utf-16"}}}}}}}
+          .dump());
 }
 
 void clangd_link::not_started(const std::string& reason) {

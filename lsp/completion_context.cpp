@@ -40,23 +40,8 @@ const template_keyword& keyword(std::string_view label) {
   return keywords[0];
 }
 
-bool is_word(std::string_view text) {
-  for (char c : text) {
-    if (!is_name_byte(c)) {
-      return false;
-    }
-  }
-  return true;
-}
-
-std::size_t skip_blanks(std::string_view text, std::size_t i) {
-  while (i < text.size() && is_blank(text[i])) {
-    ++i;
-  }
-  return i;
-}
-
-bool has_blank(std::string_view text) { return text.find_first_of(" \t") != std::string_view::npos; }
+// Whether the typed bytes are all of a name: a directive or command whose name is being typed.
+bool is_word(std::string_view text) { return std::all_of(text.begin(), text.end(), is_name_byte); }
 
 // The commands of a text line, with "$|" where it may stand.
 void add_commands(completion_context& context, bool trim_fits) {
@@ -70,7 +55,7 @@ void add_commands(completion_context& context, bool trim_fits) {
 // The directives and commands that may begin the line, by the state before it.
 completion_context at_line_start(std::size_t word_begin, const line_state& state) {
   completion_context context{kind::keywords, word_begin, {}};
-  if (!state.known || !state.class_open) {
+  if (!state.known || !state.class_open()) {
     context.keywords.push_back(&keyword("$class"));
   }
   if (!state.known || state.class_level()) {
@@ -117,99 +102,35 @@ completion_context in_call(std::string_view before, std::size_t body_begin) {
   return {};
 }
 
-// A text line scanned as the reader scans it, from start to the column.
-completion_context in_text(std::string_view line, std::size_t start, std::size_t column,
+// A text line as the reader scans it, from where its pieces begin to the column.
+completion_context in_text(std::string_view line, std::size_t from, std::size_t column,
                            const line_state& state) {
-  const std::string_view before = line.substr(0, column);
-  std::size_t i = start;
-  while (i < column) {
-    if (before[i] != '$') {
-      ++i;
-      continue;
-    }
-    const std::string_view after = before.substr(i + 1);
-    std::size_t body = 0;
-    bool call = false;
-    if (after.empty() || is_word(after)) {
-      // A command begins here, of which some letters may be typed.
-      if (state.known && !state.text_allowed()) {
-        return {};
-      }
-      completion_context context{kind::keywords, i, {}};
-      add_commands(context, column == line.size());
-      return context;
-    }
-    if (after[0] == '$' || after[0] == '%' || after[0] == '|') {
-      i += 2;
-      continue;
-    }
-    if (after[0] == '{') {
-      body = i + 2;
-    } else if (after.substr(0, 4) == "raw{") {
-      body = i + 5;
-    } else if (after.substr(0, 5) == "call{") {
-      body = i + 6;
-      call = true;
-    } else {
-      // An unknown command: the line is refused, and nothing after it is a command.
+  const text_scan scan = scan_text_until(line, from, column);
+  switch (scan.where) {
+  case text_scan::place::command_name: {
+    // A command begins here, of which some letters may be typed.
+    if (state.known && !state.text_allowed()) {
       return {};
     }
-    std::uint64_t depth = 1;
-    std::size_t j = body;
-    for (; j < column; ++j) {
-      if (before[j] == '{') {
-        ++depth;
-      } else if (before[j] == '}' && --depth == 0) {
-        break;
-      }
-    }
-    if (j == column) {
-      // Inside the body: C++, of which only a call's child and parent are the template's.
-      return call ? in_call(before, body) : completion_context{};
-    }
-    i = j + 1;
+    completion_context context{kind::keywords, scan.dollar, {}};
+    add_commands(context, column == line.size());
+    return context;
+  }
+  case text_scan::place::body:
+    // Inside the body: C++, of which only a call's child and parent are the template's.
+    return scan.kind == segment_kind::call ? in_call(line.substr(0, column), scan.body_begin)
+                                           : completion_context{};
+  case text_scan::place::text:
+  case text_scan::place::refused: break;
   }
   return {};
-}
-
-// After the keyword of "$class": the parent's name, once a colon follows the class name.
-completion_context in_class_directive(std::string_view arguments, std::size_t offset) {
-  std::size_t i = skip_blanks(arguments, 0);
-  const std::size_t name = i;
-  while (i < arguments.size() && !is_blank(arguments[i])) {
-    ++i;
-  }
-  if (i == name || i == arguments.size()) {
-    return {};
-  }
-  i = skip_blanks(arguments, i);
-  if (i == arguments.size() || arguments[i] != ':') {
-    return {};
-  }
-  i = skip_blanks(arguments, i + 1);
-  if (has_blank(arguments.substr(i))) {
-    return {};
-  }
-  return {kind::parent_class, offset + i, {}};
-}
-
-// After the keyword of "$member": the member's class, its first word after a blank.
-completion_context in_member_directive(std::string_view arguments, std::size_t offset) {
-  if (arguments.empty() || !is_blank(arguments[0])) {
-    return {};
-  }
-  const std::size_t i = skip_blanks(arguments, 0);
-  if (has_blank(arguments.substr(i))) {
-    return {};
-  }
-  return {kind::member_class, offset + i, {}};
 }
 
 } // namespace
 
 line_state state_before(const kept_lines& lines, std::size_t line, bool strict) {
   line_state state;
-  state.strict = strict;
+  state.reading.strict = strict;
   if (line > lines.size()) {
     return state;
   }
@@ -217,50 +138,50 @@ line_state state_before(const kept_lines& lines, std::size_t line, bool strict) 
   for (std::size_t i = 0; i < line; ++i) {
     const kept_line& kept = lines[i];
     if (kept.kind == line_kind::class_begin) {
-      state.class_open = true;
-      state.class_depth = kept.curly_level;
+      state.reading.class_open = true;
+      state.reading.class_curly_level = kept.curly_level;
       state.class_line = i;
     } else if (kept.kind == line_kind::class_end) {
-      state.class_open = false;
-      state.class_depth = 0;
+      state.reading.class_open = false;
+      state.reading.class_curly_level = 0;
     }
   }
-  state.depth = line > 0 ? lines[line - 1].curly_level : 0;
+  state.reading.curly_level = line > 0 ? lines[line - 1].curly_level : 0;
   return state;
 }
 
 completion_context find_completion_context(std::string_view line, std::size_t column,
                                            const line_state& state) {
   column = std::min(column, line.size());
-  const std::size_t first = skip_blanks(line, 0);
-  if (first >= column) {
+  // The line as far as it is typed.
+  const std::string_view typed = line.substr(0, column);
+  const line_shape shape = classify_line(typed);
+  if (shape.form == line_form::blank) {
     // Nothing typed yet: a line with nothing else on it may begin with anything.
-    return skip_blanks(line, column) == line.size() ? at_line_start(column, state) : completion_context{};
+    return classify_line(line).form == line_form::blank ? at_line_start(column, state) : completion_context{};
   }
-  if (line[first] == '%') {
+  if (shape.form == line_form::cpp) {
     return {};
   }
-  if (line[first] != '$') {
-    return in_text(line, 0, column, state);
+  // "$" and a name being typed at the line's start: a directive or a command.
+  if (typed[shape.first] == '$' && is_word(typed.substr(shape.first + 1))) {
+    return at_line_start(shape.first, state);
   }
-  const std::string_view rest = line.substr(first + 1, column - first - 1);
-  if (is_word(rest)) {
-    return at_line_start(first, state);
-  }
-  if (rest.substr(0, 5) == "class") {
-    return in_class_directive(rest.substr(5), first + 6);
-  }
-  if (rest.substr(0, 8) == "endclass") {
+  const std::string_view directive = typed.substr(shape.first);
+  switch (shape.form) {
+  case line_form::class_begin:
+    if (const std::optional<std::size_t> parent = parent_name_begin(directive)) {
+      return {kind::parent_class, shape.first + *parent, {}};
+    }
     return {};
+  case line_form::member:
+    if (const std::optional<std::size_t> name = member_class_begin(directive)) {
+      return {kind::member_class, shape.first + *name, {}};
+    }
+    return {};
+  case line_form::text: return in_text(line, shape.text_begin, column, state);
+  default: return {};
   }
-  if (rest.substr(0, 6) == "member") {
-    return in_member_directive(rest.substr(6), first + 7);
-  }
-  if (rest[0] == '|') {
-    // The line's text begins after its "$|".
-    return in_text(line, first + 2, column, state);
-  }
-  return in_text(line, 0, column, state);
 }
 
 std::vector<class_outline> class_outlines(const document_analysis& analysis) {

@@ -1,7 +1,8 @@
 // What may be completed at a position of a template, by the template language's rules:
 // directives at the start of a line, commands after a "$" of a text line, class names
 // where a directive names a class, and member functions after "child." and "parent."
-// inside "$call{". Works on the line's bytes and the reader's state before the line.
+// inside "$call{". The reader tells the place (its classifier, its scan of a text line and of
+// a directive as far as it is typed); this file chooses what fits it.
 //
 //   find_completion_context("<p>$ca", 6, in_body)           -> commands, replacing "$ca"
 //   find_completion_context("$class page : ba", 16, state)  -> class names, replacing "ba"
@@ -22,18 +23,16 @@ namespace tamro::lsp {
 struct line_state {
   // False when the template's error comes before the line, so that the lines before it are unknown.
   bool known = false;
-  bool strict = true;
-  // The brace depth before the line.
-  std::uint64_t depth = 0;
-  bool class_open = false;
-  // The depth that the open class was declared at, and the line of its directive (from 0).
-  std::uint64_t class_depth = 0;
+  // The reading's state before the line: depth, open class, strict checks.
+  reader_state reading;
+  // The line of the open class's directive (from 0).
   std::size_t class_line = 0;
 
   // Whether a text line may stand here, as the reader decides it.
-  bool text_allowed() const { return depth > class_depth && (!strict || class_open); }
+  bool text_allowed() const { return reading.text_allowed(); }
+  bool class_open() const { return reading.class_open; }
   // Whether this is the open class's own level, where its members are declared and it is closed.
-  bool class_level() const { return class_open && depth == class_depth; }
+  bool class_level() const { return reading.class_open && reading.curly_level == reading.class_curly_level; }
 };
 
 // The state before the line (from 0), from the lines that the analysis kept.

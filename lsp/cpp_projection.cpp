@@ -42,6 +42,18 @@ std::optional<std::string> named_type(std::string_view code, std::string_view ke
   return std::string(code);
 }
 
+// Whether a line names "child" as a word of its own: the derived class that a class calls.
+bool names_child(std::string_view line) {
+  for (std::size_t at = line.find("child"); at != std::string_view::npos; at = line.find("child", at + 1)) {
+    const bool starts = at == 0 || !is_name_byte(line[at - 1]);
+    const bool ends = at + 5 == line.size() || !is_name_byte(line[at + 5]);
+    if (starts && ends) {
+      return true;
+    }
+  }
+  return false;
+}
+
 // The line of the text that starts at the offset, without its "\n".
 std::string_view line_at(const cpp_projection& projection, std::size_t start) {
   const std::string_view rest = std::string_view(projection.text).substr(start);
@@ -86,6 +98,59 @@ editor_projection projection_types(const kept_lines& lines, const projection_set
   return types;
 }
 
+std::map<std::uint64_t, std::vector<std::string>> bound_instantiations(const document_analysis& analysis,
+                                                                       const editor_projection& types) {
+  struct known_class {
+    const class_definition* definition;
+    std::string parent;
+    bool uses_child = false;
+  };
+  const std::vector<class_definition> definitions = analysis.classes();
+  const kept_lines& lines = analysis.lines();
+  std::vector<known_class> known;
+  for (const class_definition& definition : definitions) {
+    const std::size_t first = definition.name_span.line;
+    known_class entry{&definition, lines[first].class_info().parent_name};
+    for (std::size_t i = first; i < lines.size() && (i == first || lines[i].kind != line_kind::class_end);
+         ++i) {
+      entry.uses_child = entry.uses_child || names_child(analysis.lines_of_text().line(i));
+    }
+    known.push_back(std::move(entry));
+  }
+  const auto bound = [&](const std::string& name) {
+    return types.data_types.count(name) > 0 || !types.data_type.empty();
+  };
+  // The parent of the class in this template: declared before it, in the same namespace.
+  const auto parent_of = [&](const known_class& child) -> const known_class* {
+    for (const known_class& other : known) {
+      if (other.definition->name == child.parent &&
+          other.definition->enclosing_namespace == child.definition->enclosing_namespace &&
+          other.definition->name_span.line < child.definition->name_span.line) {
+        return &other;
+      }
+    }
+    return nullptr;
+  };
+  std::map<std::uint64_t, std::vector<std::string>> result;
+  for (const known_class& leaf : known) {
+    if (!bound(leaf.definition->name) || leaf.uses_child) {
+      continue;
+    }
+    std::vector<std::string>& listed = result[leaf.definition->name_span.line + 1];
+    std::string type = leaf.definition->name + "_t<tamro::terminal_t>";
+    listed.push_back(type);
+    // Each parent once, so that a class named its own parent ends the chain.
+    std::set<const known_class*> seen{&leaf};
+    for (const known_class* parent = parent_of(leaf);
+         parent && bound(parent->definition->name) && seen.insert(parent).second;
+         parent = parent_of(*parent)) {
+      type = parent->definition->name + "_t<" + type + ">";
+      listed.push_back(type);
+    }
+  }
+  return result;
+}
+
 std::optional<cpp_projection> project_template(const document_analysis& analysis,
                                                const std::string& template_uri,
                                                const projection_settings& settings,
@@ -96,6 +161,7 @@ std::optional<cpp_projection> project_template(const document_analysis& analysis
   }
   editor_projection types = projection_types(analysis.lines(), settings);
   types.bound_classes = bound_classes;
+  types.instantiations = bound_instantiations(analysis, types);
   cpp_projection projection;
   projection.uri = file_uri_of(header_path.empty() ? file_path_of(template_uri) + ".h" : header_path);
   std::ostringstream text;

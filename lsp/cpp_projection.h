@@ -85,9 +85,17 @@ struct template_range {
 // data type only when the template names neither its own nor the file's.
 editor_projection projection_types(const kept_lines& lines, const projection_settings& settings = {});
 
+// The explicit instantiations that check the member functions of the template's bound classes,
+// by the line (from 1) of the class directive at whose class end each is written: a class that uses no
+// "child" stands for a page of its own, "page_t<tamro::terminal_t>", and then for its derived class in each
+// parent of this template above it, "layout_t<page_t<tamro::terminal_t>>". A class that uses "child" is
+// checked only through the classes of this template that derive from it, since its child is not known.
+std::map<std::uint64_t, std::vector<std::string>> bound_instantiations(const document_analysis& analysis,
+                                                                       const editor_projection& types);
+
 // The projection of a valid template, at the header path when given (else beside the
-// template), naming the bound classes of other templates by their derived class alone; nothing
-// for one with a template error.
+// template), naming the bound classes of other templates by their derived class alone, with the
+// explicit instantiations of its bound classes; nothing for one with a template error.
 std::optional<cpp_projection> project_template(const document_analysis& analysis,
                                                const std::string& template_uri,
                                                const projection_settings& settings = {},

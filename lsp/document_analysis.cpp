@@ -54,20 +54,9 @@ private:
   bool text_line_open = false;
 };
 
-// The byte range of a name in a line, searched from a position on; the whole line
-// start when it is not found.
-line_span span_of(std::size_t line, std::string_view text, std::string_view name, std::size_t from = 0) {
-  const std::size_t at = name.empty() ? std::string_view::npos : text.find(name, std::min(from, text.size()));
-  if (at == std::string_view::npos) {
-    return line_span{line, 0, 0};
-  }
-  return line_span{line, at, at + name.size()};
-}
-
-// Where the directive's keyword ends in a directive line ("$class", "$member").
-std::size_t after_keyword(std::string_view text, std::string_view keyword) {
-  const std::size_t at = text.find(keyword);
-  return at == std::string_view::npos ? 0 : at + keyword.size();
+// The byte range of a name of a directive that begins at the column of the line.
+line_span span_at(std::size_t line, std::size_t column, std::string_view name) {
+  return line_span{line, column, column + name.size()};
 }
 
 std::string join(const std::vector<std::pair<std::string, std::uint64_t>>& scopes) {
@@ -188,7 +177,7 @@ std::vector<template_symbol> document_analysis::symbols() const {
       symbol.name = info.name.empty() ? std::string("(class)") : info.name;
       symbol.detail = info.parent_name.empty() ? std::string() : ": " + info.parent_name;
       symbol.first_line = symbol.last_line = i;
-      symbol.name_span = span_of(i, text, info.name, after_keyword(text, "class"));
+      symbol.name_span = span_at(i, info.name_column, info.name);
       classes.push_back(std::move(symbol));
       open_class = &classes.back();
       class_depth = line.curly_level;
@@ -209,8 +198,7 @@ std::vector<template_symbol> document_analysis::symbols() const {
         symbol.name = info.name;
         symbol.detail = info.class_name;
         symbol.first_line = symbol.last_line = i;
-        symbol.name_span =
-            span_of(i, text, info.name, span_of(i, text, info.class_name, after_keyword(text, "member")).end);
+        symbol.name_span = span_at(i, info.name_column, info.name);
         open_class->children.push_back(std::move(symbol));
       }
       break;
@@ -229,9 +217,9 @@ std::vector<template_symbol> document_analysis::symbols() const {
           symbol.name = std::string(text.substr(name->first, name->second - name->first));
           symbol.name_span = line_span{i, name->first, name->second};
         } else {
-          // No name to be found: the head itself stands for it.
-          std::string_view head = text;
-          while (!head.empty() && (is_blank(head.front()) || head.front() == '%')) {
+          // No name to be found: the head itself, the code of the line, stands for it.
+          std::string_view head = line.code;
+          while (!head.empty() && is_blank(head.front())) {
             head.remove_prefix(1);
           }
           while (!head.empty() && (is_blank(head.back()) || head.back() == '{' || head.back() == '\r')) {
@@ -323,9 +311,8 @@ std::vector<class_definition> document_analysis::classes() const {
       scopes = namespaces();
       scopes_known = true;
     }
-    const std::string_view text = index.line(i);
     const std::string& name = lines_[i].class_info().name;
-    result.push_back(class_definition{name, scopes[i], span_of(i, text, name, after_keyword(text, "class"))});
+    result.push_back(class_definition{name, scopes[i], span_at(i, lines_[i].class_info().name_column, name)});
   }
   return result;
 }
@@ -335,17 +322,14 @@ std::optional<class_reference> document_analysis::reference_at(std::size_t line,
     return std::nullopt;
   }
   const kept_line& target = lines_[line];
-  const std::string_view text = index.line(line);
   std::string name;
   line_span span;
   if (target.kind == line_kind::class_begin && !target.class_info().parent_name.empty()) {
     name = target.class_info().parent_name;
-    const std::size_t at = text.rfind(name);
-    span = line_span{line, at == std::string_view::npos ? 0 : at,
-                     at == std::string_view::npos ? 0 : at + name.size()};
+    span = span_at(line, target.class_info().parent_column, name);
   } else if (target.kind == line_kind::member) {
     name = target.member_info().class_name;
-    span = span_of(line, text, name, after_keyword(text, "member"));
+    span = span_at(line, target.member_info().class_name_column, name);
   } else {
     return std::nullopt;
   }

@@ -2,6 +2,7 @@
 // class names it uses, and the hover that shows the header its line produced.
 #include <algorithm>
 
+#include "lsp/code_actions.h"
 #include "lsp/json_fields.h"
 #include "lsp/language_server.h"
 
@@ -34,48 +35,6 @@ int symbol_kind_of(template_symbol::kind kind) {
   case template_symbol::kind::function: return 6;
   }
   return 5;
-}
-
-bool identifier_char(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-}
-
-// Whether the identifier at or just before the column is data, or a member of a chain that
-// starts at data ("data.post.title", "data->title").
-bool on_data(std::string_view line, std::size_t column) {
-  column = std::min(column, line.size());
-  std::size_t begin = column;
-  std::size_t end = column;
-  while (begin > 0 && identifier_char(line[begin - 1])) {
-    --begin;
-  }
-  while (end < line.size() && identifier_char(line[end])) {
-    ++end;
-  }
-  if (begin == end) {
-    return false;
-  }
-  for (;;) {
-    std::size_t at = begin;
-    if (at >= 1 && line[at - 1] == '.') {
-      at -= 1;
-    } else if (at >= 2 && line[at - 2] == '-' && line[at - 1] == '>') {
-      at -= 2;
-    } else {
-      break;
-    }
-    std::size_t head = at;
-    while (head > 0 && identifier_char(line[head - 1])) {
-      --head;
-    }
-    if (head == at) {
-      // A call's result or an element: not a name of the chain.
-      return false;
-    }
-    begin = head;
-    end = at;
-  }
-  return line.substr(begin, end - begin) == "data" && (begin == 0 || line[begin - 1] != ':');
 }
 
 } // namespace
@@ -153,21 +112,7 @@ json language_server::cpp_hover(const json& params) {
   const std::size_t column = positions.byte_column(doc.analysis->lines_of_text(), position);
   const cpp_projection* projection = sync.projection_of(doc.uri);
   if (!projection || !projection_position_of(*projection, line, column, position_encoding::utf8) ||
-      !on_data(doc.analysis->lines_of_text().line(line), column)) {
-    return own;
-  }
-  // The class that the line is in, and whether its data type is bound.
-  const kept_lines& lines = doc.analysis->lines();
-  std::optional<std::string> class_name;
-  for (std::size_t i = 0; i <= line && i < lines.size(); ++i) {
-    if (lines[i].kind == line_kind::class_begin) {
-      class_name = lines[i].class_info().name;
-    } else if (lines[i].kind == line_kind::class_end && i < line) {
-      class_name.reset();
-    }
-  }
-  const editor_projection types = projection_types(lines, sync.settings());
-  if (!class_name || !types.data_type.empty() || types.data_types.count(*class_name) > 0) {
+      !class_with_untyped_data(*doc.analysis, line, column, sync.settings())) {
     return own;
   }
   const std::string quote = markdown_hover ? "`" : "";

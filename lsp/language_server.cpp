@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <new>
 
+#include "lsp/code_actions.h"
 #include "lsp/json_fields.h"
 
 #ifndef TAMRO2CPP_VERSION
@@ -145,6 +146,9 @@ void language_server::request(const json& id, const std::string& method, const j
           id, method, params,
           json{{"isIncomplete", false},
                {"items", template_completion(documents.find(params), member(params, "position"))}});
+    } else if (method == "textDocument/codeAction") {
+      const open_document& doc = documents.find(params);
+      client.reply(id, code_actions(doc, params, positions, sync.settings(), sync.cpp_fixes(doc.uri)));
     } else if (method == "textDocument/signatureHelp") {
       documents.find(params);
       requests.pass_on(id, method, params, nullptr);
@@ -224,6 +228,7 @@ json language_server::initialize(const json& params) {
                 {"hoverProvider", true},
                 {"completionProvider", {{"triggerCharacters", {"$", "."}}}},
                 {"signatureHelpProvider", {{"triggerCharacters", {"(", ","}}}},
+                {"codeActionProvider", {{"codeActionKinds", {"quickfix"}}}},
                 {"workspace", {{"workspaceFolders", {{"supported", true}, {"changeNotifications", true}}}}}}},
               {"serverInfo", {{"name", "tamro2cpp-lsp"}, {"version", TAMRO2CPP_VERSION}}}};
 }

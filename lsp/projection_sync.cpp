@@ -33,6 +33,12 @@ const json& projection_sync::cpp_diagnostics(const std::string& uri) const {
   return state ? state->cpp_diagnostics : none;
 }
 
+const std::vector<cpp_fix>& projection_sync::cpp_fixes(const std::string& uri) const {
+  static const std::vector<cpp_fix> none;
+  const projected_template* state = state_of(uri);
+  return state ? state->cpp_fixes : none;
+}
+
 const cpp_projection* projection_sync::projection_of(const std::string& uri) const {
   const projected_template* state = state_of(uri);
   return state && state->projection ? &*state->projection : nullptr;
@@ -103,6 +109,7 @@ void projection_sync::changed(const open_document& doc) {
   // A template with an error has no projection, and so no C++ diagnostics.
   if (doc.analysis->problem()) {
     state.cpp_diagnostics = json::array();
+    state.cpp_fixes.clear();
   }
   state.stale = true;
 }
@@ -221,6 +228,7 @@ void projection_sync::project_alone(const open_document& doc) {
   if (!next && !state.cpp_diagnostics.empty()) {
     // While the template has an error there is no C++ to speak of.
     state.cpp_diagnostics = json::array();
+    state.cpp_fixes.clear();
     publish(doc);
   }
   if (state.projection && (!next || next->uri != state.projection->uri)) {
@@ -280,6 +288,7 @@ std::optional<std::string> projection_sync::take_diagnostics(const json& params)
     return std::nullopt;
   }
   json mapped = json::array();
+  std::vector<cpp_fix> fixes;
   const json& diagnostics = member(params, "diagnostics");
   if (diagnostics.is_array()) {
     for (const json& diagnostic : diagnostics) {
@@ -301,12 +310,22 @@ std::optional<std::string> projection_sync::take_diagnostics(const json& params)
       }
       // The expression of a $call{} is copied twice, into its check and its call: one mistake
       // in it is one diagnostic.
-      if (std::find(mapped.begin(), mapped.end(), entry) == mapped.end()) {
-        mapped.push_back(std::move(entry));
+      if (std::find(mapped.begin(), mapped.end(), entry) != mapped.end()) {
+        continue;
       }
+      // The fixes that clangd gives with the diagnostic.
+      if (const json& actions = member(diagnostic, "codeActions"); actions.is_array()) {
+        for (const json& action : actions) {
+          if (std::optional<json> fix = template_action(*doc, action, entry)) {
+            fixes.push_back(cpp_fix{entry, std::move(*fix)});
+          }
+        }
+      }
+      mapped.push_back(std::move(entry));
     }
   }
   state.cpp_diagnostics = std::move(mapped);
+  state.cpp_fixes = std::move(fixes);
   return doc->uri;
 }
 
@@ -353,6 +372,36 @@ std::optional<json> projection_sync::edit_range_in_template(const open_document&
     return std::nullopt;
   }
   return positions.range(doc.analysis->lines_of_text(), *span);
+}
+
+std::optional<json> projection_sync::template_action(const open_document& doc, const json& action,
+                                                     const json& diagnostic) const {
+  const cpp_projection* projection = projection_of(doc.uri);
+  const json& changes = member(member(action, "edit"), "changes");
+  if (!projection || !member(action, "title").is_string() || !changes.is_object() || changes.size() != 1 ||
+      !changes.contains(projection->uri) || !changes[projection->uri].is_array()) {
+    return std::nullopt;
+  }
+  json edits = json::array();
+  for (const json& edit : changes[projection->uri]) {
+    std::optional<json> range;
+    try {
+      range = edit_range_in_template(doc, member(edit, "range"));
+    } catch (const invalid_params&) {
+    }
+    if (!range || !member(edit, "newText").is_string()) {
+      return std::nullopt;
+    }
+    edits.push_back({{"range", std::move(*range)}, {"newText", edit["newText"]}});
+  }
+  json mapped{{"title", action["title"]},
+              {"kind", "quickfix"},
+              {"diagnostics", json::array({diagnostic})},
+              {"edit", {{"changes", {{doc.uri, std::move(edits)}}}}}};
+  if (member(action, "isPreferred").is_boolean()) {
+    mapped["isPreferred"] = action["isPreferred"];
+  }
+  return mapped;
 }
 
 json projection_sync::related_information(const json& entries) const {

@@ -32,6 +32,12 @@
 
 namespace tamro::lsp {
 
+// A fix of clangd's, mapped to the template: the diagnostic it fixes and the code action.
+struct cpp_fix {
+  nlohmann::json diagnostic;
+  nlohmann::json action;
+};
+
 class projection_sync {
 public:
   // The parts it works with, which outlive it; publish is called for a template whose clangd
@@ -66,6 +72,8 @@ public:
   std::optional<std::string> take_diagnostics(const nlohmann::json& params);
   // clangd's diagnostics of the template's projection, at their template positions.
   const nlohmann::json& cpp_diagnostics(const std::string& uri) const;
+  // clangd's fixes of those diagnostics whose every edit lands in code copied from the template.
+  const std::vector<cpp_fix>& cpp_fixes(const std::string& uri) const;
 
   // The template's projection as clangd has it, and the version clangd knows it by.
   const cpp_projection* projection_of(const std::string& uri) const;
@@ -99,6 +107,7 @@ private:
     // The classes that the projection binds to their types, for the templates that include it.
     std::set<std::string> bound_classes;
     nlohmann::json cpp_diagnostics = nlohmann::json::array();
+    std::vector<cpp_fix> cpp_fixes;
     // Whether the client was told that the template is too large to be projected.
     bool told_too_large = false;
   };
@@ -117,6 +126,10 @@ private:
   // The related information of a clangd diagnostic: entries in a projection mapped to its
   // template, the others as they are.
   nlohmann::json related_information(const nlohmann::json& entries) const;
+  // A code action of clangd's for the template's projection, its edits mapped to the template;
+  // nothing when an edit does not land in copied code or touches another file.
+  std::optional<nlohmann::json> template_action(const open_document& doc, const nlohmann::json& action,
+                                                const nlohmann::json& diagnostic) const;
   const projected_template* state_of(const std::string& uri) const;
 
   clangd_link& clangd;

@@ -171,7 +171,7 @@ json language_server::template_completion(const open_document& doc, const json& 
   const bool calls = context.what == completion_context::kind::child_function ||
                      context.what == completion_context::kind::parent_function;
   if (calls) {
-    if (!state.known || !state.class_open) {
+    if (!state.known || !state.class_open()) {
       return items;
     }
     const auto& problem = doc.analysis->problem();
@@ -212,7 +212,7 @@ json language_server::template_completion(const open_document& doc, const json& 
     const std::string site = line > 0 && line <= scopes.size() ? scopes[line - 1] : std::string();
     // A class of this document is named only above the line: a parent or a member's class
     // must be declared before the class that uses it, and a class is not its own member.
-    const bool member = context.what == completion_context::kind::member_class && state.class_open;
+    const bool member = context.what == completion_context::kind::member_class && state.class_open();
     choices = class_choices(known, site, text.substr(context.word_begin, column - context.word_begin), line,
                             member ? state.class_line : line);
   } else {

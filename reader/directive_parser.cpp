@@ -164,6 +164,38 @@ std::string_view parse_parent_clause(std::string_view clause) {
   return clause.substr(begin, end - begin);
 }
 
+std::optional<std::size_t> parent_name_begin(std::string_view directive) {
+  constexpr std::size_t after_keyword = 6; // "$class"
+  const std::size_t name = next_non_blank(directive, after_keyword);
+  if (name == std::string_view::npos) {
+    return std::nullopt;
+  }
+  const std::size_t name_end = end_of_word(directive, name);
+  const std::size_t colon = next_non_blank(directive, name_end);
+  if (colon == std::string_view::npos || directive[colon] != ':') {
+    return std::nullopt;
+  }
+  const std::size_t parent = next_non_blank(directive, colon + 1);
+  if (parent == std::string_view::npos) {
+    return directive.size();
+  }
+  // A blank after the parent's name: the cut is past it.
+  return end_of_word(directive, parent) == directive.size() ? std::optional<std::size_t>(parent)
+                                                            : std::nullopt;
+}
+
+std::optional<std::size_t> member_class_begin(std::string_view directive) {
+  constexpr std::size_t after_keyword = 7; // "$member"
+  if (directive.size() <= after_keyword || !is_blank(directive[after_keyword])) {
+    return std::nullopt;
+  }
+  const std::size_t name = next_non_blank(directive, after_keyword);
+  if (name == std::string_view::npos) {
+    return directive.size();
+  }
+  return end_of_word(directive, name) == directive.size() ? std::optional<std::size_t>(name) : std::nullopt;
+}
+
 member_words find_member_words(const reader_state& state, std::string_view directive) {
   if (!state.class_open) {
     throw parse_error(messages::member_outside_class, without_trailing_blanks(directive));

@@ -15,18 +15,6 @@
 
 namespace tamro {
 
-// Where the reading stands between two lines.
-struct reader_state {
-  // Whether the strict checks are on.
-  bool strict = false;
-  // Brace depth of the C++ lines read so far.
-  std::uint64_t curly_level = 0;
-  // Depth at which the open class was declared; 0 when no class is open.
-  std::uint64_t class_curly_level = 0;
-  // Whether a class is open; a class declared at depth 0 counts as open too.
-  bool class_open = false;
-};
-
 // --- directive_parser.cpp ---
 
 // The two words of a class directive, viewing its text; the parent's name is empty when

@@ -41,8 +41,9 @@ std::size_t first_non_blank(std::string_view line) {
   return first;
 }
 
-// Runs a step that sees no line (the HTML context, the next handler): an error that it throws
-// without naming bytes names those that the step was about (a command, text, a C++ line).
+// Runs a step that sees no line (a call of the next handler, such as the HTML checks): an error
+// that it throws without naming bytes names those that the step was about (a command, text, a
+// directive, a C++ line, the end of a line).
 template <typename STEP_T> void named_at(std::string_view named, STEP_T step) {
   try {
     step();
@@ -130,14 +131,14 @@ public:
   void read() {
     while (source.next_line(line)) {
       ++number;
-      const std::size_t first = first_non_blank(line);
-      if (continued_line && (first == line.size() || line[first] != '%')) {
+      const line_shape shape = classify_line(line);
+      if (continued_line && shape.form != line_form::cpp) {
         // The header's next line would be generated code, or the end of the header.
         throw error_at(messages::continued_cpp_line, *continued_line);
       }
       continued_line.reset();
       try {
-        read_line(first);
+        read_line(shape);
       } catch (const parse_error& error) {
         throw placed(error);
       }
@@ -155,9 +156,6 @@ public:
   }
 
 private:
-  // A line of blanks, or empty: text inside a member function body, blank outside one.
-  bool in_body() const { return state.class_open && state.curly_level > state.class_curly_level; }
-
   // The error placed at the current line, at the bytes it names.
   parse_error placed(const parse_error& error) const {
     const std::string_view named = error.named();
@@ -180,18 +178,19 @@ private:
     return parse_error(message, place.number, place.line, place.begin + 1, place.end + 1);
   }
 
-  void read_line(std::size_t first) {
-    if (first == line.size()) {
-      if (in_body()) {
+  void read_line(const line_shape& shape) {
+    const std::size_t first = shape.first;
+    switch (shape.form) {
+    case line_form::blank:
+      // A line of blanks, or empty: text inside a member function body, blank outside one.
+      if (state.in_body()) {
         read_text_line(0);
       } else {
-        handler.blank_line(number, state.curly_level);
+        named_at(line.substr(0, 0), [this] { handler.blank_line(number, state.curly_level); });
       }
       return;
-    }
-    const std::string_view rest = line.substr(first + 1);
-    switch (line[first]) {
-    case '%': {
+    case line_form::cpp: {
+      const std::string_view rest = line.substr(first + 1);
       state.curly_level = count_braces(line, state.curly_level);
       if (state.strict) {
         check_continuation(rest);
@@ -202,20 +201,10 @@ private:
       });
       return;
     }
-    case '$':
-      if (starts_with(rest, "class")) {
-        read_class_begin(line.substr(first));
-      } else if (starts_with(rest, "endclass")) {
-        read_class_end(line.substr(first, 9));
-      } else if (starts_with(rest, "member")) {
-        read_member(line.substr(first));
-      } else if (starts_with(rest, "|")) {
-        read_text_line(first + 2);
-      } else {
-        read_text_line(0);
-      }
-      return;
-    default: read_text_line(0); return;
+    case line_form::class_begin: read_class_begin(line.substr(first)); return;
+    case line_form::class_end: read_class_end(line.substr(first, 9)); return;
+    case line_form::member: read_member(line.substr(first)); return;
+    case line_form::text: read_text_line(shape.text_begin); return;
     }
   }
 
@@ -247,7 +236,8 @@ private:
     if (state.strict) {
       class_line = keep(without_trailing_blanks(directive));
     }
-    handler.class_begin_line(number, state.curly_level, std::move(info));
+    named_at(without_trailing_blanks(directive),
+             [this, &info] { handler.class_begin_line(number, state.curly_level, std::move(info)); });
   }
 
   void read_class_end(std::string_view directive) {
@@ -259,11 +249,12 @@ private:
     }
     state.class_open = false;
     state.class_curly_level = 0;
-    handler.class_end_line(number, state.curly_level);
+    named_at(directive, [this] { handler.class_end_line(number, state.curly_level); });
   }
 
   // A member line long enough gives its storage to its class name when it came from
   // blocks. The last line is never taken over: a report at the template's end may still quote it.
+  // A refusal of the next handler names the directive, when its line is still there.
   void read_member(std::string_view directive) {
     const member_words words = find_member_words(state, directive);
     const std::size_t column = column_of(words.class_name);
@@ -273,23 +264,26 @@ private:
     info.class_name_column = column;
     if (line.size() < long_line_size || source.at_end()) {
       info.class_name = std::string(words.class_name);
-    } else {
-      const std::size_t size = words.class_name.size();
-      info.class_name = source.take_line(line);
-      info.class_name.erase(column + size).erase(0, column);
-      // The line's bytes are gone; nothing quotes it once it has been read without error.
-      line = {};
+      named_at(without_trailing_blanks(directive),
+               [this, &info] { handler.member_line(number, state.curly_level, std::move(info)); });
+      return;
     }
+    const std::size_t size = words.class_name.size();
+    info.class_name = source.take_line(line);
+    info.class_name.erase(column + size).erase(0, column);
+    // The line's bytes are gone; nothing quotes it once it has been read without error.
+    line = {};
     handler.member_line(number, state.curly_level, std::move(info));
   }
 
   // A text line, whose pieces begin at index from: 0, or after a leading "$|".
   void read_text_line(std::size_t from) {
-    handler.text_line_begins(number, state.curly_level, line);
+    named_at(without_trailing_blanks(line),
+             [this] { handler.text_line_begins(number, state.curly_level, line); });
     text_line_finisher finisher(handler, line);
     parse_text_pieces(state, line, from, finisher);
     finisher.finish();
-    handler.text_line_ends();
+    named_at(line.substr(line.size()), [this] { handler.text_line_ends(); });
   }
 
   // The index in the line of the first byte of a view into it.
@@ -311,6 +305,31 @@ private:
 };
 
 } // namespace
+
+line_shape classify_line(std::string_view line) {
+  const std::size_t first = first_non_blank(line);
+  if (first == line.size()) {
+    return line_shape{line_form::blank, first, 0};
+  }
+  const std::string_view rest = line.substr(first + 1);
+  switch (line[first]) {
+  case '%': return line_shape{line_form::cpp, first, 0};
+  // Plain prefix tests in this order, with no word boundary: "$classes" is a class directive.
+  case '$':
+    if (starts_with(rest, "class")) {
+      return line_shape{line_form::class_begin, first, 0};
+    }
+    if (starts_with(rest, "endclass")) {
+      return line_shape{line_form::class_end, first, 0};
+    }
+    if (starts_with(rest, "member")) {
+      return line_shape{line_form::member, first, 0};
+    }
+    // A leading "$|" drops the blanks before it: the text begins after it.
+    return line_shape{line_form::text, first, starts_with(rest, "|") ? first + 2 : 0};
+  default: return line_shape{line_form::text, first, 0};
+  }
+}
 
 void read_lines(const translation_options& options, line_source& source, line_handler& handler) {
   line_reader(options, source, handler).read();

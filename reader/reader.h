@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -254,6 +255,72 @@ public:
 protected:
   ~line_handler() = default;
 };
+
+// --- The grammar for a line being typed: the places that the reader tells apart, for a tool
+// that reads one line as the user writes it (the language server's completion). ---
+
+// Where the reading stands between two lines.
+struct reader_state {
+  // Whether the strict checks are on.
+  bool strict = false;
+  // Brace depth of the C++ lines read so far.
+  std::uint64_t curly_level = 0;
+  // Depth at which the open class was declared; 0 when no class is open.
+  std::uint64_t class_curly_level = 0;
+  // Whether a class is open; a class declared at depth 0 counts as open too.
+  bool class_open = false;
+
+  // Whether a text line may stand here: inside a member function body (without the strict
+  // checks, at any depth deeper than the class's, a class open or not).
+  bool text_allowed() const { return curly_level > class_curly_level && (!strict || class_open); }
+  // Whether a line of blanks is text here rather than a blank line: inside a member function body.
+  bool in_body() const { return class_open && curly_level > class_curly_level; }
+};
+
+// What a line is by its first byte that is no blank and the directive keyword after a "$",
+// before anything else of it is read: the reader's classifier.
+//
+//   classify_line("  $endclass")   -> class_end, first 2
+//   classify_line("$| <b>")        -> text, first 0, text_begin 2
+enum class line_form { blank, cpp, class_begin, class_end, member, text };
+struct line_shape {
+  line_form form = line_form::blank;
+  // Index of the first byte that is no blank: the "%" or the directive's "$"; the line's size
+  // for a blank line.
+  std::size_t first = 0;
+  // Where the pieces of a text line begin: 0, or after a leading "$|".
+  std::size_t text_begin = 0;
+};
+line_shape classify_line(std::string_view line);
+
+// Where a text line stands at a byte column as the reader scans it from its first piece,
+// the rest of the line not yet written: in literal text, in the name of a command right after
+// its "$" (nothing or only name bytes typed so far), inside a command's body, or after a
+// command that the reader refuses, where nothing is a command any more.
+//
+//   scan_text_until("<p>$ca", 0, 6)            -> command_name, dollar 3
+//   scan_text_until("$call{child.x", 0, 13)    -> body, kind call, body_begin 6
+struct text_scan {
+  enum class place { text, command_name, body, refused };
+  place where = place::text;
+  // The command's "$", for a name or a body.
+  std::size_t dollar = 0;
+  // For a body: the command's kind and its first byte.
+  segment_kind kind = segment_kind::text;
+  std::size_t body_begin = 0;
+};
+text_scan scan_text_until(std::string_view line, std::size_t from, std::size_t column);
+
+// Where a class directive cut at a column stands in its parent's name: the index at which the
+// parent's name begins (the cut itself when nothing follows the colon yet), or nothing when the
+// cut directive has no parent clause being written there.
+//
+//   parent_name_begin("$class home : la")   -> 14
+//   parent_name_begin("$class home ")       -> nothing: no colon yet
+std::optional<std::size_t> parent_name_begin(std::string_view directive);
+// Where a member directive cut at a column stands in the member's class name: the index at
+// which the name begins, or nothing when the cut is past it or before the blank after "$member".
+std::optional<std::size_t> member_class_begin(std::string_view directive);
 
 // Reads and checks the whole template of the source, handing each line and each piece of
 // a text line on as it is parsed; keeps none of them. Throws parse_error, placed at its

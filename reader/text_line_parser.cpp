@@ -3,7 +3,9 @@
 //
 //   Hi ${name}, $raw{html}$$5$|  -> [text "Hi "][escape "name"][text ", "]
 //                                   [raw "html"][text "$"][text "5"][trim_right]
+#include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "reader/line_parsers.h"
 
@@ -44,12 +46,10 @@ std::string_view misplaced_text(std::string_view line) {
   return first == std::string_view::npos ? line.substr(line.size()) : line.substr(first, last + 1 - first);
 }
 
-// Finds a command body from index s up to its matching closing brace; the command's "$" is at
-// index dollar. An unfinished command names everything from its "$" on.
-piece find_braced_body(std::string_view line, segment_kind kind, std::size_t dollar, std::size_t s) {
-  if (s >= line.size()) {
-    throw parse_error(messages::missing_closing_brace, line.substr(dollar));
-  }
+// A command body from index s up to its matching closing brace; the command's "$" is at index
+// dollar. Nothing when the line ends first.
+std::optional<piece> braced_body(std::string_view line, segment_kind kind, std::size_t dollar,
+                                 std::size_t s) {
   std::uint64_t depth = 1;
   for (std::size_t i = s; i < line.size(); ++i) {
     if (line[i] == '{') {
@@ -58,7 +58,57 @@ piece find_braced_body(std::string_view line, segment_kind kind, std::size_t dol
       return found_at(dollar, i, kind, line.substr(s, i - s));
     }
   }
-  throw parse_error(messages::missing_closing_brace, line.substr(dollar));
+  return std::nullopt;
+}
+
+// What follows a "$" whose next byte is at index j: the command table of text lines, read one
+// way for the parser, which refuses what is no command, and for the scan of a line being typed.
+struct command_match {
+  enum class outcome { found, missing, trailing_after_trim, unknown, unclosed };
+  outcome what = outcome::found;
+  piece found;
+  // For an unclosed body: its command's kind and first byte.
+  segment_kind kind = segment_kind::text;
+  std::size_t body_begin = 0;
+};
+
+command_match failed(command_match::outcome what) {
+  command_match match;
+  match.what = what;
+  return match;
+}
+
+command_match body_match(std::string_view line, segment_kind kind, std::size_t j, std::size_t s) {
+  if (std::optional<piece> found = braced_body(line, kind, j - 1, s)) {
+    return command_match{command_match::outcome::found, *found};
+  }
+  return command_match{command_match::outcome::unclosed, {}, kind, s};
+}
+
+command_match match_command(std::string_view line, std::size_t j) {
+  using outcome = command_match::outcome;
+  if (j == line.size()) {
+    return failed(outcome::missing);
+  }
+  switch (line[j]) {
+  // "$$" and "$%" stand for the byte after the "$", which the piece views.
+  case '$':
+  case '%': return command_match{outcome::found, found_at(j - 1, j, segment_kind::text, line.substr(j, 1))};
+  case '|':
+    if (j != line.size() - 1) {
+      return failed(outcome::trailing_after_trim);
+    }
+    return command_match{outcome::found, found_at(j - 1, j, segment_kind::trim_right, {})};
+  case '{': return body_match(line, segment_kind::escape, j, j + 1);
+  default: break;
+  }
+  if (line.substr(j, 4) == "raw{") {
+    return body_match(line, segment_kind::raw, j, j + 4);
+  }
+  if (line.substr(j, 5) == "call{") {
+    return body_match(line, segment_kind::call, j, j + 5);
+  }
+  return failed(outcome::unknown);
 }
 
 bool is_name_byte(char c) {
@@ -90,7 +140,7 @@ std::string_view unknown_command(std::string_view line, std::size_t j) {
 
 void parse_text_pieces(const reader_state& state, std::string_view line, std::size_t from,
                        piece_receiver& receive) {
-  if (state.curly_level <= state.class_curly_level || (state.strict && !state.class_open)) {
+  if (!state.text_allowed()) {
     throw parse_error(messages::text_outside_function, misplaced_text(line));
   }
   std::size_t i = from;
@@ -115,29 +165,46 @@ void parse_text_pieces(const reader_state& state, std::string_view line, std::si
 }
 
 piece find_command(std::string_view line, std::size_t j) {
-  if (j == line.size()) {
-    throw parse_error(messages::missing_command, line.substr(j - 1, 1));
+  const command_match match = match_command(line, j);
+  switch (match.what) {
+  case command_match::outcome::found: break;
+  case command_match::outcome::missing: throw parse_error(messages::missing_command, line.substr(j - 1, 1));
+  case command_match::outcome::trailing_after_trim:
+    throw parse_error(messages::trailing_after_trim, line.substr(j + 1));
+  // An unfinished command names everything from its "$" on.
+  case command_match::outcome::unclosed:
+    throw parse_error(messages::missing_closing_brace, line.substr(j - 1));
+  case command_match::outcome::unknown:
+    throw parse_error(std::string(messages::unknown_command_prefix).append(line.substr(j)),
+                      unknown_command(line, j));
   }
-  switch (line[j]) {
-  // "$$" and "$%" stand for the byte after the "$", which the piece views.
-  case '$':
-  case '%': return found_at(j - 1, j, segment_kind::text, line.substr(j, 1));
-  case '|':
-    if (j != line.size() - 1) {
-      throw parse_error(messages::trailing_after_trim, line.substr(j + 1));
+  return match.found;
+}
+
+text_scan scan_text_until(std::string_view line, std::size_t from, std::size_t column) {
+  const std::string_view typed = line.substr(0, std::min(column, line.size()));
+  std::size_t i = from;
+  while (i < typed.size()) {
+    if (typed[i] != '$') {
+      ++i;
+      continue;
     }
-    return found_at(j - 1, j, segment_kind::trim_right, {});
-  case '{': return find_braced_body(line, segment_kind::escape, j - 1, j + 1);
-  default: break;
+    const command_match match = match_command(typed, i + 1);
+    switch (match.what) {
+    case command_match::outcome::found: i = match.found.position + 1; continue;
+    case command_match::outcome::missing: return text_scan{text_scan::place::command_name, i};
+    case command_match::outcome::unclosed:
+      return text_scan{text_scan::place::body, i, match.kind, match.body_begin};
+    case command_match::outcome::unknown: {
+      // Name bytes only: a command whose name is being typed ("$ca", "$raw").
+      const std::string_view name = typed.substr(i + 1);
+      const bool typing = std::all_of(name.begin(), name.end(), is_name_byte);
+      return text_scan{typing ? text_scan::place::command_name : text_scan::place::refused, i};
+    }
+    case command_match::outcome::trailing_after_trim: return text_scan{text_scan::place::refused, i};
+    }
   }
-  if (line.substr(j, 4) == "raw{") {
-    return find_braced_body(line, segment_kind::raw, j - 1, j + 4);
-  }
-  if (line.substr(j, 5) == "call{") {
-    return find_braced_body(line, segment_kind::call, j - 1, j + 5);
-  }
-  throw parse_error(std::string(messages::unknown_command_prefix).append(line.substr(j)),
-                    unknown_command(line, j));
+  return text_scan{};
 }
 
 } // namespace tamro

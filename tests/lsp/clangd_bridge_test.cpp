@@ -157,6 +157,44 @@ TEST_F(ClangdBridge, ColumnsOfAClangdThatCountsInUtf8AreRightAfterOtherText) {
   EXPECT_EQ(hover["params"]["position"], at("titel", 1));
 }
 
+TEST_F(ClangdBridge, AFixOfClangdsIsOfferedWhenEveryEditLandsInCopiedCode) {
+  start();
+  const auto action = [&](const char* title, json range, const std::string& file) {
+    return json{{"title", title},
+                {"kind", "quickfix"},
+                {"edit", {{"changes", {{file, {{{"range", std::move(range)}, {"newText", "title"}}}}}}}}};
+  };
+  const json titel{{"start", at("titel")}, {"end", at("titel", 5)}};
+  from_clangd({{"method", "textDocument/publishDiagnostics"},
+               {"params",
+                {{"uri", projection_uri},
+                 {"version", 1},
+                 {"diagnostics",
+                  {{{"range", titel},
+                    {"message", "No member named 'titel'"},
+                    {"codeActions",
+                     {action("change 'titel' to 'title'", titel, projection_uri),
+                      action("touches generated code", {{"start", at("_serialize")}, {"end", at("titel", 5)}},
+                             projection_uri),
+                      action("in another file", titel, "file:///usr/include/model.h")}}}}}}}});
+  ASSERT_FALSE(from_server().empty());
+  const json requested{{"start", {{"line", 2}, {"character", 11}}},
+                       {"end", {{"line", 2}, {"character", 11}}}};
+  const std::vector<json> answers = client({{"id", 3},
+                                            {"method", "textDocument/codeAction"},
+                                            {"params",
+                                             {{"textDocument", {{"uri", uri}}},
+                                              {"range", requested},
+                                              {"context", {{"diagnostics", json::array()}}}}}});
+  ASSERT_EQ(answers.size(), 1u);
+  ASSERT_EQ(answers[0]["result"].size(), 1u) << answers[0].dump();
+  const json& fix = answers[0]["result"][0];
+  EXPECT_EQ(fix["title"], "change 'titel' to 'title'");
+  EXPECT_EQ(fix["edit"]["changes"][uri][0]["range"],
+            (json{{"start", {{"line", 2}, {"character", 11}}}, {"end", {{"line", 2}, {"character", 16}}}}));
+  EXPECT_EQ(fix["diagnostics"][0]["message"], "No member named 'titel'");
+}
+
 TEST_F(ClangdBridge, WhatWasMeantForARestartedClangdIsNotSentToTheNextBeforeItsHandshake) {
   start();
   client({{"method", "workspace/didChangeConfiguration"},

@@ -63,6 +63,59 @@ TEST(CppProjection, TakesTheTypesFromTheTamroCommentLines) {
   }
 }
 
+TEST(CppProjection, InstantiatesTheBoundClassesSoThatTheirBodiesAreChecked) {
+  // By the line of the class directive.
+  using listed = std::map<std::uint64_t, std::vector<std::string>>;
+  const struct {
+    const char* name;
+    const char* text;
+    listed expected;
+  } rows[] = {
+      {"a class without a data type is not instantiated", "$class page\n$endclass\n", {}},
+      {"a page of its own",
+       "% // tamro: data post\n$class page\n$endclass\n",
+       {{2, {"page_t<tamro::terminal_t>"}}}},
+      {"a layout that calls its child, through the pages of the template that derive from it",
+       "% // tamro: data post\n$class layout\n% void render() {\n$call{child.content()}\n% }\n$endclass\n"
+       "$class page : layout\n$endclass\n$class other : page\n$endclass\n",
+       {{7, {"page_t<tamro::terminal_t>", "layout_t<page_t<tamro::terminal_t>>"}},
+        {9,
+         {"other_t<tamro::terminal_t>", "page_t<other_t<tamro::terminal_t>>",
+          "layout_t<page_t<other_t<tamro::terminal_t>>>"}}}},
+      {"\"children\" is no call of the child",
+       "% // tamro: data post\n$class page\n% int children = 0;\n$endclass\n",
+       {{2, {"page_t<tamro::terminal_t>"}}}},
+      {"a class's own data type binds it alone; a parent elsewhere is left to its template",
+       "$class layout\n$endclass\n$class page : layout\n% // tamro: data post\n$endclass\n"
+       "$class home : base\n% // tamro: data post\n$endclass\n",
+       {{3, {"page_t<tamro::terminal_t>"}}, {6, {"home_t<tamro::terminal_t>"}}}},
+      {"a class of the same name in another namespace is another class",
+       "% // tamro: data post\n% namespace a {\n$class layout\n$endclass\n% }\n$class layout\n$endclass\n"
+       "$class page : layout\n$endclass\n",
+       {{3, {"layout_t<tamro::terminal_t>"}},
+        {6, {"layout_t<tamro::terminal_t>"}},
+        {8, {"page_t<tamro::terminal_t>", "layout_t<page_t<tamro::terminal_t>>"}}}},
+      {"a class named its own parent",
+       "% // tamro: data post\n$class a : a\n$endclass\n",
+       {{2, {"a_t<tamro::terminal_t>"}}}},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    const document_analysis analysis(r.text, "t.tpl", translation_options{});
+    ASSERT_FALSE(analysis.problem()) << analysis.problem()->message;
+    EXPECT_EQ(bound_instantiations(analysis, projection_types(analysis.lines())), r.expected);
+  }
+  // The projection writes them at the class's end, for its own translation unit only.
+  const document_analysis analysis("% // tamro: data post\n$class page\n$endclass\n", "t.tpl",
+                                   editor_options());
+  const std::optional<cpp_projection> projection = project_template(analysis, "file:///w/t.tpl");
+  ASSERT_TRUE(projection);
+  EXPECT_NE(projection->text.find(
+                "#if __INCLUDE_LEVEL__ == 0\ntemplate struct page_t<tamro::terminal_t>;\n#endif\n"),
+            std::string::npos)
+      << projection->text;
+}
+
 TEST(CppProjection, TakesTheTypesThatTheTemplateLeavesOpenFromTheSettings) {
   projection_settings settings;
   settings.data_types = {{"a", "set_a"}, {"b", "set_b"}};

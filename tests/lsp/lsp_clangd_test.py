@@ -714,6 +714,73 @@ class CppDiagnostics(ClangdCase):
         self.assertTrue(any("substr" in s["label"] for s in signatures["signatures"]), signatures)
         self.assertEqual(signatures["activeParameter"], 1)
 
+    def test_calls_through_parent_child_and_members_are_checked_at_their_columns(self):
+        # The layout calls its child, the page its parent and a member object: each call is
+        # checked with the page as the child and the post as the data.
+        family = textwrap.dedent("""\
+            % #include "model.h"
+            % // tamro: data site::post
+            % namespace site {
+            $class badge
+            % void render(int n) {
+            <i>${n} ${data.title}</i>
+            % }
+            $endclass
+            $class layout
+            % void render() {
+            <main>$call{child.content()}</main>
+            % }
+            % void head() {
+            % }
+            $endclass
+            $class page : layout
+            $member badge mark
+            % void content() {
+            %   parent.head();
+            $call{mark.render(data.id)}
+            % }
+            $endclass
+            % }
+            """)
+        uri = self.open("family.tpl", family)
+        self.assertEqual(self.server.diagnostics(uri), [])
+        self.assertEqual(self.settled(uri, 1), [])
+        cases = [
+            ("through child.", "child.content()", "child.contnet()", 10, 18, 25,
+             "No member named 'contnet' in 'site::page_t<tamro::terminal_t>'"),
+            ("through parent.", "parent.head()", "parent.haed()", 18, 11, 15,
+             "No member named 'haed' in 'site::layout_t<site::page_t<tamro::terminal_t>>'"),
+            ("through a member", "mark.render(", "mark.rendr(", 19, 11, 16,
+             "No member named 'rendr' in 'site::badge_t<site::page_t<tamro::terminal_t>>'"),
+        ]
+        version = 1
+        for name, right, wrong, line, begin, end, message in cases:
+            with self.subTest(name):
+                version += 1
+                self.change(uri, version, family.replace(right, wrong))
+                [diagnostic] = self.cpp(uri, version)
+                self.assertEqual(diagnostic["message"].split("\n")[0], message)
+                self.assertEqual(diagnostic["range"], {"start": {"line": line, "character": begin},
+                                                       "end": {"line": line, "character": end}})
+                version += 1
+                self.change(uri, version, family)
+                self.assertEqual(self.settled(uri, version), [])
+
+    def test_a_fix_of_clangds_comes_back_as_a_code_action_on_the_template(self):
+        # "% int count = 1": clangd's fix inserts the ";" after the copied code.
+        uri = self.open("page.tpl", POST_PAGE.replace("% int count = 1;", "% int count = 1"))
+        [diagnostic] = self.cpp(uri)
+        self.assertTrue(diagnostic["message"].startswith("Expected ';'"), diagnostic["message"])
+        line = diagnostic["range"]["start"]["line"]
+        actions = self.server.request("textDocument/codeAction", {
+            "textDocument": {"uri": uri}, "range": diagnostic["range"],
+            "context": {"diagnostics": [diagnostic]}})["result"]
+        fixes = [action for action in actions if action["title"] == "insert ';'"]
+        self.assertEqual(len(fixes), 1, actions)
+        self.assertEqual(fixes[0]["edit"]["changes"][uri], [
+            {"range": {"start": {"line": 9, "character": 15}, "end": {"line": 9, "character": 15}}, "newText": ";"}])
+        self.assertLessEqual(9, line)
+
     def test_a_template_error_withdraws_the_cpp_diagnostics(self):
         wrong = POST_PAGE.replace("${data.title}", "${data.titel}")
         uri = self.open("page.tpl", wrong)

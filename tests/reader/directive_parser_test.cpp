@@ -183,5 +183,42 @@ TEST(is_cpp_name, takes_names_and_refuses_keywords_and_other_bytes) {
   }
 }
 
+TEST(directives_being_typed, tell_where_a_parent_or_a_members_class_is_written) {
+  const struct {
+    const char* name;
+    std::string directive;
+    std::optional<std::size_t> parent;
+  } parents[] = {
+      {"a parent being typed", "$class home : la", 14},
+      {"right after the colon", "$class home :", 13},
+      {"after the colon and a blank", "$class home : ", 14},
+      {"the colon joined to the parent", "$class home :la", 13},
+      {"no colon yet", "$class home ", std::nullopt},
+      {"still in the class name", "$class home", std::nullopt},
+      {"a colon joined to the name belongs to it", "$class home: ", std::nullopt},
+      {"past the parent", "$class home : layout ", std::nullopt},
+      {"the keyword alone", "$class", std::nullopt},
+  };
+  for (const auto& test : parents) {
+    SCOPED_TRACE(test.name);
+    EXPECT_EQ(parent_name_begin(test.directive), test.parent);
+  }
+  const struct {
+    const char* name;
+    std::string directive;
+    std::optional<std::size_t> class_name;
+  } members[] = {
+      {"after the keyword and a blank", "$member ", 8},
+      {"a class being typed", "$member site::", 8},
+      {"after several blanks", "$member \t it", 10},
+      {"past the class, at its name", "$member item ", std::nullopt},
+      {"the keyword alone", "$member", std::nullopt},
+  };
+  for (const auto& test : members) {
+    SCOPED_TRACE(test.name);
+    EXPECT_EQ(member_class_begin(test.directive), test.class_name);
+  }
+}
+
 } // namespace
 } // namespace tamro

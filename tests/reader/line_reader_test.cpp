@@ -1,5 +1,6 @@
 // Tests of the line reader: classification, brace depth, the final empty line, the finishing of text lines,
-// the errors with their lines and the rules of the open class.
+// the errors with their lines and the rules of the open class, and the bytes that a refusal of
+// the next handler names.
 #include <algorithm>
 
 #include <gtest/gtest.h>
@@ -368,6 +369,102 @@ cpp@0 [code " }"]
 none@0
 )"},
   });
+}
+
+// A next handler that refuses one kind of call, as the HTML checks refuse, without naming bytes.
+class refusing_handler final : public line_handler {
+public:
+  explicit refusing_handler(std::string_view refused) : kind(refused) {}
+
+  void text_line_begins(std::uint64_t, std::uint64_t, std::string_view) override {
+    refuse("text_line_begins");
+  }
+  void take_piece(const piece& found) override {
+    refuse(found.kind == segment_kind::text ? (found.text == "\n" ? "line end" : "text") : "command");
+  }
+  void text_line_ends() override { refuse("text_line_ends"); }
+  void cpp_line(std::uint64_t, std::uint64_t, std::string_view, std::string_view) override {
+    refuse("cpp_line");
+  }
+  void class_begin_line(std::uint64_t, std::uint64_t, class_info&&) override { refuse("class_begin_line"); }
+  void class_end_line(std::uint64_t, std::uint64_t) override { refuse("class_end_line"); }
+  void member_line(std::uint64_t, std::uint64_t, member_info&&) override { refuse("member_line"); }
+  void blank_line(std::uint64_t, std::uint64_t) override { refuse("blank_line"); }
+
+private:
+  void refuse(std::string_view call) const {
+    if (call == kind) {
+      throw parse_error("refused");
+    }
+  }
+
+  std::string_view kind;
+};
+
+TEST(read_lines, places_a_refusal_of_the_next_handler_at_what_it_was_handed) {
+  struct refusal_case {
+    const char* refused;
+    std::string input;
+    // "LINE:COLUMN-END_COLUMN", columns counted from 1.
+    std::string expected;
+  };
+  const std::string body = "% namespace n {\n$class c\n% void f() {\n";
+  const std::vector<refusal_case> cases = {
+      {"command", body + "Hi ${x} there", "4:4-8"},
+      {"text", body + "${x} there ", "4:5-12"},
+      {"line end", body + "Hi ${x}", "4:8-8"},
+      {"text_line_begins", body + "  Hi ${x}  ", "4:1-10"},
+      {"text_line_ends", body + "Hi", "4:3-3"},
+      {"cpp_line", "  % int a;  ", "1:3-11"},
+      {"class_begin_line", " $class c : b ", "1:2-14"},
+      {"class_end_line", "\t$endclass junk", "1:2-11"},
+      {"member_line", "$class c\n  $member box top ", "2:3-18"},
+      {"blank_line", "  ", "1:1-1"},
+  };
+  for (const refusal_case& c : cases) {
+    SCOPED_TRACE(c.refused);
+    line_source source(c.input);
+    refusing_handler handler(c.refused);
+    try {
+      read_lines(translation_options(), source, handler);
+      ADD_FAILURE() << "no refusal";
+    } catch (const parse_error& error) {
+      EXPECT_EQ(error.message(), "refused");
+      EXPECT_EQ(std::to_string(error.line_number()) + ":" + std::to_string(error.column()) + "-" +
+                    std::to_string(error.end_column()),
+                c.expected);
+    }
+  }
+}
+
+TEST(classify_line, tells_each_form_and_where_it_begins) {
+  const struct {
+    const char* name;
+    std::string line;
+    line_form form;
+    std::size_t first;
+    std::size_t text_begin;
+  } cases[] = {
+      {"empty", "", line_form::blank, 0, 0},
+      {"blanks", " \t ", line_form::blank, 3, 0},
+      {"C++", "  % int x;", line_form::cpp, 2, 0},
+      {"a class directive", "$class page", line_form::class_begin, 0, 0},
+      {"a prefix test: $classes", "$classes", line_form::class_begin, 0, 0},
+      {"the end of a class, whatever follows", "\t$endclass x", line_form::class_end, 1, 0},
+      {"a member directive", "$member a b", line_form::member, 0, 0},
+      {"a blank after $ is text", "$ class", line_form::text, 0, 0},
+      {"a leading $| begins the text after it", "  $| x", line_form::text, 2, 4},
+      {"a command at the line's start", "${x}", line_form::text, 0, 0},
+      {"plain text", "  Hello", line_form::text, 2, 0},
+      {"a carriage return is no blank", "\r", line_form::text, 0, 0},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.name);
+    const line_shape shape = classify_line(test.line);
+    EXPECT_EQ(shape.form, test.form);
+    EXPECT_EQ(shape.first, test.first);
+    EXPECT_EQ(shape.text_begin, test.text_begin);
+  }
 }
 
 } // namespace

@@ -138,5 +138,48 @@ TEST(find_command, reads_one_command_from_the_byte_after_the_dollar) {
   EXPECT_EQ(test::describe_piece(find_command("$call{a}", 1)), R"([call@7 "a"])");
 }
 
+TEST(scan_text_until, tells_where_a_line_being_typed_stands) {
+  using place = text_scan::place;
+  const struct {
+    const char* name;
+    std::string line;
+    std::size_t from;
+    std::size_t column;
+    place where;
+    std::size_t dollar;
+    segment_kind kind;
+    std::size_t body_begin;
+  } cases[] = {
+      {"literal text", "Hello", 0, 5, place::text, 0, segment_kind::text, 0},
+      {"a $ just typed", "<p>$", 0, 4, place::command_name, 3, segment_kind::text, 0},
+      {"a command's name being typed", "<p>$ca", 0, 6, place::command_name, 3, segment_kind::text, 0},
+      {"a name without its brace yet", "$raw", 0, 4, place::command_name, 0, segment_kind::text, 0},
+      {"after finished commands", "$$ ${a} $raw{b{c}} $", 0, 20, place::command_name, 19, segment_kind::text,
+       0},
+      {"the rest of the line is not looked at", "<p>$ x</p>", 0, 4, place::command_name, 3,
+       segment_kind::text, 0},
+      {"inside ${}", "${data.", 0, 7, place::body, 0, segment_kind::escape, 2},
+      {"inside a nested brace of $call{}", "$call{f({child.", 0, 15, place::body, 0, segment_kind::call, 6},
+      {"inside $raw{} before its end", "$raw{x} more", 0, 6, place::body, 0, segment_kind::raw, 5},
+      {"after a closed command", "${data}.", 0, 8, place::text, 0, segment_kind::text, 0},
+      {"after an unknown command nothing is a command", "$xyz $", 0, 6, place::refused, 0, segment_kind::text,
+       0},
+      {"after $| with more", "a$|b $", 0, 6, place::refused, 1, segment_kind::text, 0},
+      {"from after a line-start $|", "  $|<p>$", 4, 8, place::command_name, 7, segment_kind::text, 0},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.name);
+    const text_scan scan = scan_text_until(test.line, test.from, test.column);
+    EXPECT_EQ(scan.where, test.where);
+    if (test.where == place::command_name || test.where == place::body || test.where == place::refused) {
+      EXPECT_EQ(scan.dollar, test.dollar);
+    }
+    if (test.where == place::body) {
+      EXPECT_EQ(scan.kind, test.kind);
+      EXPECT_EQ(scan.body_begin, test.body_begin);
+    }
+  }
+}
+
 } // namespace
 } // namespace tamro
