@@ -1,6 +1,7 @@
 # Install rules: the executables, the runtime headers, the CMake package that finds both, the
-# pkg-config file, the man pages, the editor files and the licence; and the Debian package made of
-# them (debian/package.cmake).
+# pkg-config file, the man pages, the editor files and the licence; and the package made of them:
+# the Debian package (debian/package.cmake), or for Windows a ZIP file (windows/package.cmake),
+# which leaves out the man pages and Vim's files.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
@@ -80,23 +81,30 @@ function(tamro2cpp_install_compressed destination)
   endforeach()
 endfunction()
 
-set(man_pages "${PROJECT_SOURCE_DIR}/man/tamro2cpp.1")
-if(TARGET tamro2cpp-lsp)
-  list(APPEND man_pages "${PROJECT_SOURCE_DIR}/man/tamro2cpp-lsp.1")
-endif()
-tamro2cpp_install_compressed("${CMAKE_INSTALL_MANDIR}/man1" ${man_pages})
+if(NOT WIN32)
+  set(man_pages "${PROJECT_SOURCE_DIR}/man/tamro2cpp.1")
+  if(TARGET tamro2cpp-lsp)
+    list(APPEND man_pages "${PROJECT_SOURCE_DIR}/man/tamro2cpp-lsp.1")
+  endif()
+  tamro2cpp_install_compressed("${CMAKE_INSTALL_MANDIR}/man1" ${man_pages})
 
-# Editor files: Vim's and Neovim's syntax, filetype detection and compiler in the folders that the
-# two look in beside their own runtime files, and the TextMate grammars for other editors.
-foreach(folder IN ITEMS "${CMAKE_INSTALL_DATADIR}/vim/vimfiles" "${CMAKE_INSTALL_DATADIR}/nvim/site")
-  install(DIRECTORY "${PROJECT_SOURCE_DIR}/editors/vim/" DESTINATION "${folder}")
-endforeach()
+  # Vim's and Neovim's syntax, filetype detection and compiler in the folders that the two look in
+  # beside their own runtime files.
+  foreach(folder IN ITEMS "${CMAKE_INSTALL_DATADIR}/vim/vimfiles" "${CMAKE_INSTALL_DATADIR}/nvim/site")
+    install(DIRECTORY "${PROJECT_SOURCE_DIR}/editors/vim/" DESTINATION "${folder}")
+  endforeach()
+endif()
+# The TextMate grammars, for other editors.
 install(FILES "${PROJECT_SOURCE_DIR}/editors/textmate/tamro.tmLanguage.json"
               "${PROJECT_SOURCE_DIR}/editors/textmate/tamro-html.tmLanguage.json"
         DESTINATION "${CMAKE_INSTALL_DATADIR}/tamro2cpp/editors")
 
-# The licence and the change log, as Debian's packages carry them, and the Debian package.
-include("${CMAKE_CURRENT_LIST_DIR}/debian/package.cmake")
+if(WIN32)
+  include("${CMAKE_CURRENT_LIST_DIR}/windows/package.cmake")
+else()
+  # The licence and the change log, as Debian's packages carry them, and the Debian package.
+  include("${CMAKE_CURRENT_LIST_DIR}/debian/package.cmake")
+endif()
 
 # The language server, when it is built.
 if(TARGET tamro2cpp-lsp)

@@ -20,6 +20,14 @@
 # path relative to that folder, in which the tool then runs. Headers translated that way hold no
 # path of the checkout, so two checkouts in different folders give the same bytes, and a compiler
 # cache or a build farm can share the compiles that include them.
+#
+# A tool that the build machine cannot run by itself, such as the Windows package's tamro2cpp.exe in
+# a build on Linux, runs through the command that the variable TAMRO2CPP_LAUNCHER holds, a program
+# and its arguments, when a call is made (`cmake -DTAMRO2CPP_LAUNCHER=wine ...`, or
+# `set(TAMRO2CPP_LAUNCHER wine)` before the call); empty, the default, runs the tool itself. (CMake
+# runs an imported program through no emulator of its own.)
+#
+# The headers hold the templates' text as UTF-8 literals, so MSVC compiles the target with /utf-8.
 
 include_guard(GLOBAL)
 
@@ -51,6 +59,13 @@ function(tamro2cpp_add_templates target)
   get_target_property(tool tamro2cpp::tamro2cpp ALIASED_TARGET)
   if(NOT tool)
     set(tool tamro2cpp::tamro2cpp)
+  endif()
+
+  # The tool as the first word of the command, or behind the launcher by its file.
+  if(TAMRO2CPP_LAUNCHER)
+    set(command ${TAMRO2CPP_LAUNCHER} "$<TARGET_FILE:${tool}>")
+  else()
+    set(command ${tool})
   endif()
 
   set(options --error-format gnu)
@@ -140,7 +155,7 @@ function(tamro2cpp_add_templates target)
     add_custom_command(
       OUTPUT "${stamp}"
       BYPRODUCTS "${header}"
-      COMMAND ${tool} --output "${fresh}" ${options} "${source_name}"
+      COMMAND ${command} --output "${fresh}" ${options} "${source_name}"
       COMMAND "${CMAKE_COMMAND}" -E copy_if_different "${fresh}" "${header}"
       COMMAND "${CMAKE_COMMAND}" -E touch "${stamp}"
       DEPENDS "${source}" ${tool}
@@ -152,4 +167,5 @@ function(tamro2cpp_add_templates target)
 
   target_sources(${real_target} PRIVATE ${stamps})
   target_include_directories(${real_target} PRIVATE "${output_directory}")
+  target_compile_options(${real_target} PRIVATE $<$<CXX_COMPILER_ID:MSVC>:/utf-8>)
 endfunction()

@@ -38,9 +38,23 @@ private:
 // Makes standard output and standard error pass every byte as it is (no CR before LF on Windows).
 void use_binary_standard_streams();
 
-// The path of a UTF-8 file name, and the UTF-8 name of a path.
-inline std::filesystem::path path_of(const std::string& name) { return std::filesystem::u8path(name); }
-inline std::string name_of(const std::filesystem::path& path) { return path.u8string(); }
+// The path of a UTF-8 file name, and the UTF-8 name of a path. From C++20 on, UTF-8 strings of
+// the library are of char8_t.
+inline std::filesystem::path path_of(const std::string& name) {
+#ifdef __cpp_lib_char8_t
+  return std::filesystem::path(std::u8string(name.begin(), name.end()));
+#else
+  return std::filesystem::u8path(name);
+#endif
+}
+inline std::string name_of(const std::filesystem::path& path) {
+#ifdef __cpp_lib_char8_t
+  const std::u8string name = path.u8string();
+  return std::string(name.begin(), name.end());
+#else
+  return path.u8string();
+#endif
+}
 
 // Opens a file with a C stream mode such as "rb" or "wb"; null when it cannot be opened.
 std::FILE* open_file(const std::string& name, const char* mode);

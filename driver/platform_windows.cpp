@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <io.h>
+#include <share.h>
 #include <windows.h>
 
 #include <aclapi.h>
@@ -146,7 +147,8 @@ void use_binary_standard_streams() {
 }
 
 std::FILE* open_file(const std::string& name, const char* mode) {
-  return _wfopen(widen(name).c_str(), widen(mode).c_str());
+  // Shared for reading and writing, as a plain fopen opens a file.
+  return _wfsopen(widen(name).c_str(), widen(mode).c_str(), _SH_DENYNO);
 }
 
 new_file create_new_file(const std::string& name) {

@@ -101,14 +101,16 @@ std::uint64_t header_writer::offset() const { return static_cast<std::uint64_t>(
 
 void header_writer::note_line_begin(std::uint64_t n) {
   mapped_line = n;
-  if (map->lines.size() < n) {
-    map->lines.resize(n);
+  // A line of the template is in memory, so its number fits a size.
+  const auto count = static_cast<std::size_t>(n);
+  if (map->lines.size() < count) {
+    map->lines.resize(count);
   }
   const std::uint64_t here = offset();
-  map->lines[n - 1] = source_map::line_range{here, here};
+  map->lines[count - 1] = source_map::line_range{here, here};
 }
 
-void header_writer::note_line_end() { map->lines[mapped_line - 1].end = offset(); }
+void header_writer::note_line_end() { map->lines[static_cast<std::size_t>(mapped_line) - 1].end = offset(); }
 
 void header_writer::note_copied(std::string_view code, std::size_t column) {
   if (!code.empty()) {

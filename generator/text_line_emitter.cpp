@@ -60,7 +60,7 @@ void header_writer::open_text_line(std::uint64_t depth, bool continues_call) {
   // Two blanks per level; deep nesting makes long runs, so write them in chunks.
   for (std::uint64_t blanks = 2 * depth; blanks > 0;) {
     const std::uint64_t chunk = std::min<std::uint64_t>(blanks, indent_run.size());
-    write(indent_run.substr(0, chunk));
+    write(indent_run.substr(0, static_cast<std::size_t>(chunk)));
     blanks -= chunk;
   }
   if (continues_call) {

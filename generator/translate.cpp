@@ -142,7 +142,7 @@ std::optional<std::uint64_t> source_map::offset_of(std::uint64_t line, std::size
     return std::nullopt;
   }
   // The pieces of a line lie among the header bytes that the line produced, in header order.
-  const line_range& range = lines[line - 1];
+  const line_range& range = lines[static_cast<std::size_t>(line) - 1];
   auto piece = std::lower_bound(pieces.begin(), pieces.end(), range.begin,
                                 [](const copied_piece& p, std::uint64_t at) { return p.header_offset < at; });
   std::optional<std::uint64_t> at_end;

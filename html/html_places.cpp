@@ -248,15 +248,15 @@ bool html_context::in_tag() const {
 
 bool html_context::unsafe_url_start() const {
   // A reference that the value would end counts as it stands before the value.
-  const std::string url = url_as_parsed(
+  const std::string parsed = url_as_parsed(
       reference.empty() || value_unknown ? value_text : value_text + decode_reference(reference, '\0', true));
   if (kind == attribute_kind::loading_url) {
     // Only a query or a fragment, after a part that fixes where the code comes from.
-    const std::size_t query = url.find_first_of("?#");
+    const std::size_t query = parsed.find_first_of("?#");
     if (query == std::string::npos) {
       return true;
     }
-    const std::string_view before = std::string_view(url).substr(0, query);
+    const std::string_view before = std::string_view(parsed).substr(0, query);
     const std::size_t colon = before.find(':');
     const bool has_scheme =
         colon != std::string_view::npos && before.substr(0, colon).find('/') == std::string_view::npos;
@@ -265,17 +265,17 @@ bool html_context::unsafe_url_start() const {
     }
     return false;
   }
-  if (url.empty() && !value_unknown) {
+  if (parsed.empty() && !value_unknown) {
     return false;
   }
   for (std::string_view scheme : {"http:", "https:", "mailto:", "tel:"}) {
-    if (starts_with_lower(url, scheme)) {
+    if (starts_with_lower(parsed, scheme)) {
       return false;
     }
   }
   // A relative URL: a "/", "?" or "#" before any ":" of the known text.
-  const std::size_t first = url.find_first_of(":/?#");
-  if (first != std::string::npos && url[first] != ':') {
+  const std::size_t first = parsed.find_first_of(":/?#");
+  if (first != std::string::npos && parsed[first] != ':') {
     return false;
   }
   return true;
@@ -306,8 +306,8 @@ html_context::place html_context::where() const {
 }
 
 html_context::place html_context::attribute_place() const {
-  const bool url = kind == attribute_kind::url || kind == attribute_kind::loading_url;
-  if (url && unsafe_url_start()) {
+  const bool holds_url = kind == attribute_kind::url || kind == attribute_kind::loading_url;
+  if (holds_url && unsafe_url_start()) {
     return place::unsafe_url_start;
   }
   if (kind == attribute_kind::script && attribute_script.lost()) {
@@ -334,7 +334,7 @@ html_context::place html_context::attribute_place() const {
   if (in_foreign()) {
     return place::foreign_attribute;
   }
-  if (url) {
+  if (holds_url) {
     return url_as_parsed(value_text).empty() && kind == attribute_kind::url
                ? place::url_start
                : url_part(url_as_parsed(url_text));

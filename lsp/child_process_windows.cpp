@@ -15,6 +15,7 @@
 #include <windows.h>
 
 #include "lsp/program_search.h"
+#include "lsp/text_positions.h"
 
 namespace tamro::lsp {
 
@@ -25,7 +26,7 @@ constexpr DWORD pipe_piece = 1 << 16;
 // The bytes handed to one write; the rest waits in the queue.
 constexpr std::size_t most_in_flight = 1 << 20;
 
-std::wstring wide(const std::string& text) { return std::filesystem::u8path(text).wstring(); }
+std::wstring wide(const std::string& text) { return path_of_name(text).wstring(); }
 
 void close_handle(HANDLE& handle) {
   if (handle != nullptr && handle != INVALID_HANDLE_VALUE) {
@@ -47,7 +48,7 @@ std::string search_path() {
   }
   std::wstring value(size, L'\0');
   value.resize(GetEnvironmentVariableW(L"PATH", value.data(), size));
-  return std::filesystem::path(value).u8string();
+  return name_of_path(std::filesystem::path(value));
 }
 
 // The server's environment block less the variables named, whose names Windows compares

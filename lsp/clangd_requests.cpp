@@ -58,7 +58,7 @@ void clangd_requests::pass_on(const json& id, const std::string& method, const j
     return;
   }
   const json& position = member(params, "position");
-  const std::size_t line = static_cast<std::size_t>(index_member(position, "line"));
+  const std::size_t line = index_member(position, "line");
   const std::optional<projection_position> place = projection_position_of(
       *projection, line, positions.byte_column(doc.analysis->lines_of_text(), position),
       sync.clangd_encoding());

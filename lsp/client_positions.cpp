@@ -19,7 +19,7 @@ json client_positions::line_range(const line_index& lines, std::size_t line) con
 }
 
 std::size_t client_positions::byte_column(const line_index& lines, const json& position) const {
-  const std::uint64_t line = index_member(position, "line");
+  const std::size_t line = index_member(position, "line");
   return byte_offset_of(lines.line(line), index_member(position, "character"), encoding);
 }
 

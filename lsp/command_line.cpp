@@ -2,19 +2,22 @@
 #include "lsp/command_line.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <optional>
+#include <string>
 
 namespace tamro::lsp {
 
 namespace {
 
 // A positive count: digits only, at most 18 of them.
-std::optional<std::size_t> positive_count(const std::string& text) {
+std::optional<std::uint64_t> positive_count(const std::string& text) {
   if (text.empty() || text.size() > 18 || text.find_first_not_of("0123456789") != std::string::npos) {
     return std::nullopt;
   }
-  const std::size_t value = std::stoull(text);
-  return value > 0 ? std::optional<std::size_t>(value) : std::nullopt;
+  const std::uint64_t value = std::stoull(text);
+  return value > 0 ? std::optional<std::uint64_t>(value) : std::nullopt;
 }
 
 command_line usage_error(std::string message) {
@@ -45,14 +48,20 @@ command_line scan_command_line(const std::vector<std::string>& arguments) {
         return usage_error("Missing value for " + name);
       }
       const std::string value = equals == std::string::npos ? arguments[++i] : argument.substr(equals + 1);
-      const std::optional<std::size_t> count = positive_count(value);
+      const std::optional<std::uint64_t> count = positive_count(value);
       if (!count) {
         return usage_error("Invalid value for " + name + ": " + value);
       }
       if (name == "--max-message-size") {
-        scanned.options.max_message_size = *count;
+        // A size beyond what the machine can address is refused rather than cut to a small one.
+        constexpr std::uint64_t most = std::numeric_limits<std::size_t>::max();
+        if (*count > most) {
+          return usage_error("Invalid value for " + name + ": " + value + " (at most " +
+                             std::to_string(most) + " here)");
+        }
+        scanned.options.max_message_size = static_cast<std::size_t>(*count);
       } else {
-        scanned.options.client_read_timeout = std::chrono::seconds(std::min<std::size_t>(*count, 1u << 30));
+        scanned.options.client_read_timeout = std::chrono::seconds(std::min<std::uint64_t>(*count, 1u << 30));
       }
       continue;
     }

@@ -9,6 +9,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "lsp/text_positions.h"
+
 namespace tamro::lsp {
 
 namespace fs = std::filesystem;
@@ -50,7 +52,7 @@ std::optional<fs::path> source_top(const fs::path& build_folder, workspace_reade
       if (!folder.empty() && folder.back() == '\r') {
         folder.pop_back();
       }
-      return fs::u8path(folder).lexically_normal();
+      return path_of_name(folder).lexically_normal();
     }
     start = end + 1;
   }

@@ -296,7 +296,9 @@ std::optional<std::string> document_analysis::generated_code(std::size_t line) c
     return std::nullopt;
   }
   const source_map::line_range range = map.lines[line];
-  return header.str().substr(range.begin, range.end - range.begin);
+  // The header is in memory, so its offsets fit a size.
+  return header.str().substr(static_cast<std::size_t>(range.begin),
+                             static_cast<std::size_t>(range.end - range.begin));
 }
 
 std::vector<class_definition> document_analysis::classes() const {

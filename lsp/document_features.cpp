@@ -82,7 +82,7 @@ json language_server::folding_ranges(const json& params) {
 
 json language_server::hover(const json& params) {
   const open_document& doc = documents.find(params);
-  const std::uint64_t line = index_member(member(params, "position"), "line");
+  const std::size_t line = index_member(member(params, "position"), "line");
   const std::optional<std::string> code = doc.analysis->generated_code(line);
   if (!code) {
     return nullptr;
@@ -108,7 +108,7 @@ json language_server::cpp_hover(const json& params) {
   json own = hover(params);
   const open_document& doc = documents.find(params);
   const json& position = member(params, "position");
-  const std::size_t line = static_cast<std::size_t>(index_member(position, "line"));
+  const std::size_t line = index_member(position, "line");
   const std::size_t column = positions.byte_column(doc.analysis->lines_of_text(), position);
   const cpp_projection* projection = sync.projection_of(doc.uri);
   if (!projection || !projection_position_of(*projection, line, column, position_encoding::utf8) ||

@@ -29,12 +29,16 @@ std::string take_string(const json& object, const char* name) {
   return std::move(const_cast<json&>(object)[name].get_ref<std::string&>());
 }
 
-std::uint64_t index_member(const json& object, const char* name) {
+std::size_t index_member(const json& object, const char* name) {
   const json& value = member(object, name);
   if (!value.is_number_integer() || value.get<std::int64_t>() < 0) {
     throw invalid_params(std::string("Missing position: ") + name);
   }
-  return value.get<std::uint64_t>();
+  // The protocol's unsigned integers end at 2^31 - 1, which a size fits on every machine.
+  if (value.get<std::uint64_t>() > 0x7fffffffu) {
+    throw invalid_params(std::string("Position out of range: ") + name);
+  }
+  return value.get<std::size_t>();
 }
 
 std::optional<bool> flag_setting(const json& settings, const char* name) {

@@ -6,6 +6,7 @@
 //   b}
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -30,8 +31,9 @@ const std::string& string_member(const nlohmann::json& object, const char* name)
 // server's own that nothing reads once they are handled, so that a document's text
 // is taken over rather than copied.
 std::string take_string(const nlohmann::json& object, const char* name);
-// A member that must be an integer from 0; throws invalid_params.
-std::uint64_t index_member(const nlohmann::json& object, const char* name);
+// A member that must be an integer from 0 to 2^31 - 1, as the protocol's positions are; throws
+// invalid_params.
+std::size_t index_member(const nlohmann::json& object, const char* name);
 // A setting from a settings object, given as {"tamro": {"strict": false}},
 // {"tamro.strict": false} or, in the initialization options, {"strict": false}.
 std::optional<bool> flag_setting(const nlohmann::json& settings, const char* name);

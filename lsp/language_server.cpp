@@ -242,7 +242,7 @@ void language_server::publish(const open_document& doc) {
   json diagnostics = json::array();
   if (const auto& problem = doc.analysis->problem()) {
     const line_index& lines = doc.analysis->lines_of_text();
-    const std::size_t line = problem->line_number > 0 ? problem->line_number - 1 : 0;
+    const auto line = static_cast<std::size_t>(problem->line_number > 0 ? problem->line_number - 1 : 0);
     // From the byte that the message names to the end of what it names; the whole line for an
     // error about the end of the template.
     const json range =

@@ -1,10 +1,18 @@
 // The runtime's headers, found from the language server's own path.
 #include "lsp/runtime_folder.h"
 
+#include <string>
 #include <system_error>
 
-#ifdef _WIN32
+#if defined(_WIN32)
 #include <windows.h>
+#elif defined(__APPLE__)
+#include <cstdint>
+#include <mach-o/dyld.h>
+#elif defined(__FreeBSD__) || defined(__NetBSD__) || defined(__DragonFly__)
+#include <cstddef>
+#include <sys/sysctl.h>
+#include <sys/types.h>
 #endif
 
 // The include folder of the prefix as seen from the folder of its programs, as installed.
@@ -33,6 +41,34 @@ fs::path path_from_the_system() {
     }
     name.resize(name.size() * 2);
   }
+#elif defined(__APPLE__)
+  std::uint32_t size = 0;
+  _NSGetExecutablePath(nullptr, &size);
+  std::string name(size, '\0');
+  if (_NSGetExecutablePath(name.data(), &size) != 0) {
+    return {};
+  }
+  name.resize(name.find('\0'));
+  // The path that the program was started by, which may hold links and dot parts.
+  std::error_code error;
+  const fs::path whole = fs::weakly_canonical(name, error);
+  return error ? fs::path(name) : whole;
+#elif defined(__FreeBSD__) || defined(__NetBSD__) || defined(__DragonFly__)
+#if defined(__NetBSD__)
+  int request[] = {CTL_KERN, KERN_PROC_ARGS, -1, KERN_PROC_PATHNAME};
+#else
+  int request[] = {CTL_KERN, KERN_PROC, KERN_PROC_PATHNAME, -1};
+#endif
+  std::size_t size = 0;
+  if (sysctl(request, 4, nullptr, &size, nullptr, 0) != 0 || size == 0) {
+    return {};
+  }
+  std::string name(size, '\0');
+  if (sysctl(request, 4, name.data(), &size, nullptr, 0) != 0) {
+    return {};
+  }
+  name.resize(name.find('\0'));
+  return fs::path(name);
 #else
   std::error_code error;
   fs::path self = fs::read_symlink("/proc/self/exe", error);

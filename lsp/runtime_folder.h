@@ -12,8 +12,10 @@
 
 namespace tamro::lsp {
 
-// The path of the running program: what the system says where it can tell (/proc/self/exe,
-// GetModuleFileNameW), otherwise the first argument taken as a path from the working folder.
+// The path of the running program: what the system says where it can tell (/proc/self/exe on
+// Linux, _NSGetExecutablePath on macOS, sysctl's KERN_PROC_PATHNAME on FreeBSD, NetBSD and
+// DragonFly BSD, GetModuleFileNameW on Windows), otherwise the first argument taken as a path from
+// the working folder.
 std::filesystem::path own_program_path(const char* first_argument);
 
 // The include folder of the program's prefix when it holds tamro/terminal.h; empty otherwise.

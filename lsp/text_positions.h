@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -75,5 +76,23 @@ std::string file_uri_of(std::string_view path, path_style style = native_path_st
 // Whether two URIs name the same file: the same text, or "file:" URIs of the same local path,
 // which on Windows is compared without regard to case ("file:///C:/x" and "file:///c%3A/X").
 bool same_file_uri(std::string_view one, std::string_view other, path_style style = native_path_style);
+
+// The path of a UTF-8 file name, and the UTF-8 name of a path. From C++20 on, UTF-8 strings of
+// the library are of char8_t.
+inline std::filesystem::path path_of_name(const std::string& name) {
+#ifdef __cpp_lib_char8_t
+  return std::filesystem::path(std::u8string(name.begin(), name.end()));
+#else
+  return std::filesystem::u8path(name);
+#endif
+}
+inline std::string name_of_path(const std::filesystem::path& path) {
+#ifdef __cpp_lib_char8_t
+  const std::u8string name = path.u8string();
+  return std::string(name.begin(), name.end());
+#else
+  return path.u8string();
+#endif
+}
 
 } // namespace tamro::lsp

@@ -9,6 +9,8 @@
 #include <system_error>
 #include <utility>
 
+#include "lsp/text_positions.h"
+
 #ifndef _WIN32
 #include <cerrno>
 #include <fcntl.h>
@@ -154,7 +156,7 @@ void workspace_reader::set_folders(const std::vector<std::string>& folders) {
     if (folder.empty()) {
       continue;
     }
-    given.push_back(normal_folder(fs::u8path(folder)));
+    given.push_back(normal_folder(path_of_name(folder)));
     std::error_code error;
     fs::path canonical = fs::canonical(given.back(), error);
     if (!error) {
@@ -212,7 +214,8 @@ std::optional<std::string> workspace_reader::read(const fs::path& path, file_kin
   fs::path named = path.lexically_normal();
   named.make_preferred();
   if (result.too_large && noticed.insert(named).second) {
-    notices.push_back(named.u8string() + " was not read: " + limits.name + " larger than " + limits.cap_text);
+    notices.push_back(name_of_path(named) + " was not read: " + limits.name + " larger than " +
+                      limits.cap_text);
   }
   return std::move(result.bytes);
 }
@@ -225,7 +228,7 @@ std::vector<workspace_file> list_template_files(const std::vector<std::string>& 
   std::size_t entries = 0;
   for (const std::string& folder : folders) {
     std::error_code error;
-    fs::recursive_directory_iterator it(fs::u8path(folder), fs::directory_options::skip_permission_denied,
+    fs::recursive_directory_iterator it(path_of_name(folder), fs::directory_options::skip_permission_denied,
                                         error);
     for (; !error && it != fs::recursive_directory_iterator() && entries < most_entries;
          it.increment(error)) {
@@ -238,7 +241,7 @@ std::vector<workspace_file> list_template_files(const std::vector<std::string>& 
       }
       if (fs::is_directory(status)) {
         // Hidden folders hold tools' state (.git, .cache), not templates.
-        const std::string name = path.filename().u8string();
+        const std::string name = name_of_path(path.filename());
         if (!name.empty() && name[0] == '.') {
           it.disable_recursion_pending();
         }
@@ -252,7 +255,7 @@ std::vector<workspace_file> list_template_files(const std::vector<std::string>& 
         error.clear();
         continue;
       }
-      workspace_file file{path.u8string(), {}, 0};
+      workspace_file file{name_of_path(path), {}, 0};
       file.size = fs::file_size(*target, error);
       file.modified = fs::last_write_time(*target, error);
       if (error) {

@@ -11,7 +11,7 @@
 //   reader.read("/src/site/evil.tpl", file_kind::template_file)  -> nothing: a link to /dev/zero
 //   reader.take_notices()  -> {"/src/site/huge.tpl was not read: a template larger than 16 MiB"}
 //   for (const workspace_file& file : list_template_files({"/src/site"}, reader, 20000)) {
-//     reader.read(std::filesystem::u8path(file.path), file_kind::template_file);
+//     reader.read(path_of_name(file.path), file_kind::template_file);
 //   }
 #pragma once
 

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "lsp/json_fields.h"
+#include "lsp/text_positions.h"
 #include "lsp/workspace_files.h"
 
 namespace tamro::lsp {
@@ -82,8 +83,7 @@ const std::map<std::string, scanned_file>& workspace_index::scan(const open_docu
       kept.emplace(file.path, std::move(known->second));
       continue;
     }
-    std::optional<std::string> content =
-        reader_.read(std::filesystem::u8path(file.path), file_kind::template_file);
+    std::optional<std::string> content = reader_.read(path_of_name(file.path), file_kind::template_file);
     if (!content) {
       continue;
     }

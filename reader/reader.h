@@ -187,7 +187,7 @@ enum class segment_kind : std::uint32_t { text, trim_right, escape, raw, call };
 // piece has column 3 (its "$"), position 9 (its "}") and the text "name" at index 5.
 struct piece {
   // Index in the line of the command's last byte; 0 for a run of literal text.
-  std::uint64_t position = 0;
+  std::size_t position = 0;
   segment_kind kind = segment_kind::text;
   std::string_view text;
   // The serializer's member function that writes an escape command's value: "escape", unless a

@@ -15,7 +15,7 @@ namespace {
 
 // A piece whose first byte is at index column of the line and whose last byte, for a
 // command, at index position.
-piece found_at(std::size_t column, std::uint64_t position, segment_kind kind, std::string_view text) {
+piece found_at(std::size_t column, std::size_t position, segment_kind kind, std::string_view text) {
   piece found{position, kind, text};
   found.column = column;
   return found;

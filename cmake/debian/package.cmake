@@ -50,7 +50,11 @@ to a serializer. The package holds the tool, its language server
 tamro2cpp-lsp, the header-only runtime with HTML and plain-text
 serializers, the CMake package with tamro2cpp_add_templates(), a
 pkg-config file, the man pages, and syntax files for Vim, Neovim and
-TextMate editors.")
+TextMate editors.
+.
+The language server shows a template's errors, outline and definitions
+in editors; with clangd installed it also checks the C++ of the
+template's code lines and expressions, at their place in the template.")
 set(CPACK_RESOURCE_FILE_LICENSE "${PROJECT_SOURCE_DIR}/LICENSE")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
@@ -60,6 +64,8 @@ set(CPACK_DEBIAN_PACKAGE_SECTION devel)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The shared libraries that the language server links give its dependencies.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# clangd gives the language server the C++ checks inside templates; it works without it.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS clangd)
 # The modes that Debian's policy gives the control files.
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)

@@ -4,7 +4,7 @@
 // that the server answers the extension's options as the extension expects.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { chmodSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { chmodSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, renameSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { spawn, spawnSync } from 'node:child_process';
 import { createRequire } from 'node:module';
 import os from 'node:os';
@@ -427,7 +427,7 @@ test('with a server: a client over stdio with the settings, restarted when the p
 
 const python = spawnSync('python3', ['--version']).status === 0 ? undefined : 'no python3 to unpack the .vsix';
 
-test('the .vsix carries the code and the language client, and loads nothing from outside', { skip: python }, async () => {
+test('the .vsix is one bundled file with its notices, installs in VS Code\'s layout, and loads nothing from outside', { skip: python }, async () => {
   const dir = scratch();
   try {
     const vsix = path.join(dir, 'tamro.vsix');
@@ -438,20 +438,40 @@ test('the .vsix carries the code and the language client, and loads nothing from
     assert.equal(run.status, 0, run.stderr);
     const unpacked = path.join(dir, 'unpacked');
     assert.equal(spawnSync('python3', ['-m', 'zipfile', '-e', vsix, unpacked]).status, 0);
-    const root = path.join(unpacked, 'extension');
-    const packaged = readJson(root, 'package.json');
-    const client = 'node_modules/vscode-languageclient';
-    for (const file of [packaged.main, 'server.js', `${client}/package.json`, `${client}/node.js`]) {
-      readFileSync(path.join(root, file));
-    }
-    // Only run-time packages: none of the tests' or the packaging's.
-    assert.deepEqual(readdirSync(path.join(root, 'node_modules')).sort(), [
-      'semver',
-      'vscode-jsonrpc',
-      'vscode-languageclient',
-      'vscode-languageserver-protocol',
-      'vscode-languageserver-types',
+    // VS Code installs the extension/ folder of the .vsix as PUBLISHER.NAME-VERSION.
+    const manifest = readJson(path.join(unpacked, 'extension'), 'package.json');
+    const root = path.join(dir, 'extensions', `${manifest.publisher}.${manifest.name}-${manifest.version}`);
+    mkdirSync(path.dirname(root), { recursive: true });
+    renameSync(path.join(unpacked, 'extension'), root);
+    const files = (folder) =>
+      readdirSync(path.join(root, folder), { withFileTypes: true }).flatMap((entry) =>
+        entry.isDirectory() ? files(path.join(folder, entry.name)) : [path.join(folder, entry.name)]);
+    assert.deepEqual(files('').sort(), [
+      'LICENSE.txt',
+      'ThirdPartyNotices.txt',
+      'extension.js',
+      'images/icon.png',
+      'images/screenshot.png',
+      'language-configuration.json',
+      'package.json',
+      'readme.md',
+      'syntaxes/tamro-html.tmLanguage.json',
+      'syntaxes/tamro.tmLanguage.json',
     ]);
+    // Every file that the manifest points VS Code at is there.
+    const entryPoints = [
+      manifest.main,
+      manifest.icon,
+      ...manifest.contributes.languages.map((language) => language.configuration),
+      ...manifest.contributes.grammars.map((grammar) => grammar.path),
+    ];
+    for (const file of entryPoints) {
+      assert.ok(statSync(path.join(root, file)).isFile(), file);
+    }
+    const notices = readFileSync(path.join(root, 'ThirdPartyNotices.txt'), 'utf8');
+    for (const name of ['vscode-languageclient', 'vscode-languageserver-protocol', 'vscode-jsonrpc', 'minimatch', 'semver']) {
+      assert.match(notices, new RegExp(`^${name} [0-9.]+ \\((MIT|ISC)\\)$`, 'm'), name);
+    }
 
     // The packaged extension with the real client, VS Code standing in.
     // The client's classes extend VS Code's, so every name stands for a class.
@@ -459,12 +479,9 @@ test('the .vsix carries the code and the language client, and loads nothing from
     const api = { ...modules.vscode, version: '1.82.0' };
     const vscode = new Proxy(api, { get: (target, name) => (name in target ? target[name] : class {}) });
     const loaded = new Set();
-    const extension = loadWith(path.join(root, 'extension.js'), { vscode }, loaded);
-    const outside = [...loaded].filter((file) => path.isAbsolute(file) && !file.startsWith(`${root}${path.sep}`));
-    assert.deepEqual(outside, []);
-    for (const name of ['vscode-languageclient', 'vscode-languageserver-protocol', 'vscode-jsonrpc', 'minimatch', 'semver']) {
-      assert.ok([...loaded].some((file) => file.includes(`${path.sep}node_modules${path.sep}${name}${path.sep}`)), name);
-    }
+    const extension = loadWith(path.join(root, manifest.main), { vscode }, loaded);
+    // The bundle alone, and Node.js's own modules.
+    assert.deepEqual([...loaded].filter((file) => path.isAbsolute(file)), [path.join(root, 'extension.js')]);
     extension.activate(context());
     await extension.deactivate();
     assert.deepEqual(log.warnings.map((w) => w.message), [server.missingServerMessage('"/no/such/server" is not an executable file')]);

@@ -1,20 +1,26 @@
 // Packages the VS Code extension into a .vsix with @vscode/vsce.
 //
-//   node tools/package-vsix.mjs [OUTPUT.vsix]
+//   node tools/package-vsix.mjs [OUTPUT.vsix [SCREENSHOT.png]]
 //
-// The extension's folder holds its manifest, README, language configuration
-// and code; the grammars live in ../textmate, where every TextMate editor
-// finds them. Both go into a staging folder, with the packages that the code
-// needs at run time (the manifest's dependencies and theirs, as installed
-// from package-lock.json), and vsce packages that folder, so that the
-// extension needs no download once installed; the repository's licence goes
-// in as the extension's. The default output is
-// build/editors/tamro-VERSION.vsix in the repository.
-import { cpSync, mkdirSync, readFileSync, rmSync } from 'node:fs';
+// The extension's folder holds its manifest, README, icon, language
+// configuration and code; the grammars live in ../textmate, where every
+// TextMate editor finds them. esbuild bundles the code with the packages it
+// needs at run time (the manifest's dependencies and theirs, as installed from
+// package-lock.json) into one extension.js, so that the extension needs no
+// download once installed and VS Code loads one file; the licences of the
+// bundled packages go into ThirdPartyNotices.txt, the repository's licence in
+// as the extension's. All of it goes into a temporary staging folder, which vsce packages
+// and lists, and the listing must be the files below and nothing else. The
+// default output is build/editors/tamro-VERSION.vsix in the repository, and
+// the README's screenshot docs/editor-highlighting.png (CI gives the one that
+// tools/render-picture.mjs has just rendered).
+import { cpSync, existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { spawnSync } from 'node:child_process';
 import { createRequire } from 'node:module';
 import { fileURLToPath } from 'node:url';
+import os from 'node:os';
 import path from 'node:path';
+import { build } from 'esbuild';
 
 const require = createRequire(import.meta.url);
 const editorsDir = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
@@ -26,69 +32,116 @@ const lock = JSON.parse(readFileSync(path.join(editorsDir, 'package-lock.json'),
 const output = path.resolve(
   process.argv[2] ?? path.join(repoDir, 'build', 'editors', `${manifest.name}-${manifest.version}.vsix`),
 );
-const stage = path.join(path.dirname(output), 'vsix-stage');
+// The staging folder is a temporary one, removed when the script ends.
+const stage = mkdtempSync(path.join(os.tmpdir(), 'tamro-vsix-'));
+process.on('exit', () => rmSync(stage, { recursive: true, force: true }));
+const screenshot = path.resolve(process.argv[3] ?? path.join(repoDir, 'docs', 'editor-highlighting.png'));
 
-rmSync(stage, { recursive: true, force: true });
+// What the .vsix holds, besides the manifest and the README that vsce always takes.
+const bundled = manifest.main.replace(/^\.\//, '');
+const expected = [
+  'LICENSE',
+  'ThirdPartyNotices.txt',
+  bundled,
+  'language-configuration.json',
+  manifest.icon,
+  'images/screenshot.png',
+  ...manifest.contributes.grammars.map((grammar) => grammar.path.replace(/^\.\//, '')),
+];
+
 mkdirSync(path.join(stage, 'syntaxes'), { recursive: true });
-// The manifest's own files; its wildcards stand for the grammars and the
-// packages, and LICENSE for the repository's, copied below.
-for (const file of ['package.json', 'README.md', ...manifest.files.filter((f) => !f.includes('*') && f !== 'LICENSE')]) {
+mkdirSync(path.dirname(output), { recursive: true });
+for (const file of ['package.json', 'README.md', 'language-configuration.json', manifest.icon]) {
+  mkdirSync(path.dirname(path.join(stage, file)), { recursive: true });
   cpSync(path.join(extensionDir, file), path.join(stage, file));
 }
 cpSync(path.join(repoDir, 'LICENSE'), path.join(stage, 'LICENSE'));
+cpSync(screenshot, path.join(stage, 'images', 'screenshot.png'));
 for (const grammar of manifest.contributes.grammars) {
   const file = path.basename(grammar.path);
   cpSync(path.join(editorsDir, 'textmate', file), path.join(stage, 'syntaxes', file));
 }
 
-// The lock file's folder for the package `name` as required from the package
-// at `from` (a lock file key, '' for the top), found as Node.js finds it.
-function locate(name, from) {
-  for (let at = from; ; at = at.includes('/node_modules/') ? at.slice(0, at.lastIndexOf('/node_modules/')) : '') {
-    const key = `${at ? `${at}/` : ''}node_modules/${name}`;
-    if (lock.packages[key]) {
-      return key;
-    }
-    if (at === '') {
-      throw new Error(`package-lock.json has no ${name} for ${from || 'the top'}`);
-    }
-  }
-}
-
-const runtime = new Set();
-const visit = (key) => {
-  if (runtime.has(key)) {
-    return;
-  }
-  runtime.add(key);
-  for (const name of Object.keys(lock.packages[key].dependencies ?? {})) {
-    visit(locate(name, key));
-  }
-};
+// The run-time packages must be the ones the lock file pins.
 for (const [name, version] of Object.entries(manifest.dependencies ?? {})) {
-  const key = locate(name, '');
-  if (lock.packages[key].version !== version || lock.packages[''].dependencies?.[name] !== version) {
+  const entry = lock.packages[`node_modules/${name}`];
+  if (entry?.version !== version || lock.packages[''].dependencies?.[name] !== version) {
     console.error(`the extension needs ${name} ${version}; package.json and package-lock.json must pin the same`);
     process.exit(1);
   }
-  visit(key);
 }
-for (const key of runtime) {
-  const source = path.join(editorsDir, key);
-  // A package's own node_modules holds other lock entries, copied when needed.
-  cpSync(source, path.join(stage, key), {
-    recursive: true,
-    filter: (file) => !path.relative(source, file).split(path.sep).includes('node_modules'),
-  });
+
+// One file of CommonJS for VS Code's Node.js (18 in VS Code 1.82); `vscode` is VS Code's own.
+const result = await build({
+  entryPoints: [path.join(extensionDir, 'extension.js')],
+  outfile: path.join(stage, bundled),
+  bundle: true,
+  platform: 'node',
+  format: 'cjs',
+  target: 'node18',
+  external: ['vscode'],
+  metafile: true,
+  minify: true,
+  legalComments: 'none',
+  logLevel: 'warning',
+});
+
+// The notices: each bundled package with its version and licence text.
+const packages = new Map();
+for (const input of Object.keys(result.metafile.inputs)) {
+  // The innermost package: a package's own node_modules holds packages of its own.
+  const match = [...input.matchAll(/(?<=^|\/)node_modules\/((?:@[^/]+\/)?[^/]+)\//g)].pop();
+  if (match) {
+    const folder = path.join(editorsDir, input.slice(0, match.index + match[0].length));
+    packages.set(`${match[1]}@${folder}`, { name: match[1], folder });
+  }
+}
+const notices = [...packages.values()].sort((a, b) => a.name.localeCompare(b.name)).map(({ name, folder }) => {
+  const info = JSON.parse(readFileSync(path.join(folder, 'package.json'), 'utf8'));
+  const licence = readdirSync(folder).find((file) => /^licen[cs]e/i.test(file));
+  if (!licence) {
+    console.error(`${name} has no licence file to carry`);
+    process.exit(1);
+  }
+  const text = readFileSync(path.join(folder, licence), 'utf8').trim();
+  return `${name} ${info.version} (${info.license})\n\n${text}\n`;
+});
+writeFileSync(
+  path.join(stage, 'ThirdPartyNotices.txt'),
+  `The extension's extension.js holds these packages, under their licences:\n\n${notices.join('\n\n')}`,
+);
+for (const file of expected) {
+  if (!existsSync(path.join(stage, file))) {
+    console.error(`the staging folder lacks ${file}`);
+    process.exit(1);
+  }
 }
 
 const vsce = path.join(path.dirname(require.resolve('@vscode/vsce/package.json')), 'vsce');
-const run = spawnSync(
-  process.execPath,
-  [vsce, 'package', '--no-yarn', '--allow-missing-repository', '--out', output],
-  { cwd: stage, stdio: ['ignore', 'inherit', 'inherit'], timeout: 120000 },
-);
+const vsceRun = (...args) =>
+  spawnSync(process.execPath, [vsce, ...args, '--no-yarn', '--no-dependencies'], {
+    cwd: stage,
+    stdio: ['ignore', 'pipe', 'inherit'],
+    encoding: 'utf8',
+    timeout: 120000,
+  });
+const listing = vsceRun('ls');
+if (listing.error || listing.status !== 0) {
+  console.error(`vsce ls failed: ${listing.error ?? `exit status ${listing.status}`}`);
+  process.exit(1);
+}
+const listed = listing.stdout.split('\n').filter(Boolean).sort();
+const wanted = ['README.md', 'package.json', ...expected].sort();
+if (JSON.stringify(listed) !== JSON.stringify(wanted)) {
+  console.error(`vsce would package [${listed.join(', ')}], not [${wanted.join(', ')}]`);
+  process.exit(1);
+}
+// The marketplace shows the README's images and links from the project's site (vsce finds a
+// repository's own addresses only on GitHub and GitLab).
+const base = new URL('vscode/', `${manifest.homepage.replace(/\/$/, '')}/`).href;
+const run = vsceRun('package', '--out', output, '--baseContentUrl', base, '--baseImagesUrl', base);
 if (run.error || run.status !== 0) {
+  process.stdout.write(run.stdout ?? '');
   console.error(`vsce failed: ${run.error ?? `exit status ${run.status}`}`);
   process.exit(1);
 }

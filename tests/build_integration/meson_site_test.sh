@@ -125,7 +125,9 @@ line=$(grep -n -m 1 -F '${product.name}' "$template" | cut -d: -f1)
 
 sleep 1
 sed -i "${line}s/\${product.name}/\${product.name/" "$template"
-report="../home.tpl:$line: error: missing closing brace"
+# The column of the command's "$", which the report names with the line.
+column=$(awk -v n="$line" 'NR == n { print index($0, "${product.name") }' "$template")
+report="../home.tpl:$line:$column: error: missing closing brace"
 for attempt in first second; do
   log=$work_dir/error-$attempt.log
   if build_site "$log"; then

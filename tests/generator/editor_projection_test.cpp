@@ -124,8 +124,10 @@ constexpr auto page = page_generator{};
   ASSERT_EQ(map.lines.size(), template_lines.size() + 1);
   ASSERT_FALSE(map.pieces.empty());
   for (const source_map::copied_piece& piece : map.pieces) {
-    EXPECT_EQ(projected.substr(piece.header_offset, piece.size),
-              template_lines.at(piece.line - 1).substr(piece.column, piece.size));
+    EXPECT_EQ(
+        projected.substr(static_cast<std::size_t>(piece.header_offset), static_cast<std::size_t>(piece.size)),
+        template_lines.at(static_cast<std::size_t>(piece.line) - 1)
+            .substr(piece.column, static_cast<std::size_t>(piece.size)));
   }
 }
 

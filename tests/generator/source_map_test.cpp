@@ -50,11 +50,13 @@ void expect_map_holds(std::string_view text, const std::string& header, const so
   for (const source_map::copied_piece& piece : map.pieces) {
     ASSERT_GE(piece.line, 1u);
     ASSERT_LE(piece.line, lines.size());
-    const source_map::line_range& range = map.lines[piece.line - 1];
+    const source_map::line_range& range = map.lines[static_cast<std::size_t>(piece.line) - 1];
     EXPECT_LE(range.begin, piece.header_offset);
     EXPECT_LE(piece.header_offset + piece.size, range.end);
-    EXPECT_EQ(header.substr(piece.header_offset, piece.size),
-              lines[piece.line - 1].substr(piece.column, piece.size))
+    EXPECT_EQ(
+        header.substr(static_cast<std::size_t>(piece.header_offset), static_cast<std::size_t>(piece.size)),
+        lines[static_cast<std::size_t>(piece.line) - 1].substr(piece.column,
+                                                               static_cast<std::size_t>(piece.size)))
         << "line " << piece.line << " column " << piece.column;
     for (std::uint64_t at = piece.header_offset; at < piece.header_offset + piece.size; ++at) {
       const auto place = map.locate(at);
@@ -83,8 +85,9 @@ TEST(source_map, gives_each_line_its_bytes_and_each_copied_piece_its_place) {
   const std::string header = test::translate(text, run_options().without_line_directives(), &map);
   expect_map_holds(text, header, map);
   const auto bytes_of = [&](std::uint64_t line) {
-    const source_map::line_range range = map.lines.at(line - 1);
-    return header.substr(range.begin, range.end - range.begin);
+    const source_map::line_range range = map.lines.at(static_cast<std::size_t>(line) - 1);
+    return header.substr(static_cast<std::size_t>(range.begin),
+                         static_cast<std::size_t>(range.end - range.begin));
   };
   EXPECT_EQ(bytes_of(1), " int a;\n");
   EXPECT_EQ(bytes_of(3), "using ns_w_t_alias = ns::w_t<c_t, _data_t, _serializer_t>;"
@@ -96,8 +99,9 @@ TEST(source_map, gives_each_line_its_bytes_and_each_copied_piece_its_place) {
   EXPECT_EQ(bytes_of(9), "\n");
   std::vector<std::string> pieces;
   for (const source_map::copied_piece& piece : map.pieces) {
-    pieces.push_back(std::to_string(piece.line) + ":" + std::to_string(piece.column) + " " +
-                     header.substr(piece.header_offset, piece.size));
+    pieces.push_back(
+        std::to_string(piece.line) + ":" + std::to_string(piece.column) + " " +
+        header.substr(static_cast<std::size_t>(piece.header_offset), static_cast<std::size_t>(piece.size)));
   }
   EXPECT_EQ(pieces, (std::vector<std::string>{"1:1  int a;", "3:8 ns::w", "4:1  void f() {", "5:3 x",
                                               "5:11 y", "6:6 z()", "6:6 z()", "7:1  }"}));

@@ -56,8 +56,9 @@ std::string emit_text_line(const text_line_case& c) {
     write_line(n, {text_segment("after\n")});
   }
   writer.write_epilogue();
-  const source_map::line_range range = map.lines.at(line - 1);
-  return output.str().substr(range.begin, range.end - range.begin);
+  const source_map::line_range range = map.lines.at(static_cast<std::size_t>(line) - 1);
+  return output.str().substr(static_cast<std::size_t>(range.begin),
+                             static_cast<std::size_t>(range.end - range.begin));
 }
 
 void expect_text_lines(const std::vector<text_line_case>& cases) {

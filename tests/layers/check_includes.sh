@@ -24,7 +24,7 @@ standard_headers=" $(echo $standard_headers) "
 # The system headers that the driver's wrappers of a system's calls may include, by file.
 declare -A system_headers=(
   [driver/platform_posix.cpp]=" fcntl.h sys/stat.h unistd.h "
-  [driver/platform_windows.cpp]=" aclapi.h fcntl.h io.h windows.h "
+  [driver/platform_windows.cpp]=" aclapi.h fcntl.h io.h share.h windows.h "
 )
 
 failures=0

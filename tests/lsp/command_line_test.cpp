@@ -85,5 +85,17 @@ TEST(ServerArguments, SetTheOptionsOrAreRefusedWithAMessage) {
   }
 }
 
+TEST(ServerArguments, SizePastTheMachinesSizesIsRefusedNotCut) {
+  // 2^32 + 1, which 32 bits would cut to 1.
+  const command_line scanned = scan_command_line({"--max-message-size", "4294967297"});
+  if (sizeof(std::size_t) < 8) {
+    EXPECT_EQ(scanned.what, command_line::action::usage_error);
+    EXPECT_EQ(scanned.error, "Invalid value for --max-message-size: 4294967297 (at most 4294967295 here)");
+  } else {
+    EXPECT_EQ(scanned.what, command_line::action::serve);
+    EXPECT_EQ(scanned.options.max_message_size, 4294967297u);
+  }
+}
+
 } // namespace
 } // namespace tamro::lsp

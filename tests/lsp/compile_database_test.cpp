@@ -13,6 +13,7 @@
 
 #include "generator/generator.h"
 #include "lsp/compile_database.h"
+#include "lsp/text_positions.h"
 
 namespace tamro::lsp {
 namespace {
@@ -30,7 +31,7 @@ protected:
     root =
         fs::weakly_canonical(fs::temp_directory_path()) / ("tamro2cpp-database-" + std::to_string(random()));
     fs::create_directories(root);
-    reader.set_folders({root.u8string()});
+    reader.set_folders({name_of_path(root)});
   }
   void TearDown() override {
     std::error_code ignored;

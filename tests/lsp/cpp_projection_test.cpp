@@ -169,7 +169,8 @@ TEST(CppProjection, IsTheBoundHeaderBesideTheTemplate) {
   ASSERT_FALSE(projection->map.pieces.empty());
   for (const source_map::copied_piece& piece : projection->map.pieces) {
     const std::string copied =
-        projection->text.substr(projection->prefix_size + piece.header_offset, piece.size);
+        projection->text.substr(projection->prefix_size + static_cast<std::size_t>(piece.header_offset),
+                                static_cast<std::size_t>(piece.size));
     EXPECT_NE(text.find(copied), std::string::npos) << copied;
   }
   const std::string serialized = "% // tamro: serializer out\n$class page\n$endclass\n";

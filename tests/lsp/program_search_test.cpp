@@ -6,6 +6,7 @@
 #include <string>
 
 #include "lsp/program_search.h"
+#include "lsp/text_positions.h"
 
 #ifdef _WIN32
 #include <filesystem>
@@ -113,13 +114,12 @@ TEST(ProgramSearch, QuotesArgumentsAsWindowsSplitsThem) {
 #ifdef _WIN32
     // Windows itself splits the line back into the words.
     int count = 0;
-    const std::wstring line =
-        std::filesystem::u8path("program.exe " + windows_command_line(r.words)).wstring();
+    const std::wstring line = path_of_name("program.exe " + windows_command_line(r.words)).wstring();
     wchar_t** split = CommandLineToArgvW(line.c_str(), &count);
     ASSERT_NE(split, nullptr);
     std::vector<std::string> words;
     for (int i = 1; i < count; ++i) {
-      words.push_back(std::filesystem::path(split[i]).u8string());
+      words.push_back(name_of_path(std::filesystem::path(split[i])));
     }
     LocalFree(split);
     EXPECT_EQ(words, r.words);

@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "lsp/language_server.h"
+#include "lsp/text_positions.h"
 
 namespace tamro::lsp {
 namespace {
@@ -89,11 +90,11 @@ protected:
           {"method", "initialize"},
           {"params",
            {{"capabilities", capabilities},
-            {"rootUri", file_uri_of(root.u8string())},
+            {"rootUri", file_uri_of(name_of_path(root))},
             {"initializationOptions", {{"clangd", {{"path", ""}}}}}}}});
     open(uri_of("widgets.tpl"), widgets_template);
   }
-  std::string uri_of(const std::string& name) const { return file_uri_of((root / name).u8string()); }
+  std::string uri_of(const std::string& name) const { return file_uri_of(name_of_path(root / name)); }
   void open(const std::string& uri, const std::string& text) {
     send({{"jsonrpc", "2.0"},
           {"method", "textDocument/didOpen"},

@@ -17,6 +17,7 @@
 #include <sys/stat.h>
 #endif
 
+#include "lsp/text_positions.h"
 #include "lsp/workspace_files.h"
 
 namespace tamro::lsp {
@@ -34,7 +35,7 @@ protected:
     fs::create_directories(root / "workspace" / "sub");
     fs::create_directories(root / "outside");
     fs::create_directories(root / "database");
-    reader.set_folders({(root / "workspace").u8string(), (root / "database").u8string()});
+    reader.set_folders({name_of_path(root / "workspace"), name_of_path(root / "database")});
   }
   void TearDown() override {
     std::error_code ignored;
@@ -52,8 +53,8 @@ protected:
   // The names, relative to the workspace, of the files listed.
   std::vector<std::string> listed() {
     std::vector<std::string> names;
-    for (const workspace_file& file : list_template_files({(root / "workspace").u8string()}, reader, 1000)) {
-      names.push_back(fs::u8path(file.path).lexically_relative(root / "workspace").generic_u8string());
+    for (const workspace_file& file : list_template_files({name_of_path(root / "workspace")}, reader, 1000)) {
+      names.push_back(path_of_name(file.path).lexically_relative(root / "workspace").generic_string());
     }
     std::sort(names.begin(), names.end());
     return names;
@@ -142,7 +143,7 @@ TEST_F(WorkspaceFiles, FollowsLinksIntoTheFoldersAndOnTheWayToThemOnly) {
   // A folder given through a link of its own (a home folder elsewhere): the link is the user's.
   fs::create_symlink(root, root / "outside" / "home");
   workspace_reader linked;
-  linked.set_folders({(root / "outside" / "home" / "workspace").u8string()});
+  linked.set_folders({name_of_path(root / "outside" / "home" / "workspace")});
   write("workspace/a.tpl", "$class a\n");
   EXPECT_EQ(linked.read(root / "outside" / "home" / "workspace" / "a.tpl", file_kind::template_file),
             "$class a\n");
@@ -178,7 +179,7 @@ TEST_F(WorkspaceFiles, SkipsAFilePastTheCapOfItsKindWithOneNotice) {
     fs::resize_file(path, r.cap + 1);
     EXPECT_EQ(read(path, r.kind), std::nullopt);
     EXPECT_EQ(read(path, r.kind), std::nullopt);
-    EXPECT_EQ(reader.take_notices(), std::vector<std::string>{fs::path(path).make_preferred().u8string() +
+    EXPECT_EQ(reader.take_notices(), std::vector<std::string>{name_of_path(fs::path(path).make_preferred()) +
                                                               " was not read: " + r.notice});
     // The start of a large file is still read.
     EXPECT_EQ(read(path, r.kind, 3), std::string(3, '\0'));

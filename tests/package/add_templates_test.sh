@@ -101,6 +101,25 @@ else
   fail "configuring a project with options failed"
 fi
 
+# TAMRO2CPP_LAUNCHER, a program and its arguments, comes before the tool in the calls made while it
+# is set, and in those alone.
+folder=$work_dir/launcher
+if configure_project "$folder" '
+set(TAMRO2CPP_LAUNCHER env "LAUNCHED=a b")
+tamro2cpp_add_templates(app OUTPUT_DIRECTORY launched TEMPLATES page.tpl)
+unset(TAMRO2CPP_LAUNCHER)
+tamro2cpp_add_templates(app OUTPUT_DIRECTORY direct TEMPLATES page.tpl)'; then
+  commands=$(cd "$folder/build" && ninja -t commands all)
+  for row in "launched|env \"LAUNCHED=a b\" /bin/true --output" "direct|/bin/true --output"; do
+    command=$(grep -F -- "/${row%%|*}/page.h " <<<"$commands" | grep -F -- '--output') || true
+    command=${command#*&& }
+    [[ $command == "${row#*|} "* ]] || fail "launcher, ${row%%|*}: expected [${row#*|} ...], command [$command]"
+  done
+else
+  cat "$folder/configure.log" >&2
+  fail "configuring a project with a launcher failed"
+fi
+
 # Without LINE_DIRECTIVE_BASE the tool runs in the build folder and gets absolute names; with it,
 # it runs in that folder and gets the names relative to it, also of templates outside it.
 folder=$work_dir/line-directive-base
