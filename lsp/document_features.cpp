@@ -126,17 +126,22 @@ json language_server::references(const json& params) {
 void language_server::rename(const json& id, const json& params) {
   const open_document& doc = documents.find(params);
   const std::string& name = string_member(params, "newName");
-  if (!is_cpp_name(name, false)) {
-    client.reply_error(id, error_code::request_failed, "Not a class name: " + name);
-    return;
-  }
   const json& position = member(params, "position");
   const std::optional<std::vector<class_occurrence>> found = workspace.class_occurrences(
       doc, index_member(position, "line"), positions.byte_column(doc.analysis->lines_of_text(), position),
       documents, options_, positions);
   if (!found) {
-    client.reply_error(id, error_code::request_failed,
-                       "Only the name of a template class can be renamed here");
+    // A C++ name in copied code is clangd's to rename.
+    json own = nullptr;
+    if (!requests.try_pass_on(id, "textDocument/rename", params, own)) {
+      client.reply_error(id, error_code::request_failed,
+                         "Only a template class, or with clangd a C++ name in code copied from the "
+                         "template, can be renamed here");
+    }
+    return;
+  }
+  if (!is_cpp_name(name, false)) {
+    client.reply_error(id, error_code::request_failed, "Not a class name: " + name);
     return;
   }
   json changes = json::object();
