@@ -49,9 +49,6 @@ public:
   // answers it with the own answer at once.
   void pass_on(const nlohmann::json& id, const std::string& method, const nlohmann::json& params,
                nlohmann::json own);
-  // The same, but false, with nothing answered, when clangd cannot be asked about the position.
-  bool try_pass_on(const nlohmann::json& id, const std::string& method, const nlohmann::json& params,
-                   nlohmann::json& own);
   // Takes a message of clangd's that answers a request passed on: the client's request is answered.
   // False for any other message.
   bool take_answer(const nlohmann::json& message);
@@ -67,6 +64,9 @@ public:
   void cancel(const nlohmann::json& params);
 
 private:
+  // The same, but false, with nothing answered, when clangd cannot be asked about the position.
+  bool try_pass_on(const nlohmann::json& id, const std::string& method, const nlohmann::json& params,
+                   nlohmann::json& own);
   // A client's request, remembered until clangd's answer comes.
   struct pending_request {
     nlohmann::json client_id;
@@ -92,11 +92,6 @@ private:
   // clangd's references: in copied code of a projection, in a built header led back to its
   // template, or in the user's files as they are.
   nlohmann::json joined_references(const nlohmann::json& result);
-  // clangd's rename, its edits in projections mapped to their templates; nothing when an edit
-  // would change generated code or a built header.
-  std::optional<nlohmann::json> template_rename(const nlohmann::json& result);
-  // Whether the file at the URI is a header that tamro2cpp wrote.
-  bool written_by_the_tool(const std::string& uri);
   // A location in the built header of a template, at its place in the template: copied code
   // exactly, the class of a generated class, else the line.
   std::optional<nlohmann::json> location_in_built_template(const std::string& uri,

@@ -131,13 +131,11 @@ void language_server::rename(const json& id, const json& params) {
       doc, index_member(position, "line"), positions.byte_column(doc.analysis->lines_of_text(), position),
       documents, options_, positions);
   if (!found) {
-    // A C++ name in copied code is clangd's to rename.
-    json own = nullptr;
-    if (!requests.try_pass_on(id, "textDocument/rename", params, own)) {
-      client.reply_error(id, error_code::request_failed,
-                         "Only a template class, or with clangd a C++ name in code copied from the "
-                         "template, can be renamed here");
-    }
+    // clangd, whose background index is off, renames within the files open in it only: a C++
+    // name declared in a header would be renamed in the template alone.
+    client.reply_error(id, error_code::request_failed,
+                       "Only the name of a template class can be renamed here; rename C++ names in the "
+                       "C++ files, where clangd or the compiler sees every use");
     return;
   }
   if (!is_cpp_name(name, false)) {

@@ -195,14 +195,13 @@ TEST_F(ClangdBridge, AFixOfClangdsIsOfferedWhenEveryEditLandsInCopiedCode) {
   EXPECT_EQ(fix["diagnostics"][0]["message"], "No member named 'titel'");
 }
 
-TEST_F(ClangdBridge, ReferencesAndRenamesOfClangdsComeBackToTheTemplateOrAreRefused) {
+TEST_F(ClangdBridge, ReferencesOfClangdsComeBackToTheTemplate) {
   start();
-  // "count" in "${count.titel}" and in the head "render(int count)".
+  // "count" in "${count.titel}".
   const auto range_at = [&](const std::string& piece) {
     return json{{"start", at(piece)}, {"end", at(piece, 5)}};
   };
   const json in_expression = range_at("count.titel");
-  const json in_head = range_at("count) ");
   const json generated = range_at("_serialize");
   json header;
   header["uri"] = "file:///usr/include/model.h";
@@ -221,33 +220,6 @@ TEST_F(ClangdBridge, ReferencesAndRenamesOfClangdsComeBackToTheTemplateOrAreRefu
        {"range", {{"start", {{"line", 2}, {"character", 5}}}, {"end", {{"line", 2}, {"character", 10}}}}}});
   expected.push_back(header);
   EXPECT_EQ(answers[0]["result"], expected);
-
-  const auto rename = [&](int id, const json& edits) {
-    json params;
-    params["textDocument"]["uri"] = uri;
-    params["position"] = {{"line", 2}, {"character", 7}};
-    params["newName"] = "total";
-    EXPECT_TRUE(client({{"id", id}, {"method", "textDocument/rename"}, {"params", params}}).empty());
-    const json request = to_clangd().back();
-    EXPECT_EQ(request["params"]["newName"], "total");
-    json result;
-    result["changes"][projection_uri] = edits;
-    from_clangd({{"id", request["id"]}, {"result", result}});
-    const std::vector<json> answered = from_server();
-    EXPECT_EQ(answered.size(), 1u);
-    return answered.empty() ? json() : answered[0];
-  };
-  const auto edit = [](const json& range, const char* text) {
-    return json{{"range", range}, {"newText", text}};
-  };
-  const json renamed = rename(2, json::array({edit(in_expression, "total"), edit(in_head, "total")}));
-  ASSERT_EQ(renamed["result"]["changes"][uri].size(), 2u);
-  EXPECT_EQ(renamed["result"]["changes"][uri][1]["range"],
-            (json{{"start", {{"line", 1}, {"character", 18}}}, {"end", {{"line", 1}, {"character", 23}}}}));
-  // An edit of generated code: none of the rename is applied.
-  const json refused = rename(3, json::array({edit(in_expression, "total"), edit(generated, "x")}));
-  EXPECT_EQ(refused["error"]["message"],
-            "The rename would change code that tamro2cpp writes, not the template's, so it was not applied");
 }
 
 TEST_F(ClangdBridge, WhatWasMeantForARestartedClangdIsNotSentToTheNextBeforeItsHandshake) {

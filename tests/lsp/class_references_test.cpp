@@ -133,8 +133,8 @@ TEST_F(ClassReferences, ARenameChangesTheLastPartOfEveryNameThatMeansTheClass) {
       {"not a C++ name", json{{"newName", "two words"}}, "Not a class name: two words"},
       {"a keyword", json{{"newName", "class"}}, "Not a class name: class"},
       {"no class name there", json{{"newName", "x"}, {"position", {{"line", 0}, {"character", 3}}}},
-       "Only a template class, or with clangd a C++ name in code copied from the template, can be renamed "
-       "here"},
+       "Only the name of a template class can be renamed here; rename C++ names in the C++ files, where "
+       "clangd or the compiler sees every use"},
   };
   for (const auto& test : refused) {
     SCOPED_TRACE(test.name);
