@@ -1,5 +1,6 @@
 // HTML escaping of 1 MiB of text with no, 2 percent and 30 percent special bytes: the runtime's
-// escaping a block at a time (SSE2 registers and 64-bit words), the plain loop over the bytes, and
+// escaping a block at a time (64-bit words, SSE2 registers, and the SSSE3, AVX2 and AVX-512 ones that
+// the processor has, the widest as the serializer takes them), the plain loop over the bytes, and
 // memcpy of the same bytes, the most any escaping can reach. Figures are bytes of input per second.
 //
 //   escape_benchmark --check      checks that every escaping writes the same bytes, and exits
@@ -11,6 +12,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <tamro/html_escape.h>
@@ -72,9 +74,27 @@ void percents(benchmark::internal::Benchmark* benchmark) {
 
 BENCHMARK(BM_escape<copy_bytes>)->Name("BM_escape/memcpy")->Apply(percents);
 BENCHMARK(BM_escape<escape_byte_by_byte>)->Name("BM_escape/byte_loop")->Apply(percents);
+BENCHMARK(BM_escape<tamro::escape_html<tamro::escape_blocks>>)->Name("BM_escape/widest")->Apply(percents);
 BENCHMARK(BM_escape<tamro::escape_html<tamro::word_blocks>>)->Name("BM_escape/words")->Apply(percents);
 #if defined(TAMRO_HAS_SSE2)
 BENCHMARK(BM_escape<tamro::escape_html<tamro::sse2_blocks>>)->Name("BM_escape/sse2")->Apply(percents);
+#endif
+#if defined(TAMRO_HAS_X86_BLOCKS)
+// Each kind that the processor has.
+void each_kind_the_processor_has() {
+  if (tamro::processor_escape_blocks() >= tamro::escape_block_kind::ssse3) {
+    benchmark::RegisterBenchmark("BM_escape/ssse3", BM_escape<tamro::escape_html<tamro::ssse3_blocks>>)
+        ->Apply(percents);
+  }
+  if (tamro::processor_escape_blocks() >= tamro::escape_block_kind::avx2) {
+    benchmark::RegisterBenchmark("BM_escape/avx2", BM_escape<tamro::escape_html<tamro::avx2_blocks>>)
+        ->Apply(percents);
+  }
+  if (tamro::processor_escape_blocks() >= tamro::escape_block_kind::avx512) {
+    benchmark::RegisterBenchmark("BM_escape/avx512", BM_escape<tamro::escape_html<tamro::avx512_blocks>>)
+        ->Apply(percents);
+  }
+}
 #endif
 
 // Every escaping must write what the byte loop writes.
@@ -86,8 +106,23 @@ int check() {
     std::vector<char> got(expected.size());
     const std::size_t expected_size = static_cast<std::size_t>(
         escape_byte_by_byte(text.data(), text.size(), expected.data()) - expected.data());
-    for (const escaping escape : {escaping{tamro::escape_html<tamro::word_blocks>},
-                                  escaping{tamro::escape_html<tamro::escape_blocks>}}) {
+    std::vector<escaping> escapings = {tamro::escape_html<tamro::word_blocks>,
+                                       tamro::escape_html<tamro::escape_blocks>};
+#if defined(TAMRO_HAS_SSE2)
+    escapings.push_back(tamro::escape_html<tamro::sse2_blocks>);
+#endif
+#if defined(TAMRO_HAS_X86_BLOCKS)
+    const tamro::escape_block_kind widest = tamro::processor_escape_blocks();
+    for (const auto& [kind, escape] :
+         {std::pair{tamro::escape_block_kind::ssse3, escaping{tamro::escape_html<tamro::ssse3_blocks>}},
+          std::pair{tamro::escape_block_kind::avx2, escaping{tamro::escape_html<tamro::avx2_blocks>}},
+          std::pair{tamro::escape_block_kind::avx512, escaping{tamro::escape_html<tamro::avx512_blocks>}}}) {
+      if (kind <= widest) {
+        escapings.push_back(escape);
+      }
+    }
+#endif
+    for (const escaping escape : escapings) {
       const std::size_t size =
           static_cast<std::size_t>(escape(text.data(), text.size(), got.data()) - got.data());
       if (size != expected_size || std::memcmp(got.data(), expected.data(), size) != 0) {
@@ -105,6 +140,9 @@ int main(int argc, char** argv) {
   if (argc == 2 && std::string_view(argv[1]) == "--check") {
     return check();
   }
+#if defined(TAMRO_HAS_X86_BLOCKS)
+  each_kind_the_processor_has();
+#endif
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -4,13 +4,14 @@ Usage: python3 bench/lsp_document_memory.py SERVER [MEGABYTES]
 
 For documents of empty lines, of short lines and of long lines (MEGABYTES each,
 default 10), the server is started, the document opened, its diagnostics awaited,
-and the server shut down; the peak resident memory of the process (the system's
-own accounting, from wait4) less that of a run with a one-line document is
-printed as a multiple of the document's size.
+and the server shut down; the server's own peak resident memory (VmHWM in
+/proc/PID/status, read after the shutdown answer and before the exit, so Linux
+only) is printed, and the peak less that of a run with a one-line document as a
+multiple of the document's size. (The peak that wait4 gives a child of this
+script starts at the script's own, which is taken over at the fork.)
 """
 
 import json
-import os
 import subprocess
 import sys
 
@@ -60,14 +61,23 @@ def peak_for(server, body):
             diagnostics = message["params"]["diagnostics"]
         if message.get("id") == 2:
             break
+    peak = peak_of(process.pid)
     process.stdin.write(frame({"jsonrpc": "2.0", "method": "exit"}))
     process.stdin.close()
-    _, status, usage = os.wait4(process.pid, 0)
-    process.returncode = os.waitstatus_to_exitcode(status)
+    process.wait()
     process.stdout.close()
     if diagnostics != []:
         raise SystemExit("unexpected diagnostics: %r" % diagnostics)
-    return usage.ru_maxrss * 1024, len(text.encode())
+    return peak, len(text.encode())
+
+
+def peak_of(pid):
+    """The peak resident bytes of a running process of its own program, from /proc."""
+    with open("/proc/%d/status" % pid) as status:
+        for line in status:
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1]) * 1024
+    raise SystemExit("no VmHWM for process %d" % pid)
 
 
 def main():

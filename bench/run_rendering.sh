@@ -34,6 +34,14 @@ python3 "$here/speed_ratios.py" "$build/rendering.json" "" generated_header,hand
   generated_header_appending,hand_written_appending generated_header_appending,hand_written_local_appending |
   tee -a "$report"
 
+# The page of links translated with --html against the same page translated without it.
+"$build/bench/html_page_benchmark" --check >/dev/null
+timeout 1800 "$build/bench/html_page_benchmark" --benchmark_repetitions="$repetitions" \
+  --benchmark_enable_random_interleaving=true --benchmark_format=json --benchmark_out="$build/html_page.json" \
+  --benchmark_out_format=json >/dev/null
+say "A page of 1,000 links, each value in an href, an onclick string and text: translated with --html, and without it"
+python3 "$here/speed_ratios.py" "$build/html_page.json" "" html_places,as_text,0.9 | tee -a "$report"
+
 # Against an earlier build's benchmark: the two executables' generated header in turn, in a random
 # order each round.
 if [[ -n ${PREVIOUS_BENCHMARK:-} ]]; then
@@ -54,7 +62,7 @@ for line in open(sys.argv[1]):
 ratios = [before / now for before, now in zip(times["before"], times["now"])]
 print(f"  generated_header against the earlier build: {statistics.median(times['now']) / 1000:.1f} us against "
       f"{statistics.median(times['before']) / 1000:.1f} us, speed {statistics.median(ratios):.3f} "
-      f"(rounds {min(ratios):.3f} to {max(ratios):.3f}), target 1.4")
+      f"(rounds {min(ratios):.3f} to {max(ratios):.3f}), target 1.5 against ec9b2bc's")
 PY
 fi
 

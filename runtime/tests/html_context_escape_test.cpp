@@ -4,6 +4,7 @@
 // must not split U+2028 or U+2029.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <memory>
 #include <random>
 #include <sstream>
@@ -11,6 +12,8 @@
 #include <string_view>
 
 #include <tamro/html_serializer.h>
+
+#include "escaped_one_by_one.h"
 
 namespace {
 
@@ -78,10 +81,47 @@ TEST(escape_url, writes_urls_without_a_scheme_or_with_a_safe_one_escaped_and_rep
       {"a scheme that only begins like a safe one", "https-evil:x", "about:invalid#tamro"},
       {"a colon alone", ":x", "about:invalid#tamro"},
       {"a safe URL after blanks keeps them", "  /a", "  /a"},
+      {"a control where a safe scheme's colon would stand", "http\x1ajavascript:alert(1)",
+       "about:invalid#tamro"},
+      {"a colon first in a long URL", ":javascript:alert(1)", "about:invalid#tamro"},
+      {"a safe scheme in capitals with its colon", "MAILTO:a@example.com", "MAILTO:a@example.com"},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.name);
     expect_both_ways(r.expected, [&](auto& serialize) { serialize.escape_url(r.url); });
+  }
+}
+
+// Whether a URL is safe, worked out the plainest way: the scheme is the bytes before the first ":",
+// unless a "/", "?" or "#" comes first, after the leading blanks and controls.
+bool safe_by_plain_scan(std::string_view url) {
+  std::size_t first = 0;
+  while (first < url.size() && static_cast<unsigned char>(url[first]) <= 0x20) {
+    ++first;
+  }
+  const std::size_t end = url.find_first_of(":/?#", first);
+  if (end == std::string_view::npos || url[end] != ':') {
+    return true;
+  }
+  std::string scheme(url.substr(first, end - first));
+  for (char& c : scheme) {
+    c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  }
+  return scheme == "http" || scheme == "https" || scheme == "mailto" || scheme == "tel";
+}
+
+TEST(escape_url, tells_safe_urls_as_a_plain_scan_of_the_scheme_does) {
+  const std::string_view pieces[] = {"http",       "https", "HTTPS", "mailto", "MailTo", "tel",
+                                     "javascript", "s",     ":",     "/",      "?",      "#",
+                                     " ",          "\x01",  "\x1a",  "a",      "x:"};
+  std::mt19937 random(11);
+  for (int round = 0; round < 20000; ++round) {
+    std::string url;
+    const std::size_t count = random() % 6;
+    for (std::size_t piece = 0; piece < count; ++piece) {
+      url += pieces[random() % std::size(pieces)];
+    }
+    ASSERT_EQ(safe_by_plain_scan(url), tamro::is_safe_url(url)) << url;
   }
 }
 
@@ -140,46 +180,102 @@ TEST(escape_script_string, writes_each_byte_value_as_one_at_a_time_would) {
                    [&](auto& serialize) { serialize.escape_script_string(text); });
 }
 
+// The escapings of the places, each in the blocks of a kind, with the room they need.
+struct script_string_in {
+  static std::size_t room(std::size_t size) { return tamro::script_string_escape_room(size); }
+  template <typename BLOCKS_T> static char* escape(const char* text, std::size_t size, char* to) {
+    return tamro::escape_script_string<BLOCKS_T>(text, size, to);
+  }
+};
+struct url_component_in {
+  static std::size_t room(std::size_t size) { return tamro::url_component_room(size); }
+  template <typename BLOCKS_T> static char* escape(const char* text, std::size_t size, char* to) {
+    return tamro::escape_url_component<BLOCKS_T>(text, size, to);
+  }
+};
+template <bool SLASH_FIRST> struct url_path_in {
+  static std::size_t room(std::size_t size) { return tamro::url_path_room(size); }
+  template <typename BLOCKS_T> static char* escape(const char* text, std::size_t size, char* to) {
+    return tamro::escape_url_path<BLOCKS_T>(text, size, SLASH_FIRST, to);
+  }
+};
+
 // Escapes a copy of the text held in memory of its exact size into room of exactly the size asked for,
-// the fast way and the portable way, which must agree.
-std::string escaped_both_ways(std::string_view text) {
-  const std::unique_ptr<char[]> source(new char[text.size() + 1]);
+// in blocks of one kind.
+template <typename ESCAPING_T, typename BLOCKS_T> std::string escaped_in_blocks(std::string_view text) {
+  const std::unique_ptr<char[]> source(new char[text.size()]);
   text.copy(source.get(), text.size());
-  const std::size_t room_size = tamro::script_string_escape_room(text.size());
-  const std::unique_ptr<char[]> fast(new char[room_size + 1]);
-  const std::unique_ptr<char[]> portable(new char[room_size + 1]);
-  const std::string by_blocks(fast.get(), tamro::escape_script_string(source.get(), text.size(), fast.get()));
-  const std::string by_bytes(portable.get(),
-                             tamro::escape_script_string_bytes(source.get(), source.get() + text.size(),
-                                                               source.get(), portable.get()));
-  EXPECT_EQ(by_blocks, by_bytes);
-  return by_blocks;
+  const std::unique_ptr<char[]> room(new char[ESCAPING_T::room(text.size())]);
+  return std::string(room.get(),
+                     ESCAPING_T::template escape<BLOCKS_T>(source.get(), text.size(), room.get()));
 }
 
-TEST(escape_script_string, escapes_at_every_place_of_a_block_the_fast_way_and_the_portable_way) {
+// The text escaped in the blocks of every kind that the build and the processor have, which must agree.
+template <typename ESCAPING_T = script_string_in> std::string escaped_every_way(std::string_view text) {
+  const std::string escaped = escaped_in_blocks<ESCAPING_T, tamro::word_blocks>(text);
+#if defined(TAMRO_HAS_SSE2)
+  EXPECT_EQ(escaped, (escaped_in_blocks<ESCAPING_T, tamro::sse2_blocks>(text))) << "SSE2";
+#endif
+#if defined(TAMRO_HAS_X86_BLOCKS)
+  const tamro::escape_block_kind widest = tamro::processor_escape_blocks();
+  if (widest >= tamro::escape_block_kind::ssse3) {
+    EXPECT_EQ(escaped, (escaped_in_blocks<ESCAPING_T, tamro::ssse3_blocks>(text))) << "SSSE3";
+  }
+  if (widest >= tamro::escape_block_kind::avx2) {
+    EXPECT_EQ(escaped, (escaped_in_blocks<ESCAPING_T, tamro::avx2_blocks>(text))) << "AVX2";
+  }
+  if (widest >= tamro::escape_block_kind::avx512) {
+    EXPECT_EQ(escaped, (escaped_in_blocks<ESCAPING_T, tamro::avx512_blocks>(text))) << "AVX-512";
+  }
+#endif
+  return escaped;
+}
+
+TEST(escape_script_string, escapes_at_every_place_of_the_blocks_of_every_kind) {
   const std::string specials = "\\'\"`<>&${}/\x01\x1f\x7f";
-  std::mt19937 random(7);
-  for (std::size_t size = 0; size <= 40; ++size) {
+  for (std::size_t size = 0; size <= 130; ++size) {
     for (std::size_t at = 0; at < size; ++at) {
       for (const char special : specials) {
         std::string text(size, 'y');
         text[at] = special;
         SCOPED_TRACE(text);
-        EXPECT_EQ(escaped_both_ways(text), script_escaped_one_by_one(text));
+        EXPECT_EQ(escaped_every_way(text), script_escaped_one_by_one(text));
       }
-      std::string separated(size, 'z');
-      separated.replace(at, 1, "\xE2\x80\xA9");
-      EXPECT_EQ(escaped_both_ways(separated), script_escaped_one_by_one(separated));
     }
   }
-  for (int round = 0; round < 200; ++round) {
-    std::string text(random() % 100, ' ');
-    for (char& c : text) {
-      const unsigned pick = random() % 8;
-      c = pick == 0 ? specials[random() % specials.size()] : pick == 1 ? "\xE2\x80\xA8"[random() % 3] : 'a';
+  // A separator at every place, also where it runs on from one block into the next, of texts that take
+  // every way through the blocks up to four of the widest.
+  for (const std::size_t size :
+       {1u, 2u, 15u, 16u, 17u, 31u, 32u, 33u, 63u, 64u, 65u, 127u, 128u, 129u, 255u, 256u, 257u, 300u}) {
+    for (std::size_t at = 0; at < size; ++at) {
+      for (const char* separator : {"\xE2\x80\xA8", "\xE2\x80\xA9"}) {
+        std::string separated(size, 'z');
+        separated.replace(at, 1, separator);
+        EXPECT_EQ(escaped_every_way(separated), script_escaped_one_by_one(separated)) << size << " at " << at;
+        // The same with a byte to escape just before and just after it.
+        separated.insert(at + 3, 1, '<');
+        separated.insert(at, 1, '\'');
+        EXPECT_EQ(escaped_every_way(separated), script_escaped_one_by_one(separated)) << size << " at " << at;
+      }
+    }
+  }
+  // Texts of separators, the other characters that begin with 0xE2, parts of them, bytes to escape
+  // and letters.
+  const std::string_view pieces[] = {"\xE2\x80\xA8", "\xE2\x80\xA9",
+                                     "\xE2\x80\x99", "\xE2\x82\xAC",
+                                     "\xE2",         "\xE2\x80",
+                                     "\x80\xA8",     "a",
+                                     "bc",           "<",
+                                     "\\",           "\x1f"};
+  std::mt19937 random(7);
+  for (int round = 0; round < 400; ++round) {
+    std::string text;
+    const std::size_t size = random() % 700;
+    while (text.size() < size) {
+      text += pieces[random() % std::size(pieces)];
     }
     SCOPED_TRACE(text);
-    EXPECT_EQ(escaped_both_ways(text), script_escaped_one_by_one(text));
+    EXPECT_EQ(escaped_every_way(text), script_escaped_one_by_one(text));
   }
 }
 
@@ -263,6 +359,55 @@ TEST(escape_url_path, encodes_only_the_first_slash_of_a_value_longer_than_a_piec
                    [&](auto& serialize) { serialize.escape_url_path_after_slash(value); });
   expect_both_ways(std::string(700, 'x') + "%2F",
                    [](auto& serialize) { serialize.escape_url_component(std::string(700, 'x') + "/"); });
+}
+
+// What the URL escapings must write, one byte at a time.
+std::string percent_encoded(unsigned char byte) {
+  constexpr char hex[] = "0123456789ABCDEF";
+  return {'%', hex[byte >> 4], hex[byte & 0xf]};
+}
+
+std::string url_component_one_by_one(std::string_view value) {
+  std::string escaped;
+  for (const char c : value) {
+    escaped +=
+        tamro::is_url_unreserved(c) ? std::string(1, c) : percent_encoded(static_cast<unsigned char>(c));
+  }
+  return escaped;
+}
+
+std::string url_path_one_by_one(std::string_view value, bool slash_first) {
+  std::string escaped;
+  for (std::size_t at = 0; at < value.size(); ++at) {
+    const char c = value[at];
+    const bool encoded = tamro::is_url_path_special(c) || (slash_first && at == 0 && c == '/');
+    escaped += encoded ? percent_encoded(static_cast<unsigned char>(c))
+                       : runtime_tests::escaped_one_by_one(std::string(1, c));
+  }
+  return escaped;
+}
+
+TEST(escape_url_component, writes_every_byte_as_one_at_a_time_would_in_the_blocks_of_every_kind) {
+  std::string every_byte;
+  for (int byte = 0; byte < 256; ++byte) {
+    every_byte += static_cast<char>(byte);
+  }
+  std::mt19937 random(13);
+  for (std::size_t size = 0; size <= 300; size += 1 + size / 16) {
+    for (int round = 0; round < 8; ++round) {
+      std::string value(size, 'a');
+      for (char& c : value) {
+        // Mostly kept bytes, as real values are, with any byte among them.
+        c = random() % 4 == 0 ? every_byte[random() % every_byte.size()] : "aZ09-._~"[random() % 8];
+      }
+      SCOPED_TRACE(value);
+      EXPECT_EQ(url_component_one_by_one(value), escaped_every_way<url_component_in>(value));
+      EXPECT_EQ(url_path_one_by_one(value, false), escaped_every_way<url_path_in<false>>(value));
+      EXPECT_EQ(url_path_one_by_one("/" + value, true), escaped_every_way<url_path_in<true>>("/" + value));
+    }
+  }
+  EXPECT_EQ(url_component_one_by_one(every_byte), escaped_every_way<url_component_in>(every_byte));
+  EXPECT_EQ(url_path_one_by_one(every_byte, true), escaped_every_way<url_path_in<true>>(every_byte));
 }
 
 TEST(escape_url_component, converts_values_as_escape_does) {

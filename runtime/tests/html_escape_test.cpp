@@ -13,6 +13,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #if defined(__unix__) || defined(__APPLE__)
 #include <sys/mman.h>
@@ -39,25 +40,79 @@ template <typename BLOCKS_T> std::string escaped_by_blocks(std::string_view text
   return std::string(room.get(), end);
 }
 
-template <typename BLOCKS_T> class html_escape : public testing::Test {};
-
+// Each kind of block the build has, with its name and whether the processor running the tests has it.
+template <typename BLOCKS_T> struct block_kind;
+template <> struct block_kind<tamro::word_blocks> {
+  static constexpr const char* name = "words";
+  static constexpr tamro::escape_block_kind kind = tamro::escape_block_kind::words;
+};
 #if defined(TAMRO_HAS_SSE2)
-using block_kinds = testing::Types<tamro::word_blocks, tamro::sse2_blocks>;
-#else
-using block_kinds = testing::Types<tamro::word_blocks>;
+template <> struct block_kind<tamro::sse2_blocks> {
+  static constexpr const char* name = "sse2";
+  static constexpr tamro::escape_block_kind kind = tamro::escape_block_kind::sse2;
+};
 #endif
+#if defined(TAMRO_HAS_X86_BLOCKS)
+template <> struct block_kind<tamro::ssse3_blocks> {
+  static constexpr const char* name = "ssse3";
+  static constexpr tamro::escape_block_kind kind = tamro::escape_block_kind::ssse3;
+};
+template <> struct block_kind<tamro::avx2_blocks> {
+  static constexpr const char* name = "avx2";
+  static constexpr tamro::escape_block_kind kind = tamro::escape_block_kind::avx2;
+};
+template <> struct block_kind<tamro::avx512_blocks> {
+  static constexpr const char* name = "avx512";
+  static constexpr tamro::escape_block_kind kind = tamro::escape_block_kind::avx512;
+};
+#endif
+
+// Each kind's tests run where the processor has it; the others are skipped, and say so.
+template <typename BLOCKS_T> class html_escape : public testing::Test {
+protected:
+  void SetUp() override {
+    if (tamro::processor_escape_blocks() < block_kind<BLOCKS_T>::kind) {
+      GTEST_SKIP() << "this processor has no " << block_kind<BLOCKS_T>::name << " blocks";
+    }
+  }
+};
+
+#if defined(TAMRO_HAS_X86_BLOCKS)
+using block_kinds = testing::Types<tamro::word_blocks, tamro::sse2_blocks, tamro::ssse3_blocks,
+                                   tamro::avx2_blocks, tamro::avx512_blocks, tamro::escape_blocks>;
+#elif defined(TAMRO_HAS_SSE2)
+using block_kinds = testing::Types<tamro::word_blocks, tamro::sse2_blocks, tamro::escape_blocks>;
+#else
+using block_kinds = testing::Types<tamro::word_blocks, tamro::escape_blocks>;
+#endif
+
+// The blocks that the processor has: its widest kind, tested as the serializer takes it.
+template <> struct block_kind<tamro::escape_blocks> {
+  static constexpr const char* name = "widest";
+  static constexpr tamro::escape_block_kind kind = tamro::escape_block_kind::words;
+};
 
 class block_name {
 public:
-  template <typename T> static std::string GetName(int) { return T::size == 8 ? "words" : "sse2"; }
+  template <typename T> static std::string GetName(int) { return block_kind<T>::name; }
 };
 
 TYPED_TEST_SUITE(html_escape, block_kinds, block_name);
 
+// The width of a kind's blocks; the widest for the processor's blocks, whose tests cover those of
+// the narrower kinds too.
+template <typename BLOCKS_T> constexpr std::size_t block_size() {
+  if constexpr (std::is_same_v<BLOCKS_T, tamro::escape_blocks>) {
+    return 64;
+  } else {
+    return BLOCKS_T::size;
+  }
+}
+
 constexpr std::string_view special_bytes = "&<>\"'";
 
 TYPED_TEST(html_escape, each_special_byte_at_every_place_of_texts_up_to_four_blocks) {
-  constexpr std::size_t block = TypeParam::size;
+  constexpr std::size_t block = block_size<TypeParam>();
   for (std::size_t size = 1; size <= 4 * block + 1; ++size) {
     for (std::size_t at = 0; at < size; ++at) {
       for (const char special : special_bytes) {
@@ -74,7 +129,7 @@ TYPED_TEST(html_escape, each_special_byte_at_every_place_of_texts_up_to_four_blo
 }
 
 TYPED_TEST(html_escape, special_bytes_on_both_sides_of_every_block_edge) {
-  constexpr std::size_t block = TypeParam::size;
+  constexpr std::size_t block = block_size<TypeParam>();
   const std::size_t size = 5 * block;
   for (std::size_t edge = block; edge < size; edge += block) {
     for (const char before : special_bytes) {
@@ -101,7 +156,7 @@ TYPED_TEST(html_escape, special_bytes_on_both_sides_of_every_block_edge) {
 }
 
 TYPED_TEST(html_escape, every_byte_value_alone_and_at_every_place_of_a_block) {
-  constexpr std::size_t block = TypeParam::size;
+  constexpr std::size_t block = block_size<TypeParam>();
   std::string every_byte;
   for (int value = 0; value < 256; ++value) {
     const char byte = static_cast<char>(value);
@@ -183,11 +238,11 @@ private:
 TYPED_TEST(html_escape, reads_nothing_outside_a_text_at_either_end_of_a_mapped_page) {
   const guarded_page page;
   ASSERT_TRUE(page.mapped());
-  const std::size_t room_size = tamro::html_escape_room(5 * TypeParam::size);
+  const std::size_t room_size = tamro::html_escape_room(5 * block_size<TypeParam>());
   const std::unique_ptr<char[]> room(new char[room_size]);
   // Plain texts, texts that end or begin with a byte to escape, and texts of nothing else, of every
   // size up to five blocks: each once against the end of the page and once against its start.
-  for (std::size_t size = 1; size <= 5 * TypeParam::size; ++size) {
+  for (std::size_t size = 1; size <= 5 * block_size<TypeParam>(); ++size) {
     for (const std::string& text : {std::string(size, 'p'), std::string(size - 1, 'p') + '<',
                                     '"' + std::string(size - 1, 'p'), std::string(size, '&')}) {
       for (char* const at : {page.end() - size, page.begin()}) {
@@ -205,11 +260,13 @@ TYPED_TEST(html_escape, reads_nothing_outside_a_text_at_either_end_of_a_mapped_p
 }
 #endif
 
-TEST(escape_blocks, default_blocks_are_the_widest_the_processor_has) {
-#if defined(TAMRO_HAS_SSE2)
-  EXPECT_EQ(16u, tamro::escape_blocks::size);
+TEST(escape_blocks, default_blocks_are_a_kind_the_build_has) {
+#if defined(TAMRO_HAS_X86_BLOCKS)
+  EXPECT_GE(tamro::processor_escape_blocks(), tamro::escape_block_kind::sse2);
+#elif defined(TAMRO_HAS_SSE2)
+  EXPECT_EQ(tamro::escape_block_kind::sse2, tamro::processor_escape_blocks());
 #else
-  EXPECT_EQ(8u, tamro::escape_blocks::size);
+  EXPECT_EQ(tamro::escape_block_kind::words, tamro::processor_escape_blocks());
 #endif
   char room[tamro::html_escape_room(9)];
   char* const end = tamro::escape_html("<a href=", 8, room);

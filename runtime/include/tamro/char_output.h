@@ -136,8 +136,10 @@ public:
   // Returns room for at least size bytes after the written ones, for the caller to write into and
   // then to say with advance_to where the written bytes end.
   char* make_room(std::size_t size) {
-    // Without room (before the first piece and after finish) both pointers are null.
-    if (to == nullptr || static_cast<std::size_t>(room_end - to) < size) {
+    // One compare. Without room (before the first piece and after finish) both pointers are null
+    // and the room counts 0, so that asking for as much room as there is, none included, grows the
+    // string too: the room given is never null, even for nothing.
+    if (static_cast<std::size_t>(room_end - to) <= size) {
       grow(size);
     }
     return to;

@@ -1,6 +1,7 @@
 // The escaping of values for the places of an HTML page other than text and plain attribute values,
 // which code translated with --html asks the serializer for: a whole URL, whose scheme must be one that
-// runs no code, and the text of a JavaScript string literal.
+// runs no code, and the text of a JavaScript string literal, escaped by the block escaping of
+// byte_escaping.h.
 //
 //   tamro::is_safe_url("javascript:alert(1)")   // false: written as about:invalid#tamro
 //   tamro::is_safe_url("/posts/1")              // true: written HTML-escaped
@@ -10,50 +11,173 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
-#if !defined(TAMRO_NO_SSE2) &&                                                                               \
-    (defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2))
-#include <emmintrin.h>
-#endif
+#include "tamro/byte_escaping.h"
 
 namespace tamro {
 
 // What a URL whose scheme may run code is written as.
 inline constexpr std::string_view invalid_url = "about:invalid#tamro";
 
-// True when the URL has no scheme (no ":" before its first "/", "?" or "#") or one of http, https,
-// mailto and tel, in any case; leading blanks and control characters do not count, as a browser
-// ignores them.
-constexpr bool is_safe_url(std::string_view url) {
-  std::size_t first = 0;
-  while (first < url.size() && static_cast<unsigned char>(url[first]) <= 0x20) {
-    ++first;
-  }
-  std::size_t end = first;
-  while (end < url.size() && url[end] != ':' && url[end] != '/' && url[end] != '?' && url[end] != '#') {
-    ++end;
-  }
-  if (end == url.size() || url[end] != ':') {
-    return true;
-  }
-  const std::string_view scheme = url.substr(first, end - first);
-  constexpr std::string_view safe[] = {"http", "https", "mailto", "tel"};
-  for (const std::string_view known : safe) {
-    if (known.size() != scheme.size()) {
-      continue;
+namespace url_steps {
+
+// The bytes that end a URL's scheme, or show that it has none: ":" ends it, "/", "?" and "#" come
+// before any ":" of a URL without one; "/" and "?" are the bytes whose value or 0x10 is 0x3f.
+struct scheme_ends {
+  static constexpr std::array<byte_test, 3> tests = {
+      {{0x10, 0xff, 0x3f}, {0x00, 0xff, 0x3a}, {0x00, 0xff, 0x23}}};
+};
+
+// The index of the first byte from first on that ends a scheme, or the URL's size: the first eight
+// bytes at once where there are eight, the rest one at a time.
+inline std::size_t scheme_end(std::string_view url, std::size_t first) {
+  std::size_t at = first;
+  if (url.size() - first >= word_blocks::size) {
+    const word_blocks::mask_t ends =
+        word_blocks::special_bytes<scheme_ends>(word_blocks::load(url.substr(first).data()));
+    if (ends != 0) {
+      return first + word_blocks::first(ends);
     }
-    bool same = true;
-    for (std::size_t i = 0; i < known.size(); ++i) {
-      const char c = scheme[i];
-      same = same && (c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) == known[i];
+    at += word_blocks::size;
+  }
+  while (at < url.size() && !tests_find<scheme_ends>(static_cast<unsigned char>(url[at]))) {
+    ++at;
+  }
+  return at;
+}
+
+// The bytes at from, count of them (2 or 4), with 0x20 set in each: a letter in either case gives its
+// small letter, and no byte that is not a letter gives a small letter.
+inline std::uint32_t folded(const char* from, std::size_t count) {
+  std::uint32_t bytes = 0;
+  std::memcpy(&bytes, from, count);
+  return bytes | 0x20202020u;
+}
+
+// The same of a known scheme's bytes, which are small letters.
+inline std::uint32_t known(const char* scheme, std::size_t count) {
+  std::uint32_t bytes = 0;
+  std::memcpy(&bytes, scheme, count);
+  return bytes | 0x20202020u;
+}
+
+// True for http, https, mailto and tel, in any case.
+inline bool is_safe_scheme(std::string_view scheme) {
+  const char* const at = scheme.data();
+  switch (scheme.size()) {
+  case 3: return folded(at, 2) == known("te", 2) && (scheme[2] | 0x20) == 'l';
+  case 4: return folded(at, 4) == known("http", 4);
+  case 5: return folded(at, 4) == known("http", 4) && (scheme[4] | 0x20) == 's';
+  case 6: return folded(at, 4) == known("mail", 4) && folded(scheme.substr(4).data(), 2) == known("to", 2);
+  default: return false;
+  }
+}
+
+// A URL's first eight bytes as a word (word_blocks::load: the first byte lowest), against a scheme
+// and its ":": the bytes to compare, the bit 0x20 to set in its letters, and the word they must give.
+struct scheme_prefix {
+  std::uint64_t keep;
+  std::uint64_t letters;
+  std::uint64_t equal;
+};
+
+constexpr scheme_prefix prefix_of(std::string_view scheme_and_colon) {
+  scheme_prefix prefix{0, 0, 0};
+  for (std::size_t at = 0; at < scheme_and_colon.size(); ++at) {
+    prefix.keep |= std::uint64_t{0xff} << (8 * at);
+    if (scheme_and_colon[at] != ':') {
+      prefix.letters |= std::uint64_t{0x20} << (8 * at);
     }
-    if (same) {
+    prefix.equal |= std::uint64_t{static_cast<unsigned char>(scheme_and_colon[at])} << (8 * at);
+  }
+  return prefix;
+}
+
+inline constexpr std::array<scheme_prefix, 4> safe_prefixes = {
+    {prefix_of("https:"), prefix_of("http:"), prefix_of("mailto:"), prefix_of("tel:")}};
+
+// True when the eight bytes begin with a safe scheme and its ":", in any case.
+inline bool begins_with_safe_scheme(std::uint64_t first_eight) {
+  for (const scheme_prefix& prefix : safe_prefixes) {
+    if (((first_eight | prefix.letters) & prefix.keep) == prefix.equal) {
       return true;
     }
   }
   return false;
+}
+
+} // namespace url_steps
+
+// True when the URL has no scheme (no ":" before its first "/", "?" or "#") or one of http, https,
+// mailto and tel, in any case; leading blanks and control characters do not count, as a browser
+// ignores them.
+inline bool is_safe_url(std::string_view url) {
+  // Most URLs begin with a safe scheme, or with a path.
+  if (url.size() >= word_blocks::size) {
+    const std::uint64_t first_eight = word_blocks::load(url.data());
+    if (url_steps::begins_with_safe_scheme(first_eight) || url[0] == '/' || url[0] == '?' || url[0] == '#') {
+      return true;
+    }
+  }
+  std::size_t first = 0;
+  while (first < url.size() && static_cast<unsigned char>(url[first]) <= 0x20) {
+    ++first;
+  }
+  const std::size_t end = url_steps::scheme_end(url, first);
+  return end == url.size() || url[end] != ':' || url_steps::is_safe_scheme(url.substr(first, end - first));
+}
+
+// The escapes of a script string: "\\" for a backslash, "\u00XX" for the controls, delete and ' " ` <
+// > & $ { } /; every other byte is written as itself. The line and paragraph separators U+2028 and
+// U+2029, which end a line in older JavaScript, are three bytes each, E2 80 A8 and E2 80 A9: the
+// escaping's sequences, "\u2028" and "\u2029".
+struct script_string_escapes {
+  static constexpr std::size_t longest = 6;
+
+  static constexpr std::array<escaped_byte, 256> bytes = [] {
+    std::array<escaped_byte, 256> table{};
+    constexpr std::string_view hex = "0123456789abcdef";
+    for (std::size_t byte = 0; byte < table.size(); ++byte) {
+      const char c = static_cast<char>(byte);
+      const bool special = byte < 0x20 || byte == 0x7f || c == '\'' || c == '"' || c == '`' || c == '<' ||
+                           c == '>' || c == '&' || c == '$' || c == '{' || c == '}' || c == '/';
+      if (c == '\\') {
+        table[byte] = {{'\\', '\\'}, 2};
+      } else if (special) {
+        table[byte] = {{'\\', 'u', '0', '0', hex[byte >> 4], hex[byte & 0xf]}, 6};
+      } else {
+        table[byte] = {{c}, 1};
+      }
+    }
+    return table;
+  }();
+
+  // The controls; "{" and delete, "}" and delete (0x7b, 0x7d and 0x7f, with 0x04 or 0x02 set);
+  // "&" and "'", "<" and ">", '"' and "&", "$" and "&" (by one bit each); "/", "\" and "`"; and 0xE2,
+  // which begins the separators.
+  static constexpr std::array<byte_test, 11> tests = {{{0x00, 0xe0, 0x00},
+                                                       {0x04, 0xff, 0x7f},
+                                                       {0x02, 0xff, 0x7f},
+                                                       {0x01, 0xff, 0x27},
+                                                       {0x02, 0xff, 0x3e},
+                                                       {0x04, 0xff, 0x26},
+                                                       {0x02, 0xff, 0x26},
+                                                       {0x00, 0xff, 0x2f},
+                                                       {0x00, 0xff, 0x5c},
+                                                       {0x00, 0xff, 0x60},
+                                                       {0x00, 0xff, 0xe2}}};
+
+  static constexpr char sequence_start = '\xe2';
+
+  static sequence_escape escape_sequence(const char* at, std::size_t left, char* to);
+};
+
+// The room that escaping size bytes for a script string needs.
+constexpr std::size_t script_string_escape_room(std::size_t size) {
+  return escape_room<script_string_escapes>(size);
 }
 
 // The escaping below steps through its text and its room by pointer: reviewed buffer code, which stays
@@ -65,147 +189,23 @@ constexpr bool is_safe_url(std::string_view url) {
 #endif
 #endif
 
-// What escaping for a script string writes for each byte: nothing for a byte written as itself; for the
-// others a JavaScript escape, "\\" for a backslash and "\u00XX" for the rest. 0xE2 is marked too: it
-// begins U+2028 and U+2029, which end a line in older JavaScript.
-struct script_string_escape {
-  char bytes[7];
-  unsigned char size;
-};
-
-inline constexpr std::array<script_string_escape, 256> script_string_escapes = [] {
-  std::array<script_string_escape, 256> table{};
-  constexpr char hex[] = "0123456789abcdef";
-  for (std::size_t byte = 0; byte < table.size(); ++byte) {
-    const char c = static_cast<char>(byte);
-    const bool special = byte < 0x20 || byte == 0x7f || c == '\\' || c == '\'' || c == '"' || c == '`' ||
-                         c == '<' || c == '>' || c == '&' || c == '$' || c == '{' || c == '}' || c == '/';
-    script_string_escape& escape = table[byte];
-    if (c == '\\') {
-      escape = {{'\\', '\\'}, 2};
-    } else if (special) {
-      escape = {{'\\', 'u', '0', '0', hex[byte >> 4], hex[byte & 0xf]}, 6};
-    } else if (byte == 0xe2) {
-      // Checked with the two bytes after it.
-      escape = {{}, 1};
-    }
+inline sequence_escape script_string_escapes::escape_sequence(const char* at, std::size_t left, char* to) {
+  if (left >= 3 && at[1] == '\x80' && (at[2] == '\xa8' || at[2] == '\xa9')) {
+    // Eight bytes, the escape and two of scratch, in one store.
+    std::memcpy(to, at[2] == '\xa8' ? "\\u2028\0" : "\\u2029\0", 8);
+    return {3, 6};
   }
-  return table;
-}();
-
-// The room that escaping size bytes for a script string needs: six bytes for each.
-constexpr std::size_t script_string_escape_room(std::size_t size) { return size * 6; }
-
-#if !defined(TAMRO_NO_SSE2) &&                                                                               \
-    (defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2))
-// The bytes of the 16 from block that escaping for a script string looks at, one bit each (bit i for
-// byte i): the controls, the thirteen others of the table and 0xE2.
-inline unsigned script_string_specials(const char* block) {
-  __m128i bytes;
-  std::memcpy(&bytes, block, sizeof bytes);
-  const auto is = [bytes](char c) { return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(c)); };
-  // The controls are the bytes up to 0x1f; "&" and "'" are the bytes whose value or 1 is 0x27, "<"
-  // and ">" those whose value or 2 is 0x3e.
-  const __m128i controls = _mm_cmpeq_epi8(_mm_max_epu8(bytes, _mm_set1_epi8(0x1f)), _mm_set1_epi8(0x1f));
-  const __m128i pairs =
-      _mm_or_si128(_mm_cmpeq_epi8(_mm_or_si128(bytes, _mm_set1_epi8(0x01)), _mm_set1_epi8(0x27)),
-                   _mm_cmpeq_epi8(_mm_or_si128(bytes, _mm_set1_epi8(0x02)), _mm_set1_epi8(0x3e)));
-  const __m128i singles =
-      _mm_or_si128(_mm_or_si128(_mm_or_si128(is('\\'), is('"')), _mm_or_si128(is('`'), is('$'))),
-                   _mm_or_si128(_mm_or_si128(is('/'), is('\xe2')),
-                                _mm_or_si128(_mm_or_si128(is('{'), is('}')), is('\x7f'))));
-  return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(controls, pairs), singles)));
-}
-
-// The index of the lowest set bit of a mask that is not zero.
-inline unsigned script_string_first_bit(unsigned mask) {
-#if defined(__GNUC__)
-  return static_cast<unsigned>(__builtin_ctz(mask));
-#else
-  unsigned bit = 0;
-  while ((mask & 1) == 0) {
-    mask >>= 1;
-    ++bit;
-  }
-  return bit;
-#endif
-}
-#define TAMRO_SCRIPT_STRING_BLOCKS 1
-#endif
-
-// Escapes the byte at p, one that the table marks, into to after the run of plain bytes from run;
-// moves p past what it took and run to the bytes after it. A 0xE2 that begins no separator is plain.
-inline void escape_script_string_byte(const char*& p, const char* end, const char*& run, char*& to) {
-  const script_string_escape& escape = script_string_escapes[static_cast<unsigned char>(*p)];
-  if (escape.size == 0) {
-    ++p;
-    return;
-  }
-  if (escape.size == 1) {
-    // U+2028 and U+2029 are E2 80 A8 and E2 80 A9; any other byte 0xE2 begins a character of its own.
-    if (end - p < 3 || static_cast<unsigned char>(p[1]) != 0x80 ||
-        (static_cast<unsigned char>(p[2]) != 0xa8 && static_cast<unsigned char>(p[2]) != 0xa9)) {
-      ++p;
-      return;
-    }
-    std::memcpy(to, run, static_cast<std::size_t>(p - run));
-    to += p - run;
-    std::memcpy(to, static_cast<unsigned char>(p[2]) == 0xa8 ? "\\u2028" : "\\u2029", 6);
-    to += 6;
-    p += 3;
-    run = p;
-    return;
-  }
-  std::memcpy(to, run, static_cast<std::size_t>(p - run));
-  to += p - run;
-  std::memcpy(to, escape.bytes, escape.size);
-  to += escape.size;
-  run = ++p;
-}
-
-// Escapes the bytes from p to end a byte at a time, after the plain run from run, into to; gives the end
-// of what it wrote. The portable way, and the end of the fast one.
-inline char* escape_script_string_bytes(const char* p, const char* end, const char* run, char* to) {
-  while (p != end) {
-    if (script_string_escapes[static_cast<unsigned char>(*p)].size == 0) {
-      ++p;
-    } else {
-      escape_script_string_byte(p, end, run, to);
-    }
-  }
-  std::memcpy(to, run, static_cast<std::size_t>(end - run));
-  return to + (end - run);
+  // Any other character that begins with 0xE2 is written as itself.
+  *to = *at;
+  return {1, 1};
 }
 
 // Writes size bytes from text to to, which has room for script_string_escape_room(size) bytes, escaped
 // for the inside of any JavaScript string literal (quoted or a template literal, also inside an HTML
-// attribute), and returns the end of what it wrote. Runs of bytes written as themselves are copied whole;
-// with SSE2 the bytes to escape are found 16 at a time, else (or with TAMRO_NO_SSE2 defined) a byte at a
-// time.
-inline char* escape_script_string(const char* text, std::size_t size, char* to) {
-  if (size == 0) {
-    return to;
-  }
-  const char* const end = text + size;
-  const char* run = text;
-  const char* p = text;
-#if defined(TAMRO_SCRIPT_STRING_BLOCKS)
-  while (end - p >= 16) {
-    const char* const block = p;
-    for (unsigned specials = script_string_specials(block); specials != 0; specials &= specials - 1) {
-      const char* const at = block + script_string_first_bit(specials);
-      // A separator's bytes after its 0xE2 have been taken with it.
-      if (at >= p) {
-        p = at;
-        escape_script_string_byte(p, end, run, to);
-      }
-    }
-    if (p < block + 16) {
-      p = block + 16;
-    }
-  }
-#endif
-  return escape_script_string_bytes(p, end, run, to);
+// attribute), and returns the end of what it wrote.
+template <typename BLOCKS_T = escape_blocks>
+char* escape_script_string(const char* text, std::size_t size, char* to) {
+  return escape_bytes<script_string_escapes, BLOCKS_T>(text, size, to);
 }
 
 #if defined(__clang__) && defined(__has_warning)
@@ -213,7 +213,5 @@ inline char* escape_script_string(const char* text, std::size_t size, char* to) 
 #pragma clang unsafe_buffer_usage end
 #endif
 #endif
-
-#undef TAMRO_SCRIPT_STRING_BLOCKS
 
 } // namespace tamro

@@ -9,7 +9,6 @@
 
 #include <array>
 #include <cstddef>
-#include <cstdint>
 #include <string_view>
 
 #include "tamro/byte_escaping.h"
@@ -35,26 +34,10 @@ struct html_escapes {
 
   static constexpr std::array<escaped_byte, 256> bytes = make_escaped_bytes(html_entity);
 
-  // 0x80 in the place of each of the five in a word of 8 bytes. '"' is 0x22; "&" and "'" are 0x26 and
-  // 0x27, the bytes whose value or 1 is 0x27; "<" and ">" are 0x3c and 0x3e, the bytes whose value or
-  // 2 is 0x3e.
-  static std::uint64_t special_bytes(std::uint64_t word) {
-    return word_blocks::zero_bytes(word ^ word_blocks::repeated(0x22)) |
-           word_blocks::zero_bytes((word | word_blocks::repeated(0x01)) ^ word_blocks::repeated(0x27)) |
-           word_blocks::zero_bytes((word | word_blocks::repeated(0x02)) ^ word_blocks::repeated(0x3e));
-  }
-
-#if defined(TAMRO_HAS_SSE2)
-  // 0xff in the place of each of the five in a block of 16 bytes, 0 elsewhere, by the same three
-  // comparisons.
-  static __m128i special_bytes(__m128i block) {
-    const __m128i quote = _mm_cmpeq_epi8(block, _mm_set1_epi8(0x22));
-    const __m128i ampersand_or_apostrophe =
-        _mm_cmpeq_epi8(_mm_or_si128(block, _mm_set1_epi8(0x01)), _mm_set1_epi8(0x27));
-    const __m128i angle = _mm_cmpeq_epi8(_mm_or_si128(block, _mm_set1_epi8(0x02)), _mm_set1_epi8(0x3e));
-    return _mm_or_si128(_mm_or_si128(quote, ampersand_or_apostrophe), angle);
-  }
-#endif
+  // '"' is 0x22; "&" and "'" are 0x26 and 0x27, the bytes whose value or 1 is 0x27; "<" and ">" are
+  // 0x3c and 0x3e, the bytes whose value or 2 is 0x3e.
+  static constexpr std::array<byte_test, 3> tests = {
+      {{0x00, 0xff, 0x22}, {0x01, 0xff, 0x27}, {0x02, 0xff, 0x3e}}};
 };
 
 // The room that escaping size bytes needs (see escape_room).

@@ -1,7 +1,7 @@
 // The escaping of values in the parts of a URL after its start, which code translated with --html asks
 // the serializer for: a component (in the query, the fragment or the host), where a value keeps only
 // the bytes that mean nothing in a URL, and a path, where a value cannot end the path, start a host or
-// leave the attribute.
+// leave the attribute. Both are tables of the block escaping of byte_escaping.h.
 //
 //   char room[tamro::url_component_room(8)];
 //   char* end = tamro::escape_url_component("a&b=1#x", 7, room);          // a%26b%3D1%23x
@@ -9,8 +9,10 @@
 //   char* after = tamro::escape_url_path("/evil.example", 13, true, path); // %2Fevil.example
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstring>
+#include <string_view>
 
 #include "tamro/html_escape.h"
 
@@ -28,71 +30,81 @@ constexpr bool is_url_path_special(char c) {
   return c == '?' || c == '#' || c == '\\' || c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
 }
 
-// The escaping below steps through its text and its room by pointer: reviewed buffer code, which stays
-// inside the text and inside the room that url_component_room and url_path_room give, as the tests show
-// under the sanitizers.
-#if defined(__clang__) && defined(__has_warning)
-#if __has_warning("-Wunsafe-buffer-usage")
-#pragma clang unsafe_buffer_usage begin
-#endif
-#endif
+// The escapes of a URL component: "%XX" in capitals for every byte that is not unreserved. Without
+// tests: the set is every byte but 66, which the x86 blocks find by shuffles and the others by the
+// table.
+struct url_component_escapes {
+  static constexpr std::size_t longest = 3;
 
-// Writes the byte as "%" and its two hexadecimal digits in capitals; gives the end.
-inline char* percent_encode(char c, char* to) {
-  constexpr char hex[] = "0123456789ABCDEF";
-  const auto byte = static_cast<unsigned char>(c);
-  to[0] = '%';
-  to[1] = hex[byte >> 4];
-  to[2] = hex[byte & 0xf];
-  return to + 3;
+  static constexpr std::array<escaped_byte, 256> bytes = [] {
+    std::array<escaped_byte, 256> table{};
+    constexpr std::string_view hex = "0123456789ABCDEF";
+    for (std::size_t byte = 0; byte < table.size(); ++byte) {
+      const char c = static_cast<char>(byte);
+      table[byte] = is_url_unreserved(c) ? escaped_byte{{c}, 1}
+                                         : escaped_byte{{'%', hex[byte >> 4], hex[byte & 0xf]}, 3};
+    }
+    return table;
+  }();
+};
+
+// The escapes of a value in a URL's path: the five bytes of HTML escaping as its entities, the bytes of
+// is_url_path_special as "%XX".
+struct url_path_escapes {
+  static constexpr std::size_t longest = html_escapes::longest;
+
+  static constexpr std::array<escaped_byte, 256> bytes = [] {
+    std::array<escaped_byte, 256> table = html_escapes::bytes;
+    constexpr std::string_view hex = "0123456789ABCDEF";
+    for (std::size_t byte = 0; byte < table.size(); ++byte) {
+      if (is_url_path_special(static_cast<char>(byte))) {
+        table[byte] = {{'%', hex[byte >> 4], hex[byte & 0xf]}, 3};
+      }
+    }
+    return table;
+  }();
+
+  // '"' and "#", "&" and "'", "<" and ">" (by one bit each), "?", the backslash, the blank, tab and
+  // carriage return (0x09 and 0x0d, by the bit 0x04), the line feed and the form feed.
+  static constexpr std::array<byte_test, 9> tests = {{{0x01, 0xff, 0x23},
+                                                      {0x01, 0xff, 0x27},
+                                                      {0x02, 0xff, 0x3e},
+                                                      {0x00, 0xff, 0x3f},
+                                                      {0x00, 0xff, 0x5c},
+                                                      {0x00, 0xff, 0x20},
+                                                      {0x04, 0xff, 0x0d},
+                                                      {0x00, 0xff, 0x0a},
+                                                      {0x00, 0xff, 0x0c}}};
+};
+
+// The room that escaping size bytes as a URL component needs.
+constexpr std::size_t url_component_room(std::size_t size) {
+  return escape_room<url_component_escapes>(size);
 }
-
-// The room that escaping size bytes as a URL component needs: three bytes for each.
-constexpr std::size_t url_component_room(std::size_t size) { return size * 3; }
 
 // Writes size bytes from text to to, which has room for url_component_room(size) bytes, as a URL
 // component: the unreserved bytes as they are, every other byte as "%XX" in capitals, which HTML
 // escaping leaves as it is. Gives the end of what it wrote.
-inline char* escape_url_component(const char* text, std::size_t size, char* to) {
-  for (const char* const end = text + size; text != end; ++text) {
-    if (is_url_unreserved(*text)) {
-      *to++ = *text;
-    } else {
-      to = percent_encode(*text, to);
-    }
-  }
-  return to;
+template <typename BLOCKS_T = escape_blocks>
+char* escape_url_component(const char* text, std::size_t size, char* to) {
+  return escape_bytes<url_component_escapes, BLOCKS_T>(text, size, to);
 }
 
-// The room that escaping size bytes for a URL's path needs: as much as HTML escaping needs, which is
-// more than "%XX" for each.
-constexpr std::size_t url_path_room(std::size_t size) { return html_escape_room(size); }
+// The room that escaping size bytes for a URL's path needs.
+constexpr std::size_t url_path_room(std::size_t size) { return escape_room<url_path_escapes>(size); }
 
 // Writes size bytes from text to to, which has room for url_path_room(size) bytes, for a URL's path:
 // HTML-escaped, with the bytes of is_url_path_special as "%XX", and with slash_first also a "/" that
 // begins the text, which would make the path after a "/" begin with "//", a host. Gives the end of what
 // it wrote.
-inline char* escape_url_path(const char* text, std::size_t size, bool slash_first, char* to) {
-  const char* const end = text + size;
-  const char* run = text;
+template <typename BLOCKS_T = escape_blocks>
+char* escape_url_path(const char* text, std::size_t size, bool slash_first, char* to) {
   if (slash_first && size > 0 && *text == '/') {
-    to = percent_encode('/', to);
-    run = ++text;
+    std::memcpy(to, "%2F", 3);
+    return escape_bytes<url_path_escapes, BLOCKS_T>(escaping_steps::advanced(text, 1), size - 1,
+                                                    escaping_steps::advanced(to, 3));
   }
-  for (; text != end; ++text) {
-    if (is_url_path_special(*text)) {
-      to = escape_html(run, static_cast<std::size_t>(text - run), to);
-      to = percent_encode(*text, to);
-      run = text + 1;
-    }
-  }
-  return escape_html(run, static_cast<std::size_t>(end - run), to);
+  return escape_bytes<url_path_escapes, BLOCKS_T>(text, size, to);
 }
-
-#if defined(__clang__) && defined(__has_warning)
-#if __has_warning("-Wunsafe-buffer-usage")
-#pragma clang unsafe_buffer_usage end
-#endif
-#endif
 
 } // namespace tamro
