@@ -90,10 +90,21 @@ void html_context::text(std::string_view bytes) {
       // an attribute's name at its end.
       if (current == state::content) {
         i = skip_to(bytes, i, [](char c) { return c == '<' || c == '&'; });
-      } else if (current == state::quoted_value && kind == attribute_kind::plain && !collecting_type &&
-                 !collecting_language) {
-        const char closing = quote;
-        i = skip_to(bytes, i, [closing](char c) { return c == closing || c == '&'; });
+      } else if (current == state::quoted_value || current == state::unquoted_value) {
+        // A value's bytes up to its end or a reference are decoded as they are, as a run.
+        const std::size_t start = i;
+        if (current == state::quoted_value) {
+          const char closing = quote;
+          i = skip_to(bytes, i, [closing](char c) { return c == closing || c == '&'; });
+        } else {
+          i = skip_to(bytes, i, [](char c) { return is_html_blank(c) || c == '>' || c == '&'; });
+        }
+        if (i != start) {
+          decoded(bytes.substr(start, i - start));
+        }
+      } else if (current == state::before_attribute_name || current == state::after_attribute_name ||
+                 current == state::before_attribute_value) {
+        i = skip_to(bytes, i, [](char c) { return !is_html_blank(c); });
       } else if (current == state::tag_name || current == state::attribute_name) {
         std::string& name = current == state::tag_name ? tag : attribute;
         const std::size_t start = i;
