@@ -308,7 +308,8 @@ void html_context::step_comment_text(char c) {
 
 void html_context::begin_attribute(char first) {
   current = state::attribute_name;
-  attribute.assign(1, lower(first));
+  attribute.clear();
+  attribute.push_back(lower(first));
 }
 
 void html_context::end_attribute_name() {
@@ -468,7 +469,8 @@ void html_context::step_tag(char c) {
   case state::tag_open:
     if (is_letter(c)) {
       current = state::tag_name;
-      tag.assign(1, lower(c));
+      tag.clear();
+      tag.push_back(lower(c));
       end_tag = false;
       self_closing_tag = false;
     } else if (c == '!') {
@@ -487,7 +489,8 @@ void html_context::step_tag(char c) {
   case state::end_tag_open:
     if (is_letter(c)) {
       current = state::tag_name;
-      tag.assign(1, lower(c));
+      tag.clear();
+      tag.push_back(lower(c));
       end_tag = true;
       self_closing_tag = false;
     } else if (c == '>') {
