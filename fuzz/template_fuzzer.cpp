@@ -184,7 +184,8 @@ std::string without_line_directives(std::string header) {
 std::string with_plain_escapes(std::string header) {
   for (const std::string_view call :
        {"_serialize.escape_url(", "_serialize.escape_url_component(", "_serialize.escape_url_path(",
-        "_serialize.escape_url_path_after_slash(", "_serialize.escape_script_string("}) {
+        "_serialize.escape_url_path_after_slash(", "_serialize.escape_script_string(",
+        "_serialize.escape_script_value(", "_serialize.escape_script_value_in_attribute("}) {
     for (std::size_t at = header.find(call); at != std::string::npos; at = header.find(call, at)) {
       header.replace(at, call.size(), "_serialize.escape(");
     }

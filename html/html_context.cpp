@@ -165,6 +165,8 @@ void html_context::enter_text(text_kind text, std::string_view name) {
   recent_size = 0;
   script_escape = 0;
   element_script = script_scanner{};
+  json_block = false;
+  element_json = json_scanner{};
 }
 
 void html_context::step(char c) {
@@ -214,7 +216,11 @@ void html_context::step_element_text(char c) {
     } else if (script_escape != 0 && ends_with("-->")) {
       script_escape = 0;
     }
-    element_script.take(c);
+    if (json_block) {
+      element_json.take(c);
+    } else {
+      element_script.take(c);
+    }
     return;
   }
   if (element == text_kind::title && take_reference_byte(c, false)) {
@@ -396,6 +402,7 @@ void html_context::finish_tag() {
   }
   bool is_script = false;
   bool is_module = false;
+  bool is_json = false;
   if (name == "script") {
     // Without a type, a language names it; a type whose text is unknown may be anything.
     std::string type = script_type;
@@ -416,13 +423,15 @@ void html_context::finish_tag() {
     }
     is_script = !script_type_unknown && is_one_of(std::string_view(lowered), script_types);
     is_module = lowered == "module";
+    is_json = !script_type_unknown && (lowered == "application/json" || lowered == "application/ld+json");
   }
   script_type_given = script_type_unknown = script_language_given = false;
   script_type.clear();
   script_language.clear();
   if (name == "script") {
-    enter_text(is_script ? text_kind::script : text_kind::raw, name);
+    enter_text(is_script || is_json ? text_kind::script : text_kind::raw, name);
     element_script = script_scanner(is_module);
+    json_block = is_json;
   } else if (name == "style") {
     enter_text(text_kind::style, name);
   } else if (name == "title" || name == "textarea") {

@@ -21,13 +21,15 @@
 #include <string_view>
 #include <vector>
 
+#include "html/json_scanner.h"
 #include "html/script_scanner.h"
 
 namespace tamro {
 
 // The serializer calls that write a ${} value: HTML-escaped, as a whole URL, as the text of a
-// JavaScript string, as a URL component (after the URL's "?" or "#", or in its host), or in a URL's path
-// (after a "/" of the template, or elsewhere).
+// JavaScript string, as a URL component (after the URL's "?" or "#", or in its host), in a URL's path
+// (after a "/" of the template, or elsewhere), or as a script value in a script's code or a JSON data
+// block (and in an event handler's code).
 namespace serializer_calls {
 constexpr std::string_view escape = "escape";
 constexpr std::string_view escape_url = "escape_url";
@@ -35,6 +37,8 @@ constexpr std::string_view escape_script_string = "escape_script_string";
 constexpr std::string_view escape_url_component = "escape_url_component";
 constexpr std::string_view escape_url_path = "escape_url_path";
 constexpr std::string_view escape_url_path_after_slash = "escape_url_path_after_slash";
+constexpr std::string_view escape_script_value = "escape_script_value";
+constexpr std::string_view escape_script_value_in_attribute = "escape_script_value_in_attribute";
 } // namespace serializer_calls
 
 // What a character reference stands for, given from its "&" to its end (its ";" included, if any)
@@ -73,6 +77,9 @@ public:
     handler_string,
     handler_after_slash,
     handler_code,
+    handler_comment,
+    handler_regex,
+    handler_after_backslash,
     style_attribute,
     srcset_attribute,
     srcdoc_attribute,
@@ -81,6 +88,12 @@ public:
     script_markup_start,
     script_after_slash,
     script_code,
+    script_comment,
+    script_regex,
+    script_after_backslash,
+    json_value,
+    json_string,
+    json_other,
     style_text,
     title_text,
     title_markup_start,
@@ -197,6 +210,9 @@ private:
   std::string reference;
 
   script_scanner element_script;
+  // A <script> whose text is JSON data (application/json or application/ld+json), and its reading.
+  bool json_block = false;
+  json_scanner element_json;
 };
 
 } // namespace tamro

@@ -38,6 +38,10 @@ constexpr std::string_view title = "a title or textarea";
 constexpr std::string_view script = "a script";
 constexpr std::string_view style = "a style";
 constexpr std::string_view slash = "script after a \"/\" that may start a regular expression";
+constexpr std::string_view script_comment = "a script comment";
+constexpr std::string_view regex = "a regular expression";
+constexpr std::string_view json_block = "a JSON data block";
+constexpr std::string_view json_other = "a JSON data block outside a value or a string";
 } // namespace why
 
 // A URL as the URL parser reads it: without leading controls and blanks, and without tabs and line
@@ -132,37 +136,46 @@ using namespace why;
 
 constexpr place_rule place_rules[] = {
     // clang-format off
-    // place                     value's call                 no value:    no call:         no C++ line:
-    {place::content,             calls::escape,               {},          {},              {}},
-    {place::content_reference,   {},                          reference,   reference,       {}},
-    {place::tag,                 {},                          tag,         tag,             tag},
-    {place::unquoted_value,      {},                          unquoted,    unquoted,        attribute_value},
-    {place::attribute_value,     calls::escape,               {},          attribute_value, attribute_value},
-    {place::attribute_reference, {},                          reference,   reference,       attribute_value},
-    {place::url_start,           calls::escape_url,           {},          url,             attribute_value},
-    {place::url_path,            calls::escape_url_path,      {},          url,             attribute_value},
-    {place::url_path_after_slash, calls::escape_url_path_after_slash, {}, url,         attribute_value},
-    {place::url_component,       calls::escape_url_component, {},          url,             attribute_value},
-    {place::unsafe_url_start,    {},                          url_start,   url_start,       attribute_value},
-    {place::handler_string,      calls::escape_script_string, {},          script_string,   attribute_value},
-    {place::handler_after_slash, {},                          slash,       slash,           attribute_value},
-    {place::handler_code,        {},                          script_code, script_code,     attribute_value},
-    {place::style_attribute,     {},                          css,         css,             attribute_value},
-    {place::srcset_attribute,    {},                          srcset,      srcset,          attribute_value},
-    {place::srcdoc_attribute,    {},                          srcdoc,      srcdoc,          attribute_value},
-    {place::foreign_attribute,   {},                          foreign,     foreign,         attribute_value},
-    {place::script_string,       calls::escape_script_string, {},          script_string,   script},
-    {place::script_markup_start, {},                          tag,         tag,             script},
-    {place::script_after_slash,  {},                          slash,       slash,           script},
-    {place::script_code,         {},                          script_code, script_code,     script},
-    {place::style_text,          {},                          css,         css,             style},
-    {place::title_text,          calls::escape,               {},          title,           title},
-    {place::title_markup_start,  {},                          tag,         tag,             title},
-    {place::title_reference,     {},                          reference,   reference,       title},
-    {place::raw_text,            {},                          raw_text,    raw_text,        raw_text},
-    {place::comment,             {},                          comment,     comment,         comment},
-    {place::foreign,             {},                          foreign,     foreign,         foreign},
-    {place::foreign_reference,   {},                          reference,   reference,       foreign},
+    // place                         value's call                             no value:       no call:         no C++ line:
+    {place::content,                 calls::escape,                           {},             {},              {}},
+    {place::content_reference,       {},                                      reference,      reference,       {}},
+    {place::tag,                     {},                                      tag,            tag,             tag},
+    {place::unquoted_value,          {},                                      unquoted,       unquoted,        attribute_value},
+    {place::attribute_value,         calls::escape,                           {},             attribute_value, attribute_value},
+    {place::attribute_reference,     {},                                      reference,      reference,       attribute_value},
+    {place::url_start,               calls::escape_url,                       {},             url,             attribute_value},
+    {place::url_path,                calls::escape_url_path,                  {},             url,             attribute_value},
+    {place::url_path_after_slash,    calls::escape_url_path_after_slash,      {},             url,             attribute_value},
+    {place::url_component,           calls::escape_url_component,             {},             url,             attribute_value},
+    {place::unsafe_url_start,        {},                                      url_start,      url_start,       attribute_value},
+    {place::handler_string,          calls::escape_script_string,             {},             script_string,   attribute_value},
+    {place::handler_after_slash,     {},                                      slash,          slash,           attribute_value},
+    {place::handler_code,            calls::escape_script_value_in_attribute, {},             script_code,     attribute_value},
+    {place::handler_comment,         {},                                      script_comment, script_comment,  attribute_value},
+    {place::handler_regex,           {},                                      regex,          regex,           attribute_value},
+    {place::handler_after_backslash, {},                                      script_code,    script_code,     attribute_value},
+    {place::style_attribute,         {},                                      css,            css,             attribute_value},
+    {place::srcset_attribute,        {},                                      srcset,         srcset,          attribute_value},
+    {place::srcdoc_attribute,        {},                                      srcdoc,         srcdoc,          attribute_value},
+    {place::foreign_attribute,       {},                                      foreign,        foreign,         attribute_value},
+    {place::script_string,           calls::escape_script_string,             {},             script_string,   script},
+    {place::script_markup_start,     {},                                      tag,            tag,             script},
+    {place::script_after_slash,      {},                                      slash,          slash,           script},
+    {place::script_code,             calls::escape_script_value,              {},             script_code,     script},
+    {place::script_comment,          {},                                      script_comment, script_comment,  script},
+    {place::script_regex,            {},                                      regex,          regex,           script},
+    {place::script_after_backslash,  {},                                      script_code,    script_code,     script},
+    {place::json_value,              calls::escape_script_value,              {},             json_block,      script},
+    {place::json_string,             calls::escape_script_string,             {},             json_block,      script},
+    {place::json_other,              {},                                      json_other,     json_block,      script},
+    {place::style_text,              {},                                      css,            css,             style},
+    {place::title_text,              calls::escape,                           {},             title,           title},
+    {place::title_markup_start,      {},                                      tag,            tag,             title},
+    {place::title_reference,         {},                                      reference,      reference,       title},
+    {place::raw_text,                {},                                      raw_text,       raw_text,        raw_text},
+    {place::comment,                 {},                                      comment,        comment,         comment},
+    {place::foreign,                 {},                                      foreign,        foreign,         foreign},
+    {place::foreign_reference,       {},                                      reference,      reference,       foreign},
     // clang-format on
 };
 
@@ -187,9 +200,16 @@ std::string_view html_context::value() {
   if (!rule.value_refusal.empty()) {
     refuse(messages::unsafe_value_prefix, rule.value_refusal);
   }
-  // Its text is unknown: a URL is no longer empty or known after it.
+  // Its text is unknown: a URL is no longer empty or known after it; in code or JSON, it is a value.
   value_unknown = true;
   url_text += value_mark;
+  if (rule.where == place::script_code) {
+    element_script.take_value();
+  } else if (rule.where == place::handler_code) {
+    attribute_script.take_value();
+  } else if (rule.where == place::json_value) {
+    element_json.take_value();
+  }
   return rule.value_call;
 }
 
@@ -294,7 +314,13 @@ html_context::place html_context::attribute_place() const {
     return place::handler_after_slash;
   }
   if (kind == attribute_kind::script && !attribute_script.in_string()) {
-    return place::handler_code;
+    switch (attribute_script.place()) {
+    case script_scanner::value_place::comment: return place::handler_comment;
+    case script_scanner::value_place::regex: return place::handler_regex;
+    case script_scanner::value_place::unsure_slash: return place::handler_after_slash;
+    case script_scanner::value_place::after_backslash: return place::handler_after_backslash;
+    default: return place::handler_code;
+    }
   }
   switch (kind) {
   case attribute_kind::style: return place::style_attribute;
@@ -320,11 +346,25 @@ html_context::place html_context::element_text_place() const {
   // An element whose text is not HTML is never entered inside SVG or MathML.
   switch (element) {
   case text_kind::script:
+    if (json_block) {
+      switch (element_json.place()) {
+      case json_scanner::value_place::value: return place::json_value;
+      case json_scanner::value_place::string:
+        return remembered_markup_start(true) ? place::script_markup_start : place::json_string;
+      case json_scanner::value_place::other: return place::json_other;
+      }
+    }
     if (element_script.lost()) {
       return place::script_after_slash;
     }
     if (!element_script.in_string()) {
-      return place::script_code;
+      switch (element_script.place()) {
+      case script_scanner::value_place::comment: return place::script_comment;
+      case script_scanner::value_place::regex: return place::script_regex;
+      case script_scanner::value_place::unsure_slash: return place::script_after_slash;
+      case script_scanner::value_place::after_backslash: return place::script_after_backslash;
+      default: return place::script_code;
+      }
     }
     return remembered_markup_start(true) ? place::script_markup_start : place::script_string;
   case text_kind::style: return place::style_text;

@@ -50,6 +50,49 @@ bool script_scanner::in_string() const {
          !after_backslash;
 }
 
+script_scanner::value_place script_scanner::place() const {
+  switch (current) {
+  case mode::single_quoted:
+  case mode::double_quoted:
+  case mode::template_text: return after_backslash ? value_place::after_backslash : value_place::string;
+  case mode::line_comment:
+  case mode::block_comment: return value_place::comment;
+  case mode::regex:
+  case mode::regex_class: return value_place::regex;
+  case mode::code: break;
+  }
+  if (!slash_waiting || at == position::after_operand) {
+    // After a division, or anywhere else in code, the value is an operand of its own.
+    return value_place::code;
+  }
+  return at == position::unknown ? value_place::unsure_slash : value_place::regex;
+}
+
+void script_scanner::take_value() {
+  // A character whose first bytes came before the value was no line separator.
+  if (separator_progress > 0) {
+    const std::uint8_t progress = separator_progress;
+    separator_progress = 0;
+    take_code('\xE2');
+    if (progress == 2) {
+      take_code('\x80');
+    }
+  }
+  slash_waiting = false;
+  end_word();
+  html_open_progress = html_close_progress = 0;
+  same_run = 0;
+  at = position::after_operand;
+  last = ' ';
+  blank_since_last = true;
+  line_break_since_last = false;
+  line_start = false;
+  word_token_last = false;
+  word_is_flags = false;
+  after_dot = after_arrow = after_colon = after_close_paren = false;
+  function_waiting = function_head::none;
+}
+
 void script_scanner::take(char c) {
   switch (current) {
   case mode::single_quoted:

@@ -27,6 +27,14 @@ public:
   // reads after that is a guess.
   bool lost() const { return guessed; }
 
+  // What a value at this point would stand in: the text of a string, code (where an operand may
+  // stand, or after one), a comment, a regular expression, a string right after its backslash, or
+  // right after a "/" that the scanner cannot tell.
+  enum class value_place : std::uint8_t { string, code, comment, regex, after_backslash, unsure_slash };
+  value_place place() const;
+  // Takes a value written into the code as one expression: an operand, with a blank on each side.
+  void take_value();
+
 private:
   enum class mode : std::uint8_t {
     code,

@@ -104,19 +104,18 @@ TEST(html_context, writes_values_in_script_strings_and_refuses_the_rest_of_scrip
       {"a template literal", "<script>var a = `x ${a}`;</script>", "escape_script_string(a)"},
       {"a string in a template literal's code", "<script>var a = `x $${f('${a}')}`;</script>",
        "escape_script_string(a)"},
-      {"a template literal's code", "<script>var a = `x $${ ${a} }`;</script>",
-       value_error + "script outside a string literal"},
+      {"a template literal's code", "<script>var a = `x $${ ${a} }`;</script>", "escape_script_value(a)"},
       {"after a template literal's code", "<script>var a = `$${b}${a}`;</script>", "escape_script_string(a)"},
       {"a module", "<script type=\"module\">f('${a}')</script>", "escape_script_string(a)"},
       {"a JavaScript type in capitals", "<script type=\" TEXT/JavaScript \">f('${a}')</script>",
        "escape_script_string(a)"},
-      {"code", "<script>var a = ${a};</script>", value_error + "script outside a string literal"},
-      {"after a string", "<script>f('x', ${a})</script>", value_error + "script outside a string literal"},
+      {"code", "<script>var a = ${a};</script>", "escape_script_value(a)"},
+      {"after a string", "<script>f('x', ${a})</script>", "escape_script_value(a)"},
       {"a quote in a line comment", "<script>// it's here\nvar a = '${a}';</script>",
        "escape_script_string(a)"},
       {"a quote in a block comment", "<script>/* it's */ var a = '${a}';</script>",
        "escape_script_string(a)"},
-      {"a comment", "<script>// ${a}\n</script>", value_error + "script outside a string literal"},
+      {"a comment", "<script>// ${a}\n</script>", value_error + "a script comment"},
       {"a regular expression holding a quote", "<script>var r = /'/; var a = '${a}';</script>",
        "escape_script_string(a)"},
       {"a regular expression after a keyword", "<script>return /'/.test(s) + '${a}';</script>",
@@ -126,8 +125,7 @@ TEST(html_context, writes_values_in_script_strings_and_refuses_the_rest_of_scrip
       {"a division is no regular expression", "<script>var a = b / 2 + '${a}';</script>",
        "escape_script_string(a)"},
       {"a division after a bracket", "<script>var a = (b) / c / '${a}';</script>", "escape_script_string(a)"},
-      {"a regular expression", "<script>var r = /x${a}/;</script>",
-       value_error + "script outside a string literal"},
+      {"a regular expression", "<script>var r = /x${a}/;</script>", value_error + "a regular expression"},
       {"after a backslash", "<script>var a = '\\${a}';</script>",
        value_error + "script outside a string literal"},
       {"after an escaped backslash", "<script>var a = '\\\\${a}';</script>", "escape_script_string(a)"},
@@ -143,13 +141,13 @@ TEST(html_context, writes_values_in_script_strings_and_refuses_the_rest_of_scrip
        "<script><!--\ng('<script>x</script>'); f('${a}')\n--></script>${b}",
        "escape_script_string(a) escape(b)"},
       {"an escape comments out the rest of its line", "<script><!-- f('${a}')\n--></script>",
-       value_error + "script outside a string literal"},
+       value_error + "a script comment"},
       {"a value across two lines of a string's line", "<script>var a = '${a}\\\n${b}';</script>",
        "escape_script_string(a) escape_script_string(b)"},
       {"a script type that is no JavaScript", "<script type=\"text/template\"><p>${a}</p></script>",
        value_error + "raw text"},
       {"a data block", "<script type=\"application/json\">{\"a\": \"${a}\"}</script>",
-       value_error + "raw text"},
+       "escape_script_string(a)"},
       {"a script type of unknown text", "<script type=\"${t}\">f('${a}')</script>",
        "line 4: Unsafe place for a value in HTML: raw text"},
   });
@@ -162,8 +160,8 @@ TEST(html_context, writes_values_in_event_handler_strings_after_decoding_them) {
       {"a string opened by a reference", "<button onclick=\"go(&quot;${a}&quot;)\">",
        "escape_script_string(a)"},
       {"a string closed by a reference", "<button onclick=\"go('x&#39;, ${a})\">",
-       value_error + "script outside a string literal"},
-      {"code", "<button onclick=\"go(${a})\">", value_error + "script outside a string literal"},
+       "escape_script_value_in_attribute(a)"},
+      {"code", "<button onclick=\"go(${a})\">", "escape_script_value_in_attribute(a)"},
       {"a reference that a value could complete", "<button onclick=\"go('&#3${a}')\">",
        value_error + "a character reference"},
       {"an unquoted handler", "<button onclick=go(${a})>", value_error + "an unquoted attribute value"},
@@ -280,7 +278,8 @@ TEST(html_context, takes_the_contexts_of_go_escape_text) {
   const std::string tag = value_error + "a tag";
   const std::string unquoted = value_error + "an unquoted attribute value";
   const std::string url_start = value_error + "the start of a URL";
-  const std::string code = value_error + "script outside a string literal";
+  const std::string script_value = "escape_script_value(x)";
+  const std::string handler_value = "escape_script_value_in_attribute(x)";
   const go_case cases[] = {
       {"I <3 Ponies!", "escape(x)"},
       {"<a", tag},
@@ -309,24 +308,24 @@ TEST(html_context, takes_the_contexts_of_go_escape_text) {
       {"<img alt=\"1\">", "escape(x)"},
       {"<img alt=\"1>\"", tag},
       {"<input checked type=\"checkbox\"", tag},
-      {"<a onclick=\"", code},
-      {"<a onclick=\"//foo", code},
-      {"<a onclick=\"/*", code},
-      {"<a onclick=\"/*/", code},
+      {"<a onclick=\"", handler_value},
+      {"<a onclick=\"//foo", value_error + "a script comment"},
+      {"<a onclick=\"/*", value_error + "a script comment"},
+      {"<a onclick=\"/*/", value_error + "a script comment"},
       {"<a onkeypress=\"&quot;", "escape_script_string(x)"},
-      {"<a onclick='&quot;foo&quot;", code},
+      {"<a onclick='&quot;foo&quot;", handler_value},
       {"<a onclick=&#39;foo", unquoted},
       {"<a onclick=\"&quot;foo'", "escape_script_string(x)"},
       {"<a onclick=\"'foo&quot;", "escape_script_string(x)"},
       {"<a onclick=\"`foo", "escape_script_string(x)"},
       {"<A ONCLICK=\"'", "escape_script_string(x)"},
-      {"<a onclick=\"/", code},
-      {"<a onclick=\"'foo'", code},
+      {"<a onclick=\"/", value_error + "a regular expression"},
+      {"<a onclick=\"'foo'", handler_value},
       {"<a onclick=\"'foo\\'", "escape_script_string(x)"},
-      {"<a onclick=\"/foo/", code},
-      {"<a onclick=\"1 /foo", code},
-      {"<a onclick=\"1 /*c*/ /foo", code},
-      {"<a onclick=\"/foo[/]", code},
+      {"<a onclick=\"/foo/", handler_value},
+      {"<a onclick=\"1 /foo", handler_value},
+      {"<a onclick=\"1 /*c*/ /foo", handler_value},
+      {"<a onclick=\"/foo[/]", value_error + "a regular expression"},
       {"<a style=\"", value_error + "CSS"},
       {"<!-- foo", value_error + "a comment"},
       {"<!-->", "escape(x)"},
@@ -335,17 +334,17 @@ TEST(html_context, takes_the_contexts_of_go_escape_text) {
       {"<script", tag},
       {"<script src=\"foo.js\" ", tag},
       {"<script type=text/javascript ", tag},
-      {"<script>", code},
+      {"<script>", script_value},
       {"<script>foo</script>", "escape(x)"},
       {"<script>foo</script><!--", value_error + "a comment"},
-      {"<script>document.write(\"<p>foo</p>\");", code},
+      {"<script>document.write(\"<p>foo</p>\");", script_value},
       {"<script>document.write(\"<script>alert(1)</script>\");", "escape(x)"},
       {"<script type=\"text/template\">", value_error + "raw text"},
-      {"<script type=\"TEXT/JAVASCRIPT\">", code},
+      {"<script type=\"TEXT/JAVASCRIPT\">", script_value},
       {"<script TYPE=\"text/template\">", value_error + "raw text"},
       {"<script type=\"notjs\">", value_error + "raw text"},
-      {"<Script>", code},
-      {"<SCRIPT>foo", code},
+      {"<Script>", script_value},
+      {"<SCRIPT>foo", script_value},
       {"<textarea>value", "escape(x)"},
       {"<textarea>value</TEXTAREA>", "escape(x)"},
       {"<textarea name=html><b", "escape(x)"},
@@ -366,8 +365,8 @@ TEST(html_context, takes_the_contexts_of_go_escape_text) {
 
 // Go's TestNextJsCtx: whether a "/" after the code starts a regular expression. After one, /'/ is a
 // regular expression and the value after it stands in a string; after a division, the quote opens a
-// string and the value stands in code. Where Go's fragment closes a bracket that it did not open, the
-// tracker cannot tell what the bracket opened and refuses every value after the "/".
+// string and the value stands in code, where it is a script value. Where Go's fragment closes a bracket that
+// it did not open, the tracker cannot tell what the bracket opened and refuses every value after the "/".
 TEST(html_context, tells_regular_expressions_from_divisions_as_go_next_js_ctx) {
   enum class slash { regex, division, refused };
   struct go_case {
@@ -396,7 +395,7 @@ TEST(html_context, tells_regular_expressions_from_divisions_as_go_next_js_ctx) {
     const std::string outcome = html_outcome("<script>" + c.code + "/'/; '${x}'</script>");
     EXPECT_EQ(outcome, c.expected == slash::regex ? "escape_script_string(x)"
                        : c.expected == slash::division
-                           ? value_error + "script outside a string literal"
+                           ? "escape_script_value(x)"
                            : value_error + "script after a \"/\" that may start a regular "
                                            "expression");
   }

@@ -26,7 +26,7 @@ TEST(html_soundness, starts_a_character_reference_at_the_ampersand_that_ends_one
       {"a number without its semicolon before one with it", "<a href=\"&#106&#97;vascript:${v}\">",
        value_error + "the start of a URL"},
       {"a quote that a handler's string ends at", "<button onclick=\"x = &#39&#39;; f(${v});\">",
-       value_error + "script outside a string literal"},
+       "escape_script_value_in_attribute(v)"},
       {"element content", "<p>&amp&${v}</p>", value_error + "a character reference"},
       {"an attribute value", "<p title=\"&lt&${v}\">", value_error + "a character reference"},
       {"a title", "<title>&amp&${v}</title>", value_error + "a character reference"},
@@ -39,8 +39,7 @@ TEST(html_soundness, ends_comments_where_the_tokenizer_does) {
   expect_outcomes({
       {"<!--!> opens a comment", "<!--!> ${v} -->", value_error + "a comment"},
       {"<!--!> hides a script tag from the browser",
-       "<!--!> <script>x = \" --> <script> void(${v}); //\"</script>",
-       value_error + "script outside a string literal"},
+       "<!--!> <script>x = \" --> <script> void(${v}); //\"</script>", "escape_script_value(v)"},
       {"<!--> ends where it begins", "<!-->${v}", "escape(v)"},
       {"<!---> ends where it begins", "<!--->${v}", "escape(v)"},
       {"<!----> is a whole comment", "<!---->${v}", "escape(v)"},
@@ -189,7 +188,7 @@ TEST(html_soundness, tells_a_regular_expression_from_a_division_by_what_came_bef
     const std::string error = "line " + std::to_string(4 + std::count(r.code.begin(), r.code.end(), '\n')) +
                               ": Unsafe place for a value in HTML: ";
     EXPECT_EQ(outcome, r.expected == slash::regex      ? "escape_script_string(v)"
-                       : r.expected == slash::division ? error + "script outside a string literal"
+                       : r.expected == slash::division ? std::string("escape_script_value(v)")
                                                        : error + after_slash);
   }
 }
@@ -203,21 +202,19 @@ TEST(html_soundness, refuses_every_value_after_a_slash_it_cannot_tell) {
       {"a call", "<script>await /x/; '$call{f()}'</script>",
        "line 4: Unsafe place for a call in HTML: " + after_slash},
       {"the issue's condition", "<script>if (ok) /'/.test(s); f(${v}); //'</script>",
-       value_error + "script outside a string literal"},
+       "escape_script_value(v)"},
   });
 }
 
 TEST(html_soundness, reads_comments_written_as_html_where_a_classic_script_does) {
   expect_outcomes({
       {"--> where a line starts", "<script>x = 1;\n--> '${v}'\n</script>",
-       "line 5: Unsafe place for a value in HTML: script outside a string literal"},
-      {"--> where the script starts", "<script>--> '${v}'\n</script>",
-       value_error + "script outside a string literal"},
+       "line 5: Unsafe place for a value in HTML: a script comment"},
+      {"--> where the script starts", "<script>--> '${v}'\n</script>", value_error + "a script comment"},
       {"--> after blanks and a comment", "<script>x\n  /* c */ --> '${v}'\n</script>",
-       "line 5: Unsafe place for a value in HTML: script outside a string literal"},
+       "line 5: Unsafe place for a value in HTML: a script comment"},
       {"--> after code is a decrement", "<script>x --> '${v}'</script>", "escape_script_string(v)"},
-      {"<!-- anywhere", "<script>x = 1 <!-- '${v}'\n</script>",
-       value_error + "script outside a string literal"},
+      {"<!-- anywhere", "<script>x = 1 <!-- '${v}'\n</script>", value_error + "a script comment"},
       {"< !-- is no comment", "<script>x = a < !-- '${v}'</script>", "escape_script_string(v)"},
       {"a module has no such comments", "<script type=\"module\">\n--> '${v}'\n</script>",
        "escape_script_string(v)"},

@@ -12,6 +12,7 @@ value:
   path:NAME:PREFIX[:SUFFIX]  the URL's path is PREFIX, the value and SUFFIX, decoded, with no host, query
                         or fragment of its own
   host:NAME             the URL's host, decoded, before the path /x
+  equal:NAME:OTHER      the attribute NAME is the attribute OTHER (a value of the row's own)
 Carriage returns count as line feeds, as a browser reads them in a page.
 
 Usage: check_pages.py DOM_FILE VALUES_FILE
@@ -110,6 +111,8 @@ def read_back(expectation, attributes, text, value):
         prefix, _, suffix = more.partition(":")
         whole = not url.scheme and not url.netloc and not url.query and not url.fragment
         return (urllib.parse.unquote(url.path) if whole else attributes.get(name)), prefix + value + suffix
+    if kind == "equal":
+        return attributes.get(name), attributes.get(more)
     if kind == "host":
         return urllib.parse.unquote(url.netloc) + "|" + url.path, value + "|/x"
     return f"an unknown expectation {expectation}", value

@@ -5,11 +5,14 @@
 //   html_pages INDEX_FILE VALUES_FILE
 #include <fstream>
 #include <iostream>
+#include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include <tamro/html_serializer.h>
+#include <tamro/nlohmann_script_value.h>
 
 #include "pages.h"
 
@@ -51,14 +54,56 @@ std::vector<std::string> hostile_values() {
   };
 }
 
+// A shop's data of every kind that a script value takes, with hostile strings, and what JavaScript's
+// JSON.stringify gives for it once the page has read it (an integer beyond 2^53 read inexactly).
+struct shop_item {
+  std::string name;
+  double price;
+};
+
+std::map<std::string, std::string> to_script_value(const shop_item& item) {
+  return {{"name", item.name}, {"price", std::to_string(item.price).substr(0, 4)}};
+}
+
+struct structured_page {
+  std::vector<std::string> values;
+  std::map<std::string, std::vector<std::optional<double>>> cart;
+  std::string want;
+  nlohmann::json document;
+  std::string document_want;
+  std::vector<shop_item> items;
+  std::string items_want;
+};
+
+structured_page structured_data(const std::vector<std::string>& values) {
+  structured_page page{values, {}, {}, {}, {}, {}, {}};
+  page.cart = {{"</script><script>alert(1)</script>", {1.5, std::nullopt, -0.25}}, {"'\"`", {1e21}}};
+  page.want = R"({"'\"`":[1e+21],"</script><script>alert(1)</script>":[1.5,null,-0.25]})";
+  page.document = {
+      {"@type", "Product"},
+      {"name", "<!--<script>"},
+      {"items", {{{"name", "pen</script>"}, {"price", 2.5}}}},
+      {"big", 9007199254740993u},
+      {"bytes", nlohmann::json::binary({1, 255})},
+      {"ok", true},
+  };
+  page.document_want = R"({"@type":"Product","big":9007199254740992,"bytes":[1,255],)"
+                       R"("items":[{"name":"pen</script>","price":2.5}],"name":"<!--<script>","ok":true})";
+  page.items = {{"pen</script>", 2.5}, {"\u2028'", -1}};
+  page.items_want = R"([{"name":"pen</script>","price":"2.50"},{"name":")"
+                    "\u2028"
+                    R"('","price":"-1.0"}])";
+  return page;
+}
+
 // The head of every frame: alert and its kin only mark the document.
 constexpr std::string_view frame_head =
     "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><script>window.alert = window.confirm = "
     "window.prompt = function () { document.documentElement.dataset.alerted = '1'; };</script></head><body>";
 
 // The frame of one class of pages.tpl, given by its generator object.
-template <typename GENERATOR_T>
-std::string render(const GENERATOR_T& generate, const std::vector<std::string>& values) {
+template <typename GENERATOR_T, typename DATA_T>
+std::string render(const GENERATOR_T& generate, const DATA_T& values) {
   std::string page(frame_head);
   {
     auto serialize = tamro::make_html_serializer(page);
@@ -76,9 +121,14 @@ int main(int argc, char** argv) {
   }
   const std::vector<std::string> values = hostile_values();
   const std::pair<const char*, std::string> frames[] = {
-      {"places", render(browser::places, values)},     {"references", render(browser::references, values)},
-      {"comments", render(browser::comments, values)}, {"foreign", render(browser::foreign, values)},
-      {"scripts", render(browser::scripts, values)},   {"urls", render(browser::urls, values)},
+      {"places", render(browser::places, values)},
+      {"references", render(browser::references, values)},
+      {"comments", render(browser::comments, values)},
+      {"foreign", render(browser::foreign, values)},
+      {"scripts", render(browser::scripts, values)},
+      {"urls", render(browser::urls, values)},
+      {"script_values", render(browser::script_values, values)},
+      {"structured", render(browser::structured, structured_data(values))},
   };
   // The frames are written from srcdoc, so that the page can read them; once all have loaded, it copies
   // each frame's document into a <pre> of its own.

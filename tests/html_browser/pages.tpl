@@ -77,4 +77,32 @@ $class urls
 %   }
 % }
 $endclass
+$class script_values
+% void render() {
+%   for (const std::string& value : data) {
+<div class="row"><script data-expect="attr:data-shown">var d = ${value}; document.currentScript.dataset.shown = d;</script>$|
+<script data-expect="attr:data-shown">document.currentScript.dataset.shown = `$${ ${value} }`;</script>$|
+<script data-expect="attr:data-shown">document.currentScript.dataset.shown = [1, ${value}, 2][1];</script>$|
+<img src="data:,x" alt="" onerror="this.dataset.shown = ${value}" data-expect="attr:data-shown">$|
+<script type="application/json">{"v": ${value}, "s": "${value}", "a": [${value}]}</script>$|
+<script data-expect="attr:data-shown attr:data-again attr:data-third">$|
+var j = JSON.parse(document.currentScript.previousElementSibling.textContent);$|
+ document.currentScript.dataset.shown = j.v; document.currentScript.dataset.again = j.s;$|
+ document.currentScript.dataset.third = j.a[0];</script></div>
+%   }
+% }
+$endclass
+$class structured
+% void render() {
+%   for (std::size_t row = 0; row < data.values.size(); ++row) {
+<div class="row"><script data-expect="equal:data-shown:data-want" data-want="${data.want}">$|
+document.currentScript.dataset.shown = JSON.stringify(${data.cart});</script>$|
+<script type="application/ld+json">${data.document}</script>$|
+<script data-expect="equal:data-shown:data-want" data-want="${data.document_want}">$|
+document.currentScript.dataset.shown = JSON.stringify(JSON.parse(document.currentScript.previousElementSibling.textContent));$|
+</script><script data-expect="equal:data-shown:data-want" data-want="${data.items_want}">$|
+document.currentScript.dataset.shown = JSON.stringify(${data.items});</script></div>
+%   }
+% }
+$endclass
 % }

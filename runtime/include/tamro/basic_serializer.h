@@ -102,6 +102,17 @@ protected:
     }
   }
 
+  // Writes a value through a writer of typed values (a type with a static
+  // write(char_output<TARGET_T>&, const VALUE_T&), which converts the value itself); a raw_type is
+  // copied unchanged.
+  template <typename WRITER_T, typename VALUE_T> void write_typed_with(const VALUE_T& value) {
+    if constexpr (is_raw_type<VALUE_T>::value) {
+      write_value<copying>(value.value);
+    } else {
+      WRITER_T::write(out, value);
+    }
+  }
+
 private:
   // The bytes as they are.
   struct copying {

@@ -29,6 +29,7 @@
 #include "tamro/char_output.h"
 #include "tamro/html_context_escape.h"
 #include "tamro/html_escape.h"
+#include "tamro/script_value.h"
 #include "tamro/url_escape.h"
 
 namespace tamro {
@@ -123,6 +124,22 @@ template <bool SLASH_FIRST> struct url_path_escaping {
   }
 };
 
+// A value in a script's code: one JavaScript expression that is also JSON (script_value.h), with a
+// blank on each side so that it cannot join the code around it; in an event handler, HTML-escaped too.
+template <bool IN_ATTRIBUTE> struct script_value_escaping {
+  template <typename TARGET_T, typename VALUE_T>
+  static void write(char_output<TARGET_T>& out, const VALUE_T& value) {
+    std::string json = " ";
+    script_value_writer(json).write(value);
+    json += ' ';
+    if constexpr (IN_ATTRIBUTE) {
+      html_escaping::write(out, json);
+    } else {
+      out.append(json);
+    }
+  }
+};
+
 // The HTML serializer over a target (see basic_serializer.h).
 template <typename TARGET_T> class html_serializer : public basic_serializer<TARGET_T, html_escaping> {
 public:
@@ -152,6 +169,19 @@ public:
   // A raw_type is copied unchanged.
   template <typename VALUE_T> void escape_url_path_after_slash(const VALUE_T& value) {
     this->template escape_with<url_path_escaping<true>>(value);
+  }
+
+  // Writes a value that stands in a script's code as one JavaScript expression that is also JSON,
+  // with a blank on each side: numbers, true and false, null, strings, arrays and objects, by the value's
+  // type (see script_value.h). A raw_type is copied unchanged.
+  template <typename VALUE_T> void escape_script_value(const VALUE_T& value) {
+    this->template write_typed_with<script_value_escaping<false>>(value);
+  }
+
+  // Writes a value that stands in the code of an event handler: as escape_script_value does, then
+  // HTML-escaped, so that a string's quotes cannot end the attribute. A raw_type is copied unchanged.
+  template <typename VALUE_T> void escape_script_value_in_attribute(const VALUE_T& value) {
+    this->template write_typed_with<script_value_escaping<true>>(value);
   }
 
   // Writes a value as the text of a JavaScript string literal: "\", "'", '"', "`", "<", ">", "&", "$",
