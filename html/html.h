@@ -50,4 +50,8 @@ void read_template(const translation_options& options, line_source& source, line
 // Checks the template as check_lines does, with the HTML checks when the options say --html.
 void check_template(const translation_options& options, line_source& source);
 
+// What to write instead of the place that an HTML refusal's message names, or nothing for a message
+// that is no refusal of the HTML checks.
+std::string_view refusal_hint(std::string_view message);
+
 } // namespace tamro

@@ -42,6 +42,8 @@ public:
   // Queues bytes for the program's input.
   void send(std::string bytes);
   bool sending() const;
+  // The bytes queued that the program has not taken yet.
+  std::size_t waiting_bytes() const;
   // Writes what the program takes now of what waits.
   void flush();
   // Takes output of the program, at most size bytes; 0 when there is none now.

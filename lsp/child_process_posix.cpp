@@ -158,6 +158,8 @@ void child_process::send(std::string bytes) {
 
 bool child_process::sending() const { return !self->waiting.empty(); }
 
+std::size_t child_process::waiting_bytes() const { return self->waiting.size(); }
+
 void child_process::flush() {
   while (!self->waiting.empty() && !self->ended) {
     const ssize_t count = ::write(self->to_child, self->waiting.data(), self->waiting.size());

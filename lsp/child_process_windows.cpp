@@ -317,6 +317,8 @@ void child_process::send(std::string bytes) {
 
 bool child_process::sending() const { return !self->waiting.empty() || !self->in_flight.empty(); }
 
+std::size_t child_process::waiting_bytes() const { return self->waiting.size() + self->in_flight.size(); }
+
 void child_process::flush() {
   while (!self->ended) {
     self->finish_write();

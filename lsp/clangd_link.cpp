@@ -64,9 +64,42 @@ std::vector<std::string> clangd_link::arguments() const {
   return words;
 }
 
+void clangd_link::restart(const std::string& why, clock::time_point now) {
+  if (!running_) {
+    return;
+  }
+  restart_wanted_ = true;
+  while (!restarts.empty() && now - restarts.front() >= restart_window) {
+    restarts.pop_front();
+  }
+  if (restarts.size() >= restart_limit) {
+    turn_off(why + ", and it was restarted " + std::to_string(restart_limit) + " times within a minute");
+    return;
+  }
+  restarts.push_back(now);
+  std::string text = why + "; it was restarted";
+  last_notice = text;
+  notice = std::move(text);
+}
+
+void clangd_link::bad_message(clock::time_point now) {
+  while (!bad_messages.empty() && now - bad_messages.front() >= restart_window) {
+    bad_messages.pop_front();
+  }
+  bad_messages.push_back(now);
+  if (bad_messages.size() >= bad_message_limit) {
+    bad_messages.clear();
+    restart("clangd sent " + std::to_string(bad_message_limit) +
+                " messages within a minute that could not be read",
+            now);
+  }
+}
+
 void clangd_link::stopped() {
   running_ = ready_ = false;
   restart_wanted_ = false;
+  backed_up_ = false;
+  bad_messages.clear();
   held.clear();
   // What was meant for the clangd that was ended has no place in the next one's talk.
   outgoing.clear();
@@ -122,6 +155,7 @@ void clangd_link::not_started(const std::string& reason) {
 void clangd_link::ended(const std::string& description, clock::time_point now) {
   running_ = ready_ = false;
   restart_wanted_ = false;
+  backed_up_ = false;
   held.clear();
   while (!restarts.empty() && now - restarts.front() >= restart_window) {
     restarts.pop_front();

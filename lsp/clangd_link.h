@@ -63,6 +63,19 @@ public:
   bool restart_wanted() const { return running_ && restart_wanted_; }
   // The running clangd was ended for a restart: it is started again, which counts as no end.
   void stopped();
+  // The running clangd is to be ended and started again because it misbehaves; this counts
+  // against the restart limit like an end, and the user is told why. The bad messages
+  // allowed within restart_window, past which clangd is restarted.
+  static constexpr std::size_t bad_message_limit = 10;
+  void restart(const std::string& why, clock::time_point now);
+  // A message from clangd that could not be taken: dropped; too many restart clangd.
+  void bad_message(clock::time_point now);
+  // Whether the features are off for good (until another program is set).
+  bool turned_off() const { return off_reason.has_value(); }
+  // While clangd has not taken what it was sent, nothing more is made for it: a newer text of a
+  // projection then replaces what would have gone before, rather than waiting behind it.
+  void set_backed_up(bool backed_up) { backed_up_ = backed_up; }
+  bool backed_up() const { return backed_up_; }
   // A message from clangd.
   void receive(const nlohmann::json& message);
   // Queues a message for clangd, held until the handshake is done.
@@ -105,6 +118,8 @@ private:
   std::optional<std::string> notice;
   std::string last_notice;
   std::deque<clock::time_point> restarts;
+  std::deque<clock::time_point> bad_messages;
+  bool backed_up_ = false;
   std::int64_t next_id = 1;
   std::int64_t initialize_id = 0;
   std::vector<std::string> outgoing;

@@ -26,17 +26,28 @@ void clangd_peer::serve(language_server& server) {
       return;
     }
     static char buffer[message_reader::read_size];
-    for (std::size_t count; (count = process.read(buffer, sizeof buffer)) > 0;) {
+    // A bounded amount a wake, so that a clangd that writes faster than the server reads does
+    // not keep the loop from the client: the rest waits in the pipe for the next turn.
+    std::size_t taken = 0;
+    for (std::size_t count; taken < most_read_a_wake && (count = process.read(buffer, sizeof buffer)) > 0;) {
+      taken += count;
       reader.feed(buffer, count);
       while (std::optional<frame_event> event = reader.next()) {
         server.take_clangd_frame(*event);
       }
     }
     if (!process.ended() && !reader.stopped()) {
-      for (std::string& body : server.take_clangd_output()) {
-        process.send(frame_message(body));
-      }
       process.flush();
+      server.set_clangd_backed_up(process.waiting_bytes() > most_unsent_held);
+      if (process.waiting_bytes() <= most_unsent_held) {
+        for (std::string& body : server.take_clangd_output()) {
+          process.send(frame_message(body));
+        }
+        process.flush();
+      }
+      if (process.waiting_bytes() > most_unsent) {
+        server.clangd_reads_nothing(std::chrono::steady_clock::now());
+      }
     }
     if (server.clangd_restart_wanted()) {
       continue;

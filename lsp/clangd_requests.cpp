@@ -92,6 +92,7 @@ bool clangd_requests::take_answer(const json& message) {
   }
   const pending_request request = std::move(found->second);
   pending.erase(found);
+  expired_in_a_row = 0;
   answer(request, message);
   return true;
 }
@@ -359,6 +360,11 @@ void clangd_requests::expire(clock::time_point now) {
     clangd.send(json{{"method", "$/cancelRequest"}, {"params", {{"id", entry->first}}}});
     client.reply(entry->second.client_id, std::move(entry->second.own));
     entry = pending.erase(entry);
+    // A clangd that answers nothing in time any more is stuck: a new one is worth more.
+    if (++expired_in_a_row >= expired_limit) {
+      expired_in_a_row = 0;
+      clangd.restart("clangd answered none of the last three requests in time", now);
+    }
   }
 }
 

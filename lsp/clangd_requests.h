@@ -57,7 +57,8 @@ public:
   // When the oldest request waiting is due, if any is waiting.
   std::optional<clock::time_point> deadline() const;
   // Answers the requests that clangd has not answered in time with the own answers, and cancels
-  // them in clangd.
+  // them in clangd; after expired_limit of them in a row clangd is restarted.
+  static constexpr std::size_t expired_limit = 3;
   void expire(clock::time_point now);
   // The client's $/cancelRequest, passed on to clangd for a request that waits.
   void cancel(const nlohmann::json& params);
@@ -100,6 +101,8 @@ private:
   bool markdown_hover = true;
   // By clangd's id.
   std::map<std::int64_t, pending_request> pending;
+  // The requests that expired since clangd last answered one.
+  std::size_t expired_in_a_row = 0;
 };
 
 } // namespace tamro::lsp

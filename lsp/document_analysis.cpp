@@ -343,4 +343,28 @@ std::optional<class_reference> document_analysis::reference_at(std::size_t line,
   return class_reference{std::move(name), namespaces()[line], span};
 }
 
+std::vector<class_reference> document_analysis::references() const {
+  std::vector<class_reference> result;
+  std::vector<std::string> scopes;
+  for (std::size_t i = 0; i < lines_.size(); ++i) {
+    const kept_line& line = lines_[i];
+    const bool parent = line.kind == line_kind::class_begin && !line.class_info().parent_name.empty();
+    if (!parent && line.kind != line_kind::member) {
+      continue;
+    }
+    if (scopes.empty()) {
+      scopes = namespaces();
+    }
+    if (parent) {
+      const std::string& name = line.class_info().parent_name;
+      result.push_back(class_reference{name, scopes[i], span_at(i, line.class_info().parent_column, name)});
+    } else {
+      const std::string& name = line.member_info().class_name;
+      result.push_back(
+          class_reference{name, scopes[i], span_at(i, line.member_info().class_name_column, name)});
+    }
+  }
+  return result;
+}
+
 } // namespace tamro::lsp

@@ -122,6 +122,8 @@ public:
   std::vector<class_definition> classes() const;
   // The class name under a byte column of a line, in a parent clause or a member directive.
   std::optional<class_reference> reference_at(std::size_t line, std::size_t column) const;
+  // Every class name of a parent clause or a member directive, in line order.
+  std::vector<class_reference> references() const;
   // The namespace in effect at each line read, from namespace heads in C++ lines.
   std::vector<std::string> namespaces() const;
 

@@ -104,6 +104,48 @@ json language_server::definition(const json& params) {
   return workspace.definitions(*reference, documents, options_, positions);
 }
 
+json language_server::references(const json& params) {
+  const open_document& doc = documents.find(params);
+  const json& position = member(params, "position");
+  const std::optional<std::vector<class_occurrence>> found = workspace.class_occurrences(
+      doc, index_member(position, "line"), positions.byte_column(doc.analysis->lines_of_text(), position),
+      documents, options_, positions);
+  if (!found) {
+    return nullptr;
+  }
+  const bool declarations = member(member(params, "context"), "includeDeclaration") == true;
+  json result = json::array();
+  for (const class_occurrence& place : *found) {
+    if (declarations || !place.declaration) {
+      result.push_back({{"uri", place.uri}, {"range", place.range}});
+    }
+  }
+  return result;
+}
+
+void language_server::rename(const json& id, const json& params) {
+  const open_document& doc = documents.find(params);
+  const std::string& name = string_member(params, "newName");
+  if (!is_cpp_name(name, false)) {
+    client.reply_error(id, error_code::request_failed, "Not a class name: " + name);
+    return;
+  }
+  const json& position = member(params, "position");
+  const std::optional<std::vector<class_occurrence>> found = workspace.class_occurrences(
+      doc, index_member(position, "line"), positions.byte_column(doc.analysis->lines_of_text(), position),
+      documents, options_, positions);
+  if (!found) {
+    client.reply_error(id, error_code::request_failed,
+                       "Only the name of a template class can be renamed here");
+    return;
+  }
+  json changes = json::object();
+  for (const class_occurrence& place : *found) {
+    changes[place.uri].push_back({{"range", place.name_range}, {"newText", name}});
+  }
+  client.reply(id, json{{"changes", std::move(changes)}});
+}
+
 json language_server::cpp_hover(const json& params) {
   json own = hover(params);
   const open_document& doc = documents.find(params);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <new>
 
+#include "html/html.h"
 #include "lsp/code_actions.h"
 #include "lsp/json_fields.h"
 
@@ -113,7 +114,11 @@ void language_server::request(const json& id, const std::string& method, const j
     client.reply_error(id, error_code::request_failed, "client not reading");
     return;
   }
-  // A request about a template's C++ sees the projection of its text as it stands.
+  // A request about a template's C++ sees the projection of its text as it stands, opened again
+  // in clangd if it was closed to make room.
+  if (const json& document = member(member(params, "textDocument"), "uri"); document.is_string()) {
+    sync.wanted(document.get<std::string>());
+  }
   project_changed();
   try {
     if (method == "initialize") {
@@ -146,6 +151,10 @@ void language_server::request(const json& id, const std::string& method, const j
           id, method, params,
           json{{"isIncomplete", false},
                {"items", template_completion(documents.find(params), member(params, "position"))}});
+    } else if (method == "textDocument/references") {
+      client.reply(id, references(params));
+    } else if (method == "textDocument/rename") {
+      rename(id, params);
     } else if (method == "textDocument/codeAction") {
       const open_document& doc = documents.find(params);
       client.reply(id, code_actions(doc, params, positions, sync.settings(), sync.cpp_fixes(doc.uri)));
@@ -229,6 +238,8 @@ json language_server::initialize(const json& params) {
                 {"completionProvider", {{"triggerCharacters", {"$", "."}}}},
                 {"signatureHelpProvider", {{"triggerCharacters", {"(", ","}}}},
                 {"codeActionProvider", {{"codeActionKinds", {"quickfix"}}}},
+                {"referencesProvider", true},
+                {"renameProvider", true},
                 {"workspace", {{"workspaceFolders", {{"supported", true}, {"changeNotifications", true}}}}}}},
               {"serverInfo", {{"name", "tamro2cpp-lsp"}, {"version", TAMRO2CPP_VERSION}}}};
 }
@@ -250,6 +261,9 @@ void language_server::publish(const open_document& doc) {
             ? positions.line_range(lines, line)
             : positions.range(lines, line_span{line, problem->column - 1, problem->end_column - 1});
     std::string message = messages::shown(problem->message);
+    if (const std::string_view hint = refusal_hint(problem->message); !hint.empty()) {
+      message.append("\n").append(hint);
+    }
     if (messages::after_byte_order_mark(problem->line_number, lines.line(line))) {
       message.append("\n").append(messages::byte_order_mark_note);
     }
@@ -353,6 +367,25 @@ void language_server::clangd_started(std::int64_t process_id) {
 void language_server::clangd_stopped() {
   clangd.stopped();
   requests.answer_all();
+  after_clangd();
+}
+
+void language_server::after_clangd() {
+  // A clangd that is not started again leaves no diagnostics behind.
+  if (clangd.turned_off()) {
+    sync.withdraw_cpp_diagnostics();
+  }
+  report_clangd();
+}
+
+void language_server::expire_clangd_requests(std::chrono::steady_clock::time_point now) {
+  requests.expire(now);
+  report_clangd();
+}
+
+void language_server::clangd_reads_nothing(std::chrono::steady_clock::time_point now) {
+  clangd.restart("clangd read nothing of the last 64 MiB that it was sent", now);
+  report_clangd();
 }
 
 void language_server::clangd_not_started(const std::string& reason) {
@@ -364,7 +397,7 @@ void language_server::clangd_ended(const std::string& description,
                                    std::chrono::steady_clock::time_point now) {
   clangd.ended(description, now);
   requests.answer_all();
-  report_clangd();
+  after_clangd();
 }
 
 std::vector<std::string> language_server::take_clangd_output() {
@@ -383,6 +416,19 @@ void language_server::take_clangd_frame(const frame_event& event) {
   // What clangd says is mapped through the projections of the templates as they stand: those
   // of an earlier text are made again first, and what is about them no longer matches.
   sync.project_changed();
+  // Nothing that clangd sends ends the server: a message that cannot be read is dropped.
+  try {
+    take_clangd_message(message);
+  } catch (const invalid_params&) {
+    clangd.bad_message(std::chrono::steady_clock::now());
+    report_clangd();
+  } catch (const json::exception&) {
+    clangd.bad_message(std::chrono::steady_clock::now());
+    report_clangd();
+  }
+}
+
+void language_server::take_clangd_message(const json& message) {
   if (member(message, "method") == "textDocument/publishDiagnostics") {
     if (const std::optional<std::string> uri = sync.take_diagnostics(member(message, "params"))) {
       publish(*documents.find_uri(*uri));

@@ -79,6 +79,10 @@ public:
   void clangd_not_started(const std::string& reason);
   void clangd_ended(const std::string& description, std::chrono::steady_clock::time_point now);
   void take_clangd_frame(const frame_event& event);
+  // Whether clangd has left so much unread that nothing more is to be made for it now.
+  void set_clangd_backed_up(bool backed_up) { clangd.set_backed_up(backed_up); }
+  // clangd has left more unread than the loop holds for it: it is restarted.
+  void clangd_reads_nothing(std::chrono::steady_clock::time_point now);
   // The bodies to write to clangd, once the projections of the templates changed since the
   // last call follow their text.
   std::vector<std::string> take_clangd_output();
@@ -92,7 +96,7 @@ public:
   std::optional<std::chrono::steady_clock::time_point> clangd_deadline() const { return requests.deadline(); }
   // Answers the requests that clangd has not answered in time with the own answers, and
   // cancels them in clangd.
-  void expire_clangd_requests(std::chrono::steady_clock::time_point now) { requests.expire(now); }
+  void expire_clangd_requests(std::chrono::steady_clock::time_point now);
 
 private:
   void handle_parsed(nlohmann::json& message);
@@ -115,6 +119,10 @@ private:
   nlohmann::json folding_ranges(const nlohmann::json& params);
   nlohmann::json definition(const nlohmann::json& params);
   nlohmann::json hover(const nlohmann::json& params);
+  // The places that name the class under the position, across the open documents and the
+  // workspace's templates; and the rename of that class in all of them.
+  nlohmann::json references(const nlohmann::json& params);
+  void rename(const nlohmann::json& id, const nlohmann::json& params);
   // The own hover, with a word on how to name the data type when the position is on data and
   // the class has none bound.
   nlohmann::json cpp_hover(const nlohmann::json& params);
@@ -122,8 +130,12 @@ private:
   // commands, class names and member function names.
   nlohmann::json template_completion(const open_document& doc, const nlohmann::json& position);
 
-  // Tells the client, once, that the C++ features are off and why.
+  // Tells the client, once, that the C++ features are off and why, or that clangd was restarted.
   void report_clangd();
+  // After clangd ended or was stopped: what it leaves is withdrawn when it is off for good.
+  void after_clangd();
+  // One message of clangd's; throws for one that cannot be read.
+  void take_clangd_message(const nlohmann::json& message);
 
   bool initialized_ = false;
   bool shutdown_ = false;

@@ -112,9 +112,49 @@ void projection_sync::changed(const open_document& doc) {
     state.cpp_fixes.clear();
   }
   state.stale = true;
+  state.used = ++uses;
+}
+
+void projection_sync::wanted(const std::string& uri) {
+  const auto found = templates.find(uri);
+  if (found != templates.end() && found->second.parked) {
+    found->second.stale = true;
+    found->second.used = ++uses;
+  }
+}
+
+void projection_sync::make_room(const std::string& uri) {
+  for (;;) {
+    std::size_t open = 0;
+    const open_document* oldest = nullptr;
+    for (const auto& [other_uri, other] : templates) {
+      if (!other.projection) {
+        continue;
+      }
+      ++open;
+      if (other_uri != uri && (!oldest || other.used < templates[oldest->uri].used)) {
+        oldest = documents.find_uri(other_uri);
+      }
+    }
+    if (open < most_open || !oldest) {
+      return;
+    }
+    projected_template& state = templates[oldest->uri];
+    clangd.send(json{{"method", "textDocument/didClose"},
+                     {"params", {{"textDocument", {{"uri", state.projection->uri}}}}}});
+    state.projection.reset();
+    state.parked = true;
+    // The templates that included its projection read the built header again.
+    project_includers(*oldest, state);
+  }
 }
 
 void projection_sync::project_changed() {
+  // What clangd has not taken yet is not joined by more: the changed templates wait, so that
+  // their newest text goes when clangd reads again.
+  if (clangd.backed_up()) {
+    return;
+  }
   for (const auto& [uri, doc] : documents) {
     if (templates[uri].stale) {
       project(doc);
@@ -129,15 +169,24 @@ void projection_sync::clangd_started(const json& root_uri, std::int64_t process_
     flags.push_back("-I" + runtime_include_folder);
   }
   clangd.started(root_uri, process_id, json{{"fallbackFlags", std::move(flags)}});
-  // A new clangd has nothing open, and the build may have changed since the last.
+  // A new clangd has nothing open, and the build may have changed since the last. It gets the
+  // templates used most recently; the others wait until they are used again.
+  std::vector<std::pair<std::uint64_t, const open_document*>> by_use;
   for (const auto& [uri, doc] : documents) {
     projected_template& state = templates[uri];
     state.projection.reset();
     state.sent_command = nullptr;
     place(doc);
+    by_use.emplace_back(state.used, &doc);
   }
-  for (const auto& [uri, doc] : documents) {
-    project(doc);
+  std::sort(by_use.begin(), by_use.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  for (std::size_t i = 0; i < by_use.size(); ++i) {
+    projected_template& state = templates[by_use[i].second->uri];
+    state.parked = i >= most_open;
+    state.stale = false;
+    if (!state.parked) {
+      project(*by_use[i].second);
+    }
   }
 }
 
@@ -155,6 +204,17 @@ void projection_sync::closed(const open_document& doc) {
   // The templates that included its projection read the built header again.
   state.projection.reset();
   project_includers(doc, state);
+}
+
+void projection_sync::withdraw_cpp_diagnostics() {
+  for (const auto& [uri, doc] : documents) {
+    projected_template& state = templates[uri];
+    state.cpp_fixes.clear();
+    if (!state.cpp_diagnostics.empty()) {
+      state.cpp_diagnostics = json::array();
+      publish(doc);
+    }
+  }
 }
 
 void projection_sync::project(const open_document& doc) {
@@ -239,6 +299,10 @@ void projection_sync::project_alone(const open_document& doc) {
   if (!next) {
     return;
   }
+  if (!state.projection) {
+    make_room(doc.uri);
+  }
+  state.parked = false;
   if (!state.header_command.is_null() && state.header_command != state.sent_command) {
     // The projection is read with the flags of the target that includes the built header.
     state.sent_command = state.header_command;

@@ -40,6 +40,11 @@ struct cpp_fix {
 
 class projection_sync {
 public:
+  // The projections open in clangd at once: those of the templates used most recently. The
+  // others are closed in clangd (it keeps a parsed header of each open one) and keep their last
+  // C++ diagnostics until they are edited or asked about again.
+  static constexpr std::size_t most_open = 8;
+
   // The parts it works with, which outlive it; publish is called for a template whose clangd
   // diagnostics were dropped while it was projected.
   projection_sync(clangd_link& clangd, const open_documents& documents, workspace_reader& reader,
@@ -60,12 +65,16 @@ public:
   void changed(const open_document& doc);
   // Brings the projections of the templates changed since the last call up to date in clangd.
   void project_changed();
+  // A request is about the template: one whose projection was closed to make room is opened again.
+  void wanted(const std::string& uri);
   // A clangd has started, for the workspace root (a URI or null): it has nothing open, and the
   // build may have changed since the last one.
   void clangd_started(const nlohmann::json& root_uri, std::int64_t process_id);
   // The template was closed: clangd closes its projection, and the templates that included it
   // read the built header again.
   void closed(const open_document& doc);
+  // clangd is off for good: its diagnostics of every template are withdrawn.
+  void withdraw_cpp_diagnostics();
 
   // clangd's diagnostics of a projection, mapped to their template; gives the template's URI when
   // they are its diagnostics now.
@@ -110,6 +119,10 @@ private:
     std::vector<cpp_fix> cpp_fixes;
     // Whether the client was told that the template is too large to be projected.
     bool told_too_large = false;
+    // When it was last changed or asked about, on the sync's own count; and whether its
+    // projection was closed in clangd to make room for another.
+    std::uint64_t used = 0;
+    bool parked = false;
   };
 
   // Opens, changes or closes the template's projection in clangd to follow its text, and
@@ -119,6 +132,9 @@ private:
   void project_alone(const open_document& doc);
   // Projects again the open templates that include the template's header.
   void project_includers(const open_document& doc, const projected_template& state);
+  // Closes the projections of the least recently used templates but the one given, until there is
+  // room for one more in clangd.
+  void make_room(const std::string& uri);
   // The classes of other open templates whose projections the template's includes read.
   std::set<std::string> classes_bound_elsewhere(const open_document& doc) const;
   // The commands of a compile database, read again when it changed.
@@ -141,6 +157,7 @@ private:
   projection_settings settings_;
   std::string runtime_include_folder;
   std::map<std::string, projected_template> templates;
+  std::uint64_t uses = 0;
   struct read_database {
     std::filesystem::file_time_type modified;
     std::vector<compile_command> commands;

@@ -21,6 +21,12 @@ constexpr std::size_t most_scanned_entries = 20000;
 
 } // namespace
 
+line_span last_part(const class_reference& reference) {
+  const std::size_t colon = reference.name.rfind("::");
+  const std::size_t last = colon == std::string::npos ? 0 : colon + 2;
+  return line_span{reference.span.line, reference.span.begin + last, reference.span.end};
+}
+
 void workspace_index::take_folders(const json& params) {
   const json& workspace_folders = member(params, "workspaceFolders");
   if (workspace_folders.is_array()) {
@@ -88,11 +94,17 @@ const std::map<std::string, scanned_file>& workspace_index::scan(const open_docu
       continue;
     }
     const document_analysis analysis(std::move(*content), file.path, options);
-    scanned_file entry{file.modified, file.size, {}, analysis.classes(), class_outlines(analysis)};
+    scanned_file entry{
+        file.modified, file.size, {}, analysis.classes(), class_outlines(analysis), {}, {}, {}};
     const std::string uri = file_uri_of(file.path);
     for (const class_definition& definition : entry.classes) {
       entry.locations.push_back(
           {{"uri", uri}, {"range", positions.range(analysis.lines_of_text(), definition.name_span)}});
+    }
+    entry.references = analysis.references();
+    for (const class_reference& reference : entry.references) {
+      entry.reference_locations.push_back(positions.range(analysis.lines_of_text(), reference.span));
+      entry.reference_name_ranges.push_back(positions.range(analysis.lines_of_text(), last_part(reference)));
     }
     kept.emplace(file.path, std::move(entry));
   }
@@ -120,6 +132,77 @@ json workspace_index::definitions(const class_reference& reference, const open_d
     result.push_back(locations[i]);
   }
   return result;
+}
+
+std::optional<std::vector<class_occurrence>>
+workspace_index::class_occurrences(const open_document& doc, std::size_t line, std::size_t column,
+                                   const open_documents& documents, const translation_options& options,
+                                   const client_positions& positions) {
+  // Every class directive, with its file and place.
+  std::vector<class_definition> candidates;
+  std::vector<class_occurrence> declarations;
+  for (const auto& [uri, other] : documents) {
+    for (class_definition& definition : other.analysis->classes()) {
+      const json range = positions.range(other.analysis->lines_of_text(), definition.name_span);
+      declarations.push_back(class_occurrence{uri, range, range, true});
+      candidates.push_back(std::move(definition));
+    }
+  }
+  const std::map<std::string, scanned_file>& files = scan(documents, options, positions);
+  for (const auto& [path, entry] : files) {
+    for (std::size_t i = 0; i < entry.classes.size(); ++i) {
+      declarations.push_back(class_occurrence{entry.locations[i]["uri"], entry.locations[i]["range"],
+                                              entry.locations[i]["range"], true});
+      candidates.push_back(entry.classes[i]);
+    }
+  }
+  // The class meant at the position: the one declared there, or those that the name there means.
+  std::vector<std::size_t> meant;
+  for (std::size_t i = 0; i < candidates.size(); ++i) {
+    const line_span& span = candidates[i].name_span;
+    if (declarations[i].uri == doc.uri && span.line == line && span.begin <= column && column <= span.end) {
+      meant.push_back(i);
+    }
+  }
+  if (meant.empty()) {
+    if (const std::optional<class_reference> reference = doc.analysis->reference_at(line, column)) {
+      meant = best_definitions(*reference, candidates);
+    }
+  }
+  if (meant.empty()) {
+    return std::nullopt;
+  }
+  const auto means_it = [&](const class_reference& reference) {
+    for (std::size_t i : best_definitions(reference, candidates)) {
+      if (std::find(meant.begin(), meant.end(), i) != meant.end()) {
+        return true;
+      }
+    }
+    return false;
+  };
+  std::vector<class_occurrence> found;
+  for (std::size_t i : meant) {
+    found.push_back(declarations[i]);
+  }
+  for (const auto& [uri, other] : documents) {
+    for (const class_reference& reference : other.analysis->references()) {
+      if (means_it(reference)) {
+        const line_index& text = other.analysis->lines_of_text();
+        found.push_back(class_occurrence{uri, positions.range(text, reference.span),
+                                         positions.range(text, last_part(reference)), false});
+      }
+    }
+  }
+  for (const auto& [path, entry] : files) {
+    const std::string uri = file_uri_of(path);
+    for (std::size_t i = 0; i < entry.references.size(); ++i) {
+      if (means_it(entry.references[i])) {
+        found.push_back(
+            class_occurrence{uri, entry.reference_locations[i], entry.reference_name_ranges[i], false});
+      }
+    }
+  }
+  return found;
 }
 
 std::optional<std::filesystem::path>

@@ -33,7 +33,24 @@ struct scanned_file {
   std::vector<class_definition> classes;
   // The parent and the member functions of each class, for completion.
   std::vector<class_outline> outlines;
+  // The class names of its parent clauses and member directives, and where each and the last
+  // part of its name are, in the client's positions.
+  std::vector<class_reference> references;
+  std::vector<nlohmann::json> reference_locations;
+  std::vector<nlohmann::json> reference_name_ranges;
 };
+
+// A place that names a class: its class directive, or a parent clause or member directive that
+// means it; the range of the whole name, and of its last part (what a rename replaces).
+struct class_occurrence {
+  std::string uri;
+  nlohmann::json range;
+  nlohmann::json name_range;
+  bool declaration = false;
+};
+
+// The last part of a reference's name: "item" of "widgets::item".
+line_span last_part(const class_reference& reference);
 
 class workspace_index {
 public:
@@ -59,6 +76,14 @@ public:
   // the workspace's files.
   nlohmann::json definitions(const class_reference& reference, const open_documents& documents,
                              const translation_options& options, const client_positions& positions);
+  // Every place in the open documents and the workspace's files that names the class whose name
+  // is at the byte column of the document's line (in a class directive, a parent clause or a
+  // member directive); nothing when no class name is there.
+  std::optional<std::vector<class_occurrence>> class_occurrences(const open_document& doc, std::size_t line,
+                                                                 std::size_t column,
+                                                                 const open_documents& documents,
+                                                                 const translation_options& options,
+                                                                 const client_positions& positions);
   // The workspace's file at a path that the build named relative to its folder: the first
   // folder that holds it; nothing when none does.
   std::optional<std::filesystem::path> find_in_folders(const std::filesystem::path& relative) const;

@@ -40,10 +40,6 @@ member_words find_member_words(const reader_state& state, std::string_view direc
 // The text up to its last byte that is no blank: a directive or a line as a whole, as an error
 // about it names it.
 std::string_view without_trailing_blanks(std::string_view text);
-// True when the name is a C++ name that is no keyword: a letter, "_" or a byte from 0x80 on,
-// then any of those or digits. A qualified name is such names joined by "::", with an
-// optional leading "::".
-bool is_cpp_name(std::string_view name, bool qualified);
 
 // --- line_continuation.cpp ---
 

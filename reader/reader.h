@@ -296,6 +296,11 @@ struct reader_state {
   bool in_body() const { return class_open && curly_level > class_curly_level; }
 };
 
+// True when the name is a C++ name that is no keyword: a letter, "_" or a byte from 0x80 on,
+// then any of those or digits. A qualified name is such names joined by "::", with an
+// optional leading "::". The strict checks hold the names of directives to it.
+bool is_cpp_name(std::string_view name, bool qualified);
+
 // What a line is by its first byte that is no blank and the directive keyword after a "$",
 // before anything else of it is read: the reader's classifier.
 //

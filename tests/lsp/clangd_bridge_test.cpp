@@ -248,5 +248,95 @@ TEST_F(ClangdBridge, PastTheBoundOnWaitingRequestsTheServerAnswersItself) {
   EXPECT_TRUE(to_clangd().empty());
 }
 
+// The window/showMessage texts among the messages.
+std::vector<std::string> notices(const std::vector<json>& messages) {
+  std::vector<std::string> texts;
+  for (const json& message : messages) {
+    if (message.value("method", "") == "window/showMessage") {
+      texts.push_back(message["params"]["message"]);
+    }
+  }
+  return texts;
+}
+
+TEST_F(ClangdBridge, AMessageOfClangdsThatCannotBeReadIsDroppedAndTenRestartIt) {
+  start();
+  // A diagnostic whose range starts at the line and column.
+  const auto diagnostic_at = [&](json line, json character) {
+    return json{{"method", "textDocument/publishDiagnostics"},
+                {"params",
+                 {{"uri", projection_uri},
+                  {"version", 1},
+                  {"diagnostics",
+                   {{{"range",
+                      {{"start", {{"line", line}, {"character", character}}},
+                       {"end", {{"line", 0}, {"character", 1}}}}},
+                     {"message", "m"}}}}}}};
+  };
+  // 2^63: past what a position's count holds.
+  const json huge = json::parse("9223372036854775808");
+  const std::vector<json> bad = {diagnostic_at(huge, 0), diagnostic_at(0, huge)};
+  for (const json& message : bad) {
+    SCOPED_TRACE(message.dump());
+    EXPECT_NO_THROW(from_clangd(message));
+    EXPECT_TRUE(from_server().empty());
+  }
+  EXPECT_FALSE(server.clangd_restart_wanted());
+  for (std::size_t i = bad.size(); i < clangd_link::bad_message_limit; ++i) {
+    from_clangd(diagnostic_at(huge, 0));
+  }
+  EXPECT_TRUE(server.clangd_restart_wanted());
+  EXPECT_EQ(notices(from_server()),
+            std::vector<std::string>{
+                "clangd sent 10 messages within a minute that could not be read; it was restarted"});
+}
+
+TEST_F(ClangdBridge, AClangdThatAnswersNoneOfThreeRequestsInARowIsRestarted) {
+  start();
+  const auto expire_one = [&](int id) {
+    asked_of_clangd(id, "textDocument/hover", 2, 13);
+    server.expire_clangd_requests(*server.clangd_deadline());
+    return from_server();
+  };
+  expire_one(1);
+  expire_one(2);
+  // An answer in between: the count starts again.
+  const json asked = asked_of_clangd(3, "textDocument/hover", 2, 13);
+  from_clangd({{"id", asked["id"]}, {"result", nullptr}});
+  from_server();
+  expire_one(4);
+  expire_one(5);
+  EXPECT_FALSE(server.clangd_restart_wanted());
+  EXPECT_EQ(
+      notices(expire_one(6)),
+      std::vector<std::string>{"clangd answered none of the last three requests in time; it was restarted"});
+  EXPECT_TRUE(server.clangd_restart_wanted());
+}
+
+TEST_F(ClangdBridge, TheDiagnosticsOfAClangdThatEndsForGoodAreWithdrawn) {
+  start();
+  from_clangd({{"method", "textDocument/publishDiagnostics"},
+               {"params",
+                {{"uri", projection_uri},
+                 {"version", 1},
+                 {"diagnostics",
+                  {{{"range", {{"start", at("titel")}, {"end", at("titel", 5)}}}, {"message", "m"}}}}}}});
+  ASSERT_EQ(from_server()[0]["params"]["diagnostics"].size(), 1u);
+  const auto now = std::chrono::steady_clock::now();
+  // Started again three times, its diagnostics stay until the next clangd has its say.
+  for (std::size_t end = 0; end < clangd_link::restart_limit; ++end) {
+    server.clangd_ended("exited with status 1", now);
+    EXPECT_TRUE(from_server().empty());
+    server.clangd_started(2);
+    to_clangd();
+  }
+  server.clangd_ended("exited with status 1", now);
+  const std::vector<json> after = from_server();
+  ASSERT_EQ(after.size(), 2u);
+  EXPECT_EQ(after[0]["method"], "textDocument/publishDiagnostics");
+  EXPECT_EQ(after[0]["params"]["diagnostics"], json::array());
+  EXPECT_EQ(notices(after).size(), 1u);
+}
+
 } // namespace
 } // namespace tamro::lsp

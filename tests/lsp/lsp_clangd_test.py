@@ -571,6 +571,129 @@ class RequestsToAClangdOfTheTest(FakeClangdCase):
         self.assertNotIn("tamro: data TYPE", self.ask("textDocument/hover", 3, 8)["result"]["contents"]["value"])
 
 
+# A clangd of the test's own that, once the projection is open, writes diagnostics of it without
+# end, faster than the server can read them, until its input closes or two minutes pass.
+FLOODING_CLANGD = textwrap.dedent("""\
+    #!%(python)s
+    import json, sys, threading, time
+    def read():
+        length = None
+        while True:
+            line = sys.stdin.buffer.readline()
+            if not line:
+                return None
+            if not line.strip():
+                break
+            name, _, value = line.partition(b":")
+            if name.strip().lower() == b"content-length":
+                length = int(value)
+        return json.loads(sys.stdin.buffer.read(length))
+    def frame(message):
+        body = json.dumps(message).encode()
+        return b"Content-Length: %%d\\r\\n\\r\\n" %% len(body) + body
+    message = read()
+    sys.stdout.buffer.write(frame({"jsonrpc": "2.0", "id": message["id"], "result": {"capabilities": {}}}))
+    sys.stdout.buffer.flush()
+    while True:
+        message = read()
+        if message is None:
+            sys.exit(0)
+        if message.get("method") == "textDocument/didOpen":
+            uri = message["params"]["textDocument"]["uri"]
+            break
+    closed = threading.Event()
+    def drain():
+        while read() is not None:
+            pass
+        closed.set()
+    threading.Thread(target=drain, daemon=True).start()
+    # A pipe that holds a mebibyte: the server finds more to read at every read.
+    try:
+        import fcntl
+        fcntl.fcntl(sys.stdout.fileno(), 1031, 1 << 20)
+    except OSError:
+        pass
+    diagnostics = [{"range": {"start": {"line": 0, "character": 0}, "end": {"line": 0, "character": 1}},
+                    "message": "flood %%d" %% n} for n in range(400)]
+    chunk = frame({"jsonrpc": "2.0", "method": "textDocument/publishDiagnostics",
+                   "params": {"uri": uri, "version": 1, "diagnostics": diagnostics}}) * 50
+    deadline = time.monotonic() + 120
+    try:
+        while not closed.is_set() and time.monotonic() < deadline:
+            sys.stdout.buffer.write(chunk)
+            sys.stdout.buffer.flush()
+    except BrokenPipeError:
+        pass
+    """)
+
+
+# A clangd of the test's own that answers the handshake and then reads nothing more, as one stuck
+# in a parse would, until two minutes pass.
+STUCK_CLANGD = textwrap.dedent("""\
+    #!%(python)s
+    import json, sys, time
+    headers = {}
+    while True:
+        line = sys.stdin.buffer.readline()
+        if not line.strip():
+            break
+        name, _, value = line.partition(b":")
+        headers[name.strip().lower()] = value
+    message = json.loads(sys.stdin.buffer.read(int(headers[b"content-length"])))
+    body = json.dumps({"jsonrpc": "2.0", "id": message["id"], "result": {"capabilities": {}}}).encode()
+    sys.stdout.buffer.write(b"Content-Length: %%d\\r\\n\\r\\n" %% len(body) + body)
+    sys.stdout.buffer.flush()
+    time.sleep(120)
+    """)
+
+
+def peak_memory(pid):
+    """The process's peak resident memory, in bytes (VmHWM)."""
+    with open("/proc/%d/status" % pid) as status:
+        for line in status:
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1]) * 1024
+    raise AssertionError("no VmHWM")
+
+
+@unittest.skipUnless(os.path.exists("/proc/self/status"), "needs /proc")
+class StuckClangd(ClangdCase):
+    def test_what_a_clangd_that_reads_nothing_is_sent_stays_bounded(self):
+        if os.environ.get("TAMRO2CPP_TEST_SANITIZED") or os.environ.get("TAMRO2CPP_TEST_WRAPPER"):
+            self.skipTest("a sanitizer's or memory checker's memory is no measure of the server's")
+        clangd = self.script("stuck-clangd", STUCK_CLANGD % {"python": sys.executable})
+        self.start({"tamro": {"clangd": {"path": clangd}}})
+        # About 0.9 MB, projected whole: every change of it changes every line of the projection.
+        def text(version):
+            lines = "".join("<li>%d ${data} %d</li>\n" % (version, n) for n in range(30000))
+            return "$class page\n% void render(int data) {\n" + lines + "% }\n$endclass\n"
+        uri = self.open("page.tpl", text(0))
+        self.server.diagnostics(uri)
+        changes = 120
+        for version in range(1, changes + 1):
+            self.server.notify("textDocument/didChange", {"textDocument": {"uri": uri, "version": version},
+                                                          "contentChanges": [{"text": text(version)}]})
+        last = self.server.wait_for(lambda m: m.get("method") == "textDocument/publishDiagnostics"
+                                    and m["params"].get("version") == changes, 120)
+        self.assertEqual(last["params"]["diagnostics"], [])
+        # Before, each change's edit of the projection waited for clangd, 120 of about 2 MB.
+        self.assertLess(peak_memory(self.server.process.pid), 100 << 20)
+
+
+class FloodingClangd(ClangdCase):
+    def test_a_clangd_that_writes_faster_than_the_server_reads_does_not_starve_the_client(self):
+        clangd = self.script("flooding-clangd", FLOODING_CLANGD % {"python": sys.executable})
+        self.start({"tamro": {"clangd": {"path": clangd}}})
+        uri = self.open("page.tpl", PAGE)
+        # clangd's flood reaches the client as diagnostics that replace each other.
+        self.server.wait_for(lambda m: m.get("method") == "textDocument/publishDiagnostics"
+                             and any(d["source"] == "clangd" for d in m["params"]["diagnostics"]), 60)
+        # Between its reads of clangd the server answers the client.
+        for _ in range(3):
+            symbols = self.server.request("textDocument/documentSymbol", {"textDocument": {"uri": uri}})
+            self.assertEqual(symbols["result"][0]["name"], "page")
+
+
 @unittest.skipUnless(shutil.which("clangd") and os.path.exists("/proc/self/task"), "needs clangd and /proc")
 class WithTheRealClangd(ClangdCase):
     def test_clangd_is_started_with_the_first_template_and_restarted_when_killed(self):

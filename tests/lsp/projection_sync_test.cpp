@@ -155,6 +155,45 @@ TEST_F(Parts, OnlyClangdsDiagnosticsOfTheProjectionAsItStandsCount) {
   EXPECT_TRUE(published.empty());
 }
 
+TEST_F(Parts, OnlyTheTemplatesUsedMostRecentlyAreOpenInClangd) {
+  start_clangd();
+  const auto uri_of = [](std::size_t n) { return "file:///w/t" + std::to_string(n) + ".tpl"; };
+  const auto open_template = [&](std::size_t n) {
+    sync.changed(documents.open(json{{"textDocument", {{"uri", uri_of(n)}, {"version", 1}, {"text", page}}}},
+                                editor_options()));
+  };
+  // The methods and URIs of what clangd was sent, in order.
+  const auto sent = [&] {
+    std::vector<std::string> seen;
+    for (const json& message : to_clangd()) {
+      seen.push_back(message["method"].get<std::string>() + " " +
+                     message["params"]["textDocument"]["uri"].get<std::string>());
+    }
+    return seen;
+  };
+  for (std::size_t n = 0; n < projection_sync::most_open; ++n) {
+    open_template(n);
+    EXPECT_EQ(sent(), std::vector<std::string>{"textDocument/didOpen " + uri_of(n) + ".h"});
+  }
+  // The first has diagnostics of clangd's, which it keeps while closed in clangd.
+  json diagnostics = this->diagnostics(1);
+  diagnostics["uri"] = uri_of(0) + ".h";
+  ASSERT_EQ(sync.take_diagnostics(diagnostics), uri_of(0));
+  open_template(projection_sync::most_open);
+  EXPECT_EQ(sent(),
+            (std::vector<std::string>{"textDocument/didClose " + uri_of(0) + ".h",
+                                      "textDocument/didOpen " + uri_of(projection_sync::most_open) + ".h"}));
+  EXPECT_EQ(sync.projection_of(uri_of(0)), nullptr);
+  EXPECT_EQ(sync.cpp_diagnostics(uri_of(0)).size(), 1u);
+  // Asked about, it is opened again in the place of the one used least recently.
+  sync.wanted(uri_of(0));
+  EXPECT_EQ(sent(), (std::vector<std::string>{"textDocument/didClose " + uri_of(1) + ".h",
+                                              "textDocument/didOpen " + uri_of(0) + ".h"}));
+  // Asking about one that is open changes nothing.
+  sync.wanted(uri_of(2));
+  EXPECT_TRUE(sent().empty());
+}
+
 TEST_F(Parts, ARequestIsAnsweredByTheServerWhenClangdCannotBeAskedOrDoesNotAnswer) {
   const json hover{{"textDocument", {{"uri", uri}}}, {"position", {{"line", 2}, {"character", 6}}}};
   open(page);

@@ -62,6 +62,24 @@ local ran, error_message = pcall(function()
   check(value:find('_serialize.text("Hello ");_serialize.escape(name);', 1, true) ~= nil,
     "hover shows the generated line, got " .. value)
 
+  -- A class left open: the server's quick fix adds its $endclass, and the error goes.
+  vim.cmd("edit " .. vim.fn.fnameescape(dir .. "/open.tpl"))
+  local open = vim.api.nvim_get_current_buf()
+  vim.lsp.buf_attach_client(open, client_id)
+  check(vim.wait(20000, function() return #vim.diagnostic.get(open) > 0 end, 20), "the open class's error arrives")
+  local actions = vim.lsp.buf_request_sync(open, "textDocument/codeAction", {
+    textDocument = { uri = vim.uri_from_bufnr(open) },
+    range = { start = { line = 1, character = 0 }, ["end"] = { line = 1, character = 0 } },
+    context = { diagnostics = {} },
+  }, 20000)
+  local action = actions and actions[client_id] and actions[client_id].result and actions[client_id].result[1]
+  check(action ~= nil and action.title == "Add $endclass", "the quick fix Add $endclass is offered")
+  if action then
+    vim.lsp.util.apply_workspace_edit(action.edit, "utf-16")
+    check(vim.api.nvim_buf_get_lines(open, 4, 5, false)[1] == "$endclass", "the fix adds $endclass before the namespace's end")
+    check(vim.wait(20000, function() return #vim.diagnostic.get(open) == 0 end, 20), "and the error goes")
+  end
+
   if vim.fn.executable("clangd") == 1 then
     vim.cmd("edit " .. vim.fn.fnameescape(dir .. "/page.tpl"))
     local page = vim.api.nvim_get_current_buf()
@@ -82,6 +100,17 @@ local ran, error_message = pcall(function()
     end
     vim.api.nvim_buf_set_lines(page, 4, 5, false, { "<li>${data.title}</li>" })
     check(vim.wait(90000, function() return #from_clangd() == 0 end, 50), "the fixed member withdraws it")
+    -- A call through parent. is checked too, at its columns.
+    vim.api.nvim_buf_set_lines(page, 0, -1, false, { '% #include "model.h"', "% // tamro: data post", "$class layout",
+      "% void head() {", "% }", "$endclass", "$class page : layout", "% void render() {", "%   parent.haed();", "% }",
+      "$endclass" })
+    check(vim.wait(90000, function() return #from_clangd() > 0 end, 50), "clangd's diagnostic of the call arrives")
+    local call = from_clangd()[1]
+    if call then
+      check(call.lnum == 8 and call.col == 11 and call.end_col == 15,
+        "on the columns of haed, got " .. call.lnum .. ":" .. call.col .. " to " .. call.end_col)
+      check(call.message:find("No member named 'haed'", 1, true) ~= nil, "clangd's message, got " .. call.message)
+    end
   else
     report:write("skipped: clangd's diagnostic in a template, for there is no clangd on PATH\n")
   end

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Runs Neovim headless with its built-in LSP client on a broken template and, with clangd, on a
-# template with a C++ error (client_test.lua).
+# Runs Neovim headless with its built-in LSP client on a broken template, on a class left open (its
+# quick fix) and, with clangd, on a template with C++ errors (client_test.lua).
 #
 # Usage: run.sh NVIM SERVER WORK_DIR
 set -euo pipefail
@@ -14,6 +14,8 @@ mkdir -p "$work/home"
 trap 'rm -rf "$work"' EXIT
 printf '%s\n' '% namespace site {' '$class page' '% void render() {' 'Hello ${name' '% }' '$endclass' '% }' \
   >"$work/broken.tpl"
+# A class that is never closed, which the server's quick fix closes.
+printf '%s\n' '% namespace site {' '$class page' '% void render() {' '% }' '% }' >"$work/open.tpl"
 # A template with a misspelt member of its data type, for clangd, and the compile database of its
 # project, which gives clangd the flags of the build and keeps it from searching outside.
 printf '%s\n' '#pragma once' '#include <string>' 'struct post {' '  std::string title;' '};' >"$work/model.h"
