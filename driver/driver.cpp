@@ -12,6 +12,7 @@
 #include "driver/output_file.h"
 #include "driver/platform.h"
 #include "generator/generator.h"
+#include "html/html.h"
 #include "reader/reader.h"
 
 namespace tamro {
@@ -68,8 +69,9 @@ output_file open_output(const options& scanned) {
 }
 
 // The report of a template error. In the gnu format the line names the column too, when the
-// error names a byte, and shows the bytes that a terminal would not; a note follows for a
-// template that starts with a byte order mark.
+// error names a byte, and shows the bytes that a terminal would not; a note at the same place says
+// what to write instead of a place that --html refuses, and a note follows for a template that
+// starts with a byte order mark.
 void report_template_failure(const std::string& filename, const parse_error& failure,
                              options::error_format format) {
   if (format == options::error_format::gnu) {
@@ -78,6 +80,14 @@ void report_template_failure(const std::string& filename, const parse_error& fai
       std::cerr << failure.column() << ":";
     }
     std::cerr << " error: " << messages::shown(failure.message()) << std::endl;
+    const std::string_view hint = refusal_hint(failure.message());
+    if (!hint.empty()) {
+      std::cerr << filename << ":" << failure.line_number() << ":";
+      if (failure.column() != 0) {
+        std::cerr << failure.column() << ":";
+      }
+      std::cerr << " note: " << hint << std::endl;
+    }
     if (messages::after_byte_order_mark(failure.line_number(), failure.line())) {
       std::cerr << filename << ":1:1: note: " << messages::byte_order_mark_note << std::endl;
     }

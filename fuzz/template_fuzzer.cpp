@@ -185,7 +185,9 @@ std::string with_plain_escapes(std::string header) {
   for (const std::string_view call :
        {"_serialize.escape_url(", "_serialize.escape_url_component(", "_serialize.escape_url_path(",
         "_serialize.escape_url_path_after_slash(", "_serialize.escape_script_string(",
-        "_serialize.escape_script_value(", "_serialize.escape_script_value_in_attribute("}) {
+        "_serialize.escape_script_value(", "_serialize.escape_script_value_in_attribute(",
+        "_serialize.escape_css_value(", "_serialize.escape_css_string(", "_serialize.escape_css_url(",
+        "_serialize.escape_html_comment(", "_serialize.escape_srcset_url("}) {
     for (std::size_t at = header.find(call); at != std::string::npos; at = header.find(call, at)) {
       header.replace(at, call.size(), "_serialize.escape(");
     }

@@ -33,7 +33,7 @@ public:
                 std::string_view rest) override;
   void class_begin_line(std::uint64_t n, std::uint64_t depth, class_info&& info) override;
   void class_end_line(std::uint64_t n, std::uint64_t depth) override;
-  void member_line(std::uint64_t n, std::uint64_t depth, member_info&& info) override;
+  void member_line(std::uint64_t n, std::uint64_t depth, member_directive&& directive) override;
   void blank_line(std::uint64_t n, std::uint64_t depth) override;
 
 private:
@@ -49,5 +49,9 @@ private:
 void read_template(const translation_options& options, line_source& source, line_handler& handler);
 // Checks the template as check_lines does, with the HTML checks when the options say --html.
 void check_template(const translation_options& options, line_source& source);
+
+// What to write instead of the place that an HTML refusal's message names, or nothing for a message
+// that is no refusal of the HTML checks.
+std::string_view refusal_hint(std::string_view message);
 
 } // namespace tamro

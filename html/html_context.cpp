@@ -90,10 +90,21 @@ void html_context::text(std::string_view bytes) {
       // an attribute's name at its end.
       if (current == state::content) {
         i = skip_to(bytes, i, [](char c) { return c == '<' || c == '&'; });
-      } else if (current == state::quoted_value && kind == attribute_kind::plain && !collecting_type &&
-                 !collecting_language) {
-        const char closing = quote;
-        i = skip_to(bytes, i, [closing](char c) { return c == closing || c == '&'; });
+      } else if (current == state::quoted_value || current == state::unquoted_value) {
+        // A value's bytes up to its end or a reference are decoded as they are, as a run.
+        const std::size_t start = i;
+        if (current == state::quoted_value) {
+          const char closing = quote;
+          i = skip_to(bytes, i, [closing](char c) { return c == closing || c == '&'; });
+        } else {
+          i = skip_to(bytes, i, [](char c) { return is_html_blank(c) || c == '>' || c == '&'; });
+        }
+        if (i != start) {
+          decoded(bytes.substr(start, i - start));
+        }
+      } else if (current == state::before_attribute_name || current == state::after_attribute_name ||
+                 current == state::before_attribute_value) {
+        i = skip_to(bytes, i, [](char c) { return !is_html_blank(c); });
       } else if (current == state::tag_name || current == state::attribute_name) {
         std::string& name = current == state::tag_name ? tag : attribute;
         const std::size_t start = i;
@@ -156,6 +167,11 @@ void html_context::enter_text(text_kind text, std::string_view name) {
   element_script = script_scanner{};
   json_block = false;
   element_json = json_scanner{};
+  element_css = css_scanner{};
+  noscript_reading.reset();
+  if (text == text_kind::noscript) {
+    noscript_reading = std::make_unique<html_context>();
+  }
 }
 
 void html_context::step(char c) {
@@ -215,7 +231,14 @@ void html_context::step_element_text(char c) {
   if (element == text_kind::title && take_reference_byte(c, false)) {
     return;
   }
-  if (element != text_kind::plaintext && blank_or_end && remembered_end_tag(element_name)) {
+  const bool ends = element != text_kind::plaintext && blank_or_end && remembered_end_tag(element_name);
+  if (element == text_kind::style && !ends) {
+    element_css.take(c);
+    check_css_values(element_css);
+  } else if (element == text_kind::noscript && !ends) {
+    noscript_reading->step(c);
+  }
+  if (ends) {
     reference.clear();
     current = state::before_attribute_name;
     tag = element_name;
@@ -301,9 +324,45 @@ void html_context::step_comment_text(char c) {
   }
 }
 
+void html_context::step_srcset(char c) {
+  // Image candidates: a URL, which ends at a blank, then descriptors up to a comma; a URL that ends
+  // with commas ends its candidate.
+  const bool blank = is_html_blank(c);
+  switch (srcset_at) {
+  case srcset_part::before_url:
+    if (!blank && c != ',') {
+      srcset_at = srcset_part::url;
+      srcset_url.assign(1, c);
+      srcset_query = c == '?' || c == '#';
+    }
+    return;
+  case srcset_part::url:
+    if (blank) {
+      srcset_at = !srcset_url.empty() && srcset_url.back() == ',' ? srcset_part::before_url
+                                                                  : srcset_part::descriptors;
+      return;
+    }
+    srcset_url += c;
+    srcset_query = srcset_query || c == '?' || c == '#';
+    return;
+  case srcset_part::descriptors:
+    if (c == ',') {
+      srcset_at = srcset_part::before_url;
+    }
+    return;
+  }
+}
+
+void html_context::check_css_values(const css_scanner& css) const {
+  if (css.value_misread()) {
+    throw parse_error(std::string(messages::unsafe_value_prefix).append("CSS"));
+  }
+}
+
 void html_context::begin_attribute(char first) {
   current = state::attribute_name;
-  attribute.assign(1, lower(first));
+  attribute.clear();
+  attribute.push_back(lower(first));
 }
 
 void html_context::end_attribute_name() {
@@ -317,7 +376,7 @@ void html_context::end_attribute_name() {
     kind = attribute_kind::script;
   } else if (attribute == "style") {
     kind = attribute_kind::style;
-  } else if (attribute == "srcset") {
+  } else if (attribute == "srcset" || attribute == "imagesrcset") {
     kind = attribute_kind::srcset;
   } else if (attribute == "srcdoc") {
     kind = attribute_kind::srcdoc;
@@ -331,6 +390,10 @@ void html_context::end_attribute_name() {
   value_text.clear();
   value_unknown = false;
   url_text.clear();
+  attribute_css = css_scanner{true};
+  srcset_at = srcset_part::before_url;
+  srcset_url.clear();
+  srcset_query = false;
   attribute_script = script_scanner{};
 }
 
@@ -338,6 +401,15 @@ void html_context::decoded(std::string_view bytes) {
   if (kind == attribute_kind::script) {
     for (char c : bytes) {
       attribute_script.take(c);
+    }
+  } else if (kind == attribute_kind::style) {
+    for (char c : bytes) {
+      attribute_css.take(c);
+      check_css_values(attribute_css);
+    }
+  } else if (kind == attribute_kind::srcset) {
+    for (char c : bytes) {
+      step_srcset(c);
     }
   } else if (kind == attribute_kind::url || kind == attribute_kind::loading_url) {
     url_text.append(bytes);
@@ -424,9 +496,10 @@ void html_context::finish_tag() {
     enter_text(text_kind::style, name);
   } else if (name == "title" || name == "textarea") {
     enter_text(text_kind::title, name);
-  } else if (name == "xmp" || name == "iframe" || name == "noembed" || name == "noframes" ||
-             name == "noscript") {
+  } else if (name == "xmp" || name == "iframe" || name == "noembed" || name == "noframes") {
     enter_text(text_kind::raw, name);
+  } else if (name == "noscript") {
+    enter_text(text_kind::noscript, name);
   } else if (name == "plaintext") {
     enter_text(text_kind::plaintext, name);
   } else if ((name == "svg" || name == "math") && !self_closing_tag) {
@@ -466,7 +539,8 @@ void html_context::step_tag(char c) {
   case state::tag_open:
     if (is_letter(c)) {
       current = state::tag_name;
-      tag.assign(1, lower(c));
+      tag.clear();
+      tag.push_back(lower(c));
       end_tag = false;
       self_closing_tag = false;
     } else if (c == '!') {
@@ -485,7 +559,8 @@ void html_context::step_tag(char c) {
   case state::end_tag_open:
     if (is_letter(c)) {
       current = state::tag_name;
-      tag.assign(1, lower(c));
+      tag.clear();
+      tag.push_back(lower(c));
       end_tag = true;
       self_closing_tag = false;
     } else if (c == '>') {

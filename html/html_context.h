@@ -17,10 +17,12 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "html/css_scanner.h"
 #include "html/json_scanner.h"
 #include "html/script_scanner.h"
 
@@ -39,6 +41,11 @@ constexpr std::string_view escape_url_path = "escape_url_path";
 constexpr std::string_view escape_url_path_after_slash = "escape_url_path_after_slash";
 constexpr std::string_view escape_script_value = "escape_script_value";
 constexpr std::string_view escape_script_value_in_attribute = "escape_script_value_in_attribute";
+constexpr std::string_view escape_css_value = "escape_css_value";
+constexpr std::string_view escape_css_string = "escape_css_string";
+constexpr std::string_view escape_css_url = "escape_css_url";
+constexpr std::string_view escape_html_comment = "escape_html_comment";
+constexpr std::string_view escape_srcset_url = "escape_srcset_url";
 } // namespace serializer_calls
 
 // What a character reference stands for, given from its "&" to its end (its ";" included, if any)
@@ -81,7 +88,14 @@ public:
     handler_regex,
     handler_after_backslash,
     style_attribute,
+    css_attribute_value,
+    css_attribute_string,
+    css_attribute_url_start,
+    css_attribute_url_rest,
     srcset_attribute,
+    srcset_url_start,
+    srcset_url_rest,
+    srcset_component,
     srcdoc_attribute,
     foreign_attribute,
     script_string,
@@ -95,11 +109,18 @@ public:
     json_string,
     json_other,
     style_text,
+    style_value,
+    style_string,
+    style_url_start,
+    style_url_rest,
+    style_markup_start,
     title_text,
     title_markup_start,
     title_reference,
     raw_text,
+    noscript_text,
     comment,
+    comment_text,
     foreign,
     foreign_reference,
   };
@@ -124,15 +145,22 @@ private:
     element_text,
   };
   // What the text of an element holds when it is not HTML.
-  enum class text_kind : std::uint8_t { script, style, title, raw, plaintext };
+  enum class text_kind : std::uint8_t { script, style, title, raw, plaintext, noscript };
   // What an attribute's value is.
   enum class attribute_kind : std::uint8_t { plain, url, loading_url, script, style, srcset, srcdoc };
+  // Where a srcset's reading stands: before an image candidate's URL, in it, in its descriptors.
+  enum class srcset_part : std::uint8_t { before_url, url, descriptors };
 
   void step(char c);
   void step_tag(char c);
   void step_element_text(char c);
   void step_comment(char c);
   void step_comment_text(char c);
+  void step_srcset(char c);
+  // Refuses the CSS just read when it made a value written before it something else.
+  void check_css_values(const css_scanner& css) const;
+  place css_place(const css_scanner& css, bool in_attribute) const;
+  place srcset_place() const;
   void begin_attribute(char first);
   void end_attribute_name();
   void attribute_byte(char c);
@@ -213,6 +241,16 @@ private:
   // A <script> whose text is JSON data (application/json or application/ld+json), and its reading.
   bool json_block = false;
   json_scanner element_json;
+  // The readings of a <style>'s text and of a style attribute's value.
+  css_scanner element_css;
+  css_scanner attribute_css{true};
+  // A srcset's reading: the part, the current candidate's URL (with a mark for each value) and whether
+  // it has had a literal "?" or "#".
+  srcset_part srcset_at = srcset_part::before_url;
+  std::string srcset_url;
+  bool srcset_query = false;
+  // A <noscript>'s text as a browser with scripting off reads it: as HTML.
+  std::unique_ptr<html_context> noscript_reading;
 };
 
 } // namespace tamro

@@ -112,6 +112,23 @@ html_context::place url_part(std::string_view text) {
   return is_slash(last) || last == value_mark ? place::url_path_after_slash : place::url_path;
 }
 
+// True when a value after the known start of a URL (as parsed, and whether unknown text came after it)
+// could still be or change its scheme: the start is neither empty and known, nor a safe scheme, nor
+// relative.
+bool unsafe_start(std::string_view parsed, bool unknown_after) {
+  if (parsed.empty() && !unknown_after) {
+    return false;
+  }
+  for (std::string_view scheme : {"http:", "https:", "mailto:", "tel:"}) {
+    if (starts_with_lower(parsed, scheme)) {
+      return false;
+    }
+  }
+  // A relative URL: a "/", "?" or "#" before any ":" of the known text.
+  const std::size_t first = parsed.find_first_of(":/?#");
+  return first == std::string_view::npos || parsed[first] == ':';
+}
+
 [[noreturn]] void refuse(std::string_view prefix, std::string_view reason) {
   throw parse_error(std::string(prefix).append(reason));
 }
@@ -155,7 +172,14 @@ constexpr place_rule place_rules[] = {
     {place::handler_regex,           {},                                      regex,          regex,           attribute_value},
     {place::handler_after_backslash, {},                                      script_code,    script_code,     attribute_value},
     {place::style_attribute,         {},                                      css,            css,             attribute_value},
+    {place::css_attribute_value,     calls::escape_css_value,                 {},             css,             attribute_value},
+    {place::css_attribute_string,    calls::escape_css_string,                {},             css,             attribute_value},
+    {place::css_attribute_url_start, calls::escape_css_url,                   {},             css,             attribute_value},
+    {place::css_attribute_url_rest,  calls::escape_css_string,                {},             css,             attribute_value},
     {place::srcset_attribute,        {},                                      srcset,         srcset,          attribute_value},
+    {place::srcset_url_start,        calls::escape_srcset_url,                {},             srcset,          attribute_value},
+    {place::srcset_url_rest,         calls::escape_srcset_url,                {},             srcset,          attribute_value},
+    {place::srcset_component,        calls::escape_url_component,             {},             srcset,          attribute_value},
     {place::srcdoc_attribute,        {},                                      srcdoc,         srcdoc,          attribute_value},
     {place::foreign_attribute,       {},                                      foreign,        foreign,         attribute_value},
     {place::script_string,           calls::escape_script_string,             {},             script_string,   script},
@@ -169,11 +193,18 @@ constexpr place_rule place_rules[] = {
     {place::json_string,             calls::escape_script_string,             {},             json_block,      script},
     {place::json_other,              {},                                      json_other,     json_block,      script},
     {place::style_text,              {},                                      css,            css,             style},
+    {place::style_value,             calls::escape_css_value,                 {},             css,             style},
+    {place::style_string,            calls::escape_css_string,                {},             css,             style},
+    {place::style_url_start,         calls::escape_css_url,                   {},             css,             style},
+    {place::style_url_rest,          calls::escape_css_string,                {},             css,             style},
+    {place::style_markup_start,      {},                                      tag,            tag,             style},
     {place::title_text,              calls::escape,                           {},             title,           title},
     {place::title_markup_start,      {},                                      tag,            tag,             title},
     {place::title_reference,         {},                                      reference,      reference,       title},
     {place::raw_text,                {},                                      raw_text,       raw_text,        raw_text},
+    {place::noscript_text,           calls::escape,                           {},             raw_text,        raw_text},
     {place::comment,                 {},                                      comment,        comment,         comment},
+    {place::comment_text,            calls::escape_html_comment,              {},             comment,         comment},
     {place::foreign,                 {},                                      foreign,        foreign,         foreign},
     {place::foreign_reference,       {},                                      reference,      reference,       foreign},
     // clang-format on
@@ -209,6 +240,15 @@ std::string_view html_context::value() {
     attribute_script.take_value();
   } else if (rule.where == place::json_value) {
     element_json.take_value();
+  } else if (rule.where >= place::style_value && rule.where <= place::style_url_rest) {
+    element_css.take_value();
+  } else if (rule.where >= place::css_attribute_value && rule.where <= place::css_attribute_url_rest) {
+    attribute_css.take_value();
+  } else if (rule.where == place::srcset_url_start) {
+    srcset_at = srcset_part::url;
+    srcset_url.assign(1, value_mark);
+  } else if (rule.where == place::srcset_url_rest) {
+    srcset_url += value_mark;
   }
   return rule.value_call;
 }
@@ -265,20 +305,7 @@ bool html_context::unsafe_url_start() const {
     }
     return false;
   }
-  if (parsed.empty() && !value_unknown) {
-    return false;
-  }
-  for (std::string_view scheme : {"http:", "https:", "mailto:", "tel:"}) {
-    if (starts_with_lower(parsed, scheme)) {
-      return false;
-    }
-  }
-  // A relative URL: a "/", "?" or "#" before any ":" of the known text.
-  const std::size_t first = parsed.find_first_of(":/?#");
-  if (first != std::string::npos && parsed[first] != ':') {
-    return false;
-  }
-  return true;
+  return unsafe_start(parsed, value_unknown);
 }
 
 html_context::place html_context::where() const {
@@ -293,8 +320,8 @@ html_context::place html_context::where() const {
   case state::unquoted_value: return place::unquoted_value;
   case state::quoted_value: return attribute_place();
   case state::element_text: return element_text_place();
-  case state::comment:
-  case state::bogus_comment:
+  case state::comment: return comment_at == comment_part::text ? place::comment_text : place::comment;
+  case state::bogus_comment: return place::comment_text;
   case state::markup_open: return place::comment;
   case state::cdata: return place::foreign;
   default: break;
@@ -323,8 +350,9 @@ html_context::place html_context::attribute_place() const {
     }
   }
   switch (kind) {
-  case attribute_kind::style: return place::style_attribute;
-  case attribute_kind::srcset: return place::srcset_attribute;
+  case attribute_kind::style:
+    return reference.empty() ? css_place(attribute_css, true) : place::style_attribute;
+  case attribute_kind::srcset: return reference.empty() ? srcset_place() : place::srcset_attribute;
   case attribute_kind::srcdoc: return place::srcdoc_attribute;
   default: break;
   }
@@ -367,7 +395,10 @@ html_context::place html_context::element_text_place() const {
       }
     }
     return remembered_markup_start(true) ? place::script_markup_start : place::script_string;
-  case text_kind::style: return place::style_text;
+  case text_kind::style: return css_place(element_css, false);
+  case text_kind::noscript:
+    // Refused wherever a reading with scripting off would find no element content.
+    return noscript_reading->where() == place::content ? place::noscript_text : place::raw_text;
   case text_kind::title:
     if (remembered_markup_start(false)) {
       return place::title_markup_start;
@@ -377,6 +408,54 @@ html_context::place html_context::element_text_place() const {
   case text_kind::plaintext: break;
   }
   return place::raw_text;
+}
+
+html_context::place html_context::css_place(const css_scanner& css, bool in_attribute) const {
+  if (in_foreign()) {
+    return in_attribute ? place::foreign_attribute : place::foreign;
+  }
+  switch (css.place()) {
+  case css_scanner::value_place::value:
+  case css_scanner::value_place::string:
+    if (!in_attribute && remembered_markup_start(true)) {
+      // The value could complete the end tag of the <style>.
+      return place::style_markup_start;
+    }
+    if (css.place() == css_scanner::value_place::value) {
+      return in_attribute ? place::css_attribute_value : place::style_value;
+    }
+    return in_attribute ? place::css_attribute_string : place::style_string;
+  case css_scanner::value_place::url: {
+    const std::string parsed = url_as_parsed(css.url_text());
+    if (parsed.empty() && !css.url_holds_value()) {
+      return in_attribute ? place::css_attribute_url_start : place::style_url_start;
+    }
+    if (unsafe_start(parsed, css.url_holds_value())) {
+      return in_attribute ? place::style_attribute : place::style_text;
+    }
+    return in_attribute ? place::css_attribute_url_rest : place::style_url_rest;
+  }
+  case css_scanner::value_place::other: break;
+  }
+  return in_attribute ? place::style_attribute : place::style_text;
+}
+
+html_context::place html_context::srcset_place() const {
+  if (in_foreign()) {
+    return place::foreign_attribute;
+  }
+  switch (srcset_at) {
+  case srcset_part::before_url: return place::srcset_url_start;
+  case srcset_part::url:
+    if (srcset_query) {
+      return place::srcset_component;
+    }
+    return unsafe_start(url_as_parsed(srcset_url), srcset_url.find(value_mark) != std::string::npos)
+               ? place::srcset_attribute
+               : place::srcset_url_rest;
+  case srcset_part::descriptors: break;
+  }
+  return place::srcset_attribute;
 }
 
 } // namespace tamro

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <new>
 
+#include "html/html.h"
 #include "lsp/code_actions.h"
 #include "lsp/json_fields.h"
 
@@ -266,6 +267,9 @@ void language_server::publish(const open_document& doc) {
             ? positions.line_range(lines, line)
             : positions.range(lines, line_span{line, problem->column - 1, problem->end_column - 1});
     std::string message = messages::shown(problem->message);
+    if (const std::string_view hint = refusal_hint(problem->message); !hint.empty()) {
+      message.append("\n").append(hint);
+    }
     if (messages::after_byte_order_mark(problem->line_number, lines.line(line))) {
       message.append("\n").append(messages::byte_order_mark_note);
     }

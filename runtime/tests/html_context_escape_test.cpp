@@ -423,3 +423,51 @@ TEST(escape_url_component, converts_values_as_escape_does) {
     serialize.escape_url_component(tamro::raw("a/b"));
   });
 }
+
+TEST(escape_css, writes_values_strings_and_urls_of_css) {
+  struct row {
+    const char* name;
+    std::string value;
+    std::string as_value;
+    std::string as_string;
+    std::string as_url;
+  };
+  const row rows[] = {
+      {"a length", "12px", "12px", "12px", "12px"},
+      {"a colour and a list", "#fff, 10% a_b-c", "#fff, 10% a_b-c",
+       "\\23 fff\\2c \\20 10\\25 \\20 a\\5f b\\2d c", "\\23 fff\\2c \\20 10\\25 \\20 a\\5f b\\2d c"},
+      {"a declaration's end", "red; background: url(x)", "tamro-unsafe-value",
+       "red\\3b \\20 background\\3a \\20 url\\28 x\\29 ", "about\\3a invalid\\23 tamro"},
+      {"a quote and a tag's end", "'</style>", "tamro-unsafe-value", "\\27 \\3c \\2f style\\3e ",
+       "\\27 \\3c \\2f style\\3e "},
+      {"a control and a backslash", "\n\\", "tamro-unsafe-value", "\\a \\5c ", "\\a \\5c "},
+      {"UTF-8", "\xC3\xA9t\xC3\xA9", "tamro-unsafe-value", "\xC3\xA9t\xC3\xA9", "\xC3\xA9t\xC3\xA9"},
+      {"a script URL", "javascript:alert(1)", "tamro-unsafe-value", "javascript\\3a alert\\28 1\\29 ",
+       "about\\3a invalid\\23 tamro"},
+      {"an empty value", "", "", "", ""},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    expect_both_ways(r.as_value, [&](auto& serialize) { serialize.escape_css_value(r.value); });
+    expect_both_ways(r.as_string, [&](auto& serialize) { serialize.escape_css_string(r.value); });
+    expect_both_ways(r.as_url, [&](auto& serialize) { serialize.escape_css_url(r.value); });
+  }
+  const std::string long_value(1000, 'a');
+  expect_both_ways("tamro-unsafe-value",
+                   [&](auto& serialize) { serialize.escape_css_value(long_value + ";"); });
+}
+
+TEST(escape_html_comment, writes_dashes_and_bangs_so_that_no_value_ends_a_comment) {
+  expect_both_ways("&#45;&#45;&#33;&gt; a&lt;b &#45;&#45;&gt;",
+                   [](auto& serialize) { serialize.escape_html_comment(std::string("--!> a<b -->")); });
+}
+
+TEST(escape_srcset_url, percent_encodes_whitespace_and_commas_and_replaces_unsafe_urls) {
+  expect_both_ways("/a%20b.png%2C%20evil.png%202x", [](auto& serialize) {
+    serialize.escape_srcset_url(std::string("/a b.png, evil.png 2x"));
+  });
+  expect_both_ways("about:invalid#tamro",
+                   [](auto& serialize) { serialize.escape_srcset_url(std::string("javascript:x")); });
+  expect_both_ways("a&amp;b%09%0A",
+                   [](auto& serialize) { serialize.escape_srcset_url(std::string("a&b\t\n")); });
+}

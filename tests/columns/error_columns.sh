@@ -79,11 +79,11 @@ cases=(
   'a backslash before a blank line comes before the errors after it@--strict@% #define A \\\n\n$nope\n@t.tpl:1:13: error: A C++ line ends in a backslash, which joins the next line of the header to it'
 
   # The HTML checks: the "$" of a refused value or call, the "%" of a C++ line.
-  'a value in a tag@--html@'"$body"'<p ${x}>\n@t.tpl:4:4: error: Unsafe place for a value in HTML: a tag'
-  'a value at the start of a URL, after a raw command@--html@'"$body"'$raw{y}<a href="java${x}">\n@t.tpl:4:21: error: Unsafe place for a value in HTML: the start of a URL'
-  'a call in a title@--html@'"$body"'<title>$call{f()}</title>\n@t.tpl:4:8: error: Unsafe place for a call in HTML: a title or textarea'
-  'a C++ line in a script@--html@'"$body"'<script>\n  % if (a) {\n@t.tpl:5:3: error: HTML left open at a C++ line: a script'
-  'the line that ends a member function with an attribute open@--html@$class c\n% void f() {\n<p class="a\n\t% }\n$endclass\n@t.tpl:4:2: error: HTML left open at the end of a member function: an attribute value'
+  'a value in a tag@--html@'"$body"'<p ${x}>\n@t.tpl:4:4: error: Unsafe place for a value in HTML: a tag\nt.tpl:4:4: note: quote the attribute and name it in the template: `<p class="${c}">`'
+  'a value at the start of a URL, after a raw command@--html@'"$body"'$raw{y}<a href="java${x}">\n@t.tpl:4:21: error: Unsafe place for a value in HTML: the start of a URL\nt.tpl:4:21: note: begin the URL in the template (`href="/posts/${id}"`), or pass it whole (`href="${link}"`)'
+  'a call in a title@--html@'"$body"'<title>$call{f()}</title>\n@t.tpl:4:8: error: Unsafe place for a call in HTML: a title or textarea\nt.tpl:4:8: note: call in element content only; elsewhere write a value (`${child.title()}`)'
+  'a C++ line in a script@--html@'"$body"'<script>\n  % if (a) {\n@t.tpl:5:3: error: HTML left open at a C++ line: a script\nt.tpl:5:3: note: close what is open before the `%` line; pass the data as one script value or a JSON data block'
+  'the line that ends a member function with an attribute open@--html@$class c\n% void f() {\n<p class="a\n\t% }\n$endclass\n@t.tpl:4:2: error: HTML left open at the end of a member function: an attribute value\nt.tpl:4:2: note: close in the member function what it opens'
 
   # What the message quotes, shown as C escapes; the byte order mark's note.
   'a carriage return in a name@--strict@$class card\r\n$endclass\r\n@t.tpl:1:8: error: Invalid class name: card\\r'

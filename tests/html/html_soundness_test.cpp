@@ -37,7 +37,7 @@ TEST(html_soundness, starts_a_character_reference_at_the_ampersand_that_ends_one
 
 TEST(html_soundness, ends_comments_where_the_tokenizer_does) {
   expect_outcomes({
-      {"<!--!> opens a comment", "<!--!> ${v} -->", value_error + "a comment"},
+      {"<!--!> opens a comment", "<!--!> ${v} -->", "escape_html_comment(v)"},
       {"<!--!> hides a script tag from the browser",
        "<!--!> <script>x = \" --> <script> void(${v}); //\"</script>", "escape_script_value(v)"},
       {"<!--> ends where it begins", "<!-->${v}", "escape(v)"},
@@ -46,9 +46,9 @@ TEST(html_soundness, ends_comments_where_the_tokenizer_does) {
       {"--!> ends a comment", "<!-- a --!>${v}", "escape(v)"},
       {"more dashes before the end", "<!-- a ---->${v}", "escape(v)"},
       {"a comment's start inside a comment", "<!-- <!-- -->${v}", "escape(v)"},
-      {"-- > is no end", "<!-- a -- >${v}", value_error + "a comment"},
-      {"-!> is no end", "<!-- a -!>${v}", value_error + "a comment"},
-      {"--!-> is no end", "<!-- a --!->${v}", value_error + "a comment"},
+      {"-- > is no end", "<!-- a -- >${v}", at_function_end + "a comment"},
+      {"-!> is no end", "<!-- a -!>${v}", at_function_end + "a comment"},
+      {"--!-> is no end", "<!-- a --!->${v}", at_function_end + "a comment"},
       {"--!--> ends it", "<!-- a --!-->${v}", "escape(v)"},
   });
 }

@@ -13,10 +13,17 @@ value:
                         or fragment of its own
   host:NAME             the URL's host, decoded, before the path /x
   equal:NAME:OTHER      the attribute NAME is the attribute OTHER (a value of the row's own)
+  css:NAME              the attribute NAME is the value where every byte may stand in a CSS value
+                        as it is, else tamro-unsafe-value
+  srcset:NAME           the first image candidate's URL of the srcset NAME, decoded, or
+                        about:invalid#tamro where the value's scheme runs code; the value adds no
+                        candidate and no descriptor
+A comment " value:VALUE> " reads back, decoded, as " value:", the row's value and "> ".
 Carriage returns count as line feeds, as a browser reads them in a page.
 
 Usage: check_pages.py DOM_FILE VALUES_FILE
 """
+import html
 import html.parser
 import re
 import sys
@@ -78,6 +85,10 @@ class frame_reader(html.parser.HTMLParser):
         for element in self.open:
             element[2] += data
 
+    def handle_comment(self, data):
+        if self.rows:
+            self.rows[-1].append(["#comment", {}, data])
+
 
 def lines(text):
     return None if text is None else text.replace("\r\n", "\n").replace("\r", "\n")
@@ -111,6 +122,16 @@ def read_back(expectation, attributes, text, value):
         prefix, _, suffix = more.partition(":")
         whole = not url.scheme and not url.netloc and not url.query and not url.fragment
         return (urllib.parse.unquote(url.path) if whole else attributes.get(name)), prefix + value + suffix
+    if kind == "css":
+        allowed = all(c.isascii() and (c.isalnum() or c in " ,.#%_-") for c in value)
+        return attributes.get(name), value.strip(" ") if allowed else "tamro-unsafe-value"
+    if kind == "srcset":
+        candidates = (attributes.get(name) or "").split(", ")
+        first = candidates[0][: -len(" 2x")] if candidates[0].endswith(" 2x") else repr(candidates[0])
+        if any(c in first for c in " \t\n\r\f,"):
+            first = repr(first)
+        expected = value if is_safe_url(value) else "about:invalid#tamro"
+        return f"{len(candidates)} {urllib.parse.unquote(first)}", f"2 {expected}"
     if kind == "equal":
         return attributes.get(name), attributes.get(more)
     if kind == "host":
@@ -130,6 +151,9 @@ def check_frame(name, document, values):
             failures.append(f"{name}: the row of {value!r} holds {[(t, sorted(a)) for t, a, _ in row]}")
             continue
         for tag, attributes, text in row:
+            read = html.unescape(text)
+            if tag == "#comment" and read.startswith(" value:") and lines(read) != lines(f" value:{value}> "):
+                failures.append(f"{name}: a comment of {value!r} reads {text!r}")
             for expectation in attributes.get("data-expect", "").split():
                 actual, expected = read_back(expectation, attributes, text, value)
                 if lines(actual) != lines(expected):

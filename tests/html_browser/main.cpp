@@ -40,6 +40,9 @@ std::vector<std::string> hostile_values() {
       "--><img src=x onerror=alert(1)>",
       "--!><img src=x onerror=alert(1)>",
       "</svg></math><img src=x onerror=alert(1)>",
+      "a --",
+      "b --!",
+      "evil.png 9x, x.png",
       "trailing backslash \\",
       "line\xE2\x80\xA8separator",
       "https://example.com/?a=1&b=2#top",
@@ -128,6 +131,7 @@ int main(int argc, char** argv) {
       {"scripts", render(browser::scripts, values)},
       {"urls", render(browser::urls, values)},
       {"script_values", render(browser::script_values, values)},
+      {"styles", render(browser::styles, values)},
       {"structured", render(browser::structured, structured_data(values))},
   };
   // The frames are written from srcdoc, so that the page can read them; once all have loaded, it copies

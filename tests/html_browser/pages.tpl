@@ -105,4 +105,19 @@ document.currentScript.dataset.shown = JSON.stringify(${data.items});</script></
 %   }
 % }
 $endclass
+$class styles
+% void render() {
+%   for (const std::string& value : data) {
+<div class="row"><p style="--v: ${value}; color: red">v</p>$|
+<script data-expect="css:data-shown">document.currentScript.dataset.shown =$|
+ document.currentScript.previousElementSibling.style.getPropertyValue('--v').trim();</script>$|
+<p style="font-family: '${value}'; background-image: url(${value})">f</p>$|
+<p style='quotes: "${value}" "${value}"; background: url("/img/${value}.png")'>q</p>$|
+<style>.row p { margin: ${value} 0 } .row b::after { content: "${value}" }</style>$|
+<img srcset="${value} 2x, /img/${value}.png?v=${value} 3x" alt="" data-expect="srcset:srcset">$|
+<!-- value:${value}> --><span data-expect="text">${value}</span>$|
+<noscript><p data-expect="text">${value}</p></noscript></div>
+%   }
+% }
+$endclass
 % }

@@ -2,9 +2,9 @@
 # Checks the layer rule of the translator's sources: the reader includes only its
 # own headers, the HTML stage those of the reader and its own, the generator those
 # of the reader, the HTML stage's chief header and its own, the driver those of the
-# reader and the generator and its own; no include climbs out of its folder; and
-# every system header is one of the C++17 standard library's, since the translator
-# uses nothing else. The language server includes its own headers and, of the
+# reader and the generator, the HTML stage's chief header and its own; no include
+# climbs out of its folder; and every system header is one of the C++17 standard
+# library's, since the translator uses nothing else. The language server includes its own headers and, of the
 # translator, only the chief header of each layer it uses.
 #
 #   check_includes.sh SOURCE_DIR
@@ -54,7 +54,7 @@ check_layer() {
 check_layer reader "reader"
 check_layer html "reader html"
 check_layer generator "reader generator" "html/html.h"
-check_layer driver "reader generator driver"
+check_layer driver "reader generator driver" "html/html.h"
 
 # The language server's own includes: its folder, and the chief headers named.
 check_user() {

@@ -121,7 +121,9 @@ TEST_F(LanguageServer, ATemplateErrorSpansWhatItsMessageNames) {
       {"an empty command", body + "Hi ${ }!\n", 3, 3, 7, "Empty expression in ${}"},
       {"an unfinished command after text of two bytes a letter", body + "\xc3\xa9 ${x\n", 3, 2, 5,
        "missing closing brace"},
-      {"a refused value", body + "<p ${x}>\n", 3, 3, 7, "Unsafe place for a value in HTML: a tag"},
+      {"a refused value, with what to write instead", body + "<p ${x}>\n", 3, 3, 7,
+       "Unsafe place for a value in HTML: a tag\nquote the attribute and name it in the template: "
+       "`<p class=\"${c}\">`"},
       {"misplaced text", "  Hello there \n", 0, 2, 13, "Unexpected text outside of member function"},
       {"a backslash", "% #define A \\\n$class c\n", 0, 12, 13,
        "A C++ line ends in a backslash, which joins the next line of the header to it"},

@@ -27,6 +27,7 @@
 
 #include "tamro/basic_serializer.h"
 #include "tamro/char_output.h"
+#include "tamro/css_escape.h"
 #include "tamro/html_context_escape.h"
 #include "tamro/html_escape.h"
 #include "tamro/script_value.h"
@@ -140,6 +141,34 @@ template <bool IN_ATTRIBUTE> struct script_value_escaping {
   }
 };
 
+// Writes text through an escaping that looks at the whole value (css_escape.h): ESCAPE_F escapes
+// size bytes into the room that ROOM_F gives for them.
+template <std::size_t (*ROOM_F)(std::size_t), char* (*ESCAPE_F)(const char*, std::size_t, char*),
+          typename TARGET_T>
+void write_whole(char_output<TARGET_T>& out, std::string_view text) {
+  if constexpr (char_output<TARGET_T>::writes_in_place) {
+    char* const to = out.make_room(ROOM_F(text.size()));
+    out.advance_to(ESCAPE_F(text.data(), text.size(), to));
+  } else {
+    std::string escaped(ROOM_F(text.size()), '\0');
+    const char* const end = ESCAPE_F(text.data(), text.size(), &escaped[0]);
+    out.append(std::string_view(escaped.data(), static_cast<std::size_t>(end - escaped.data())));
+  }
+}
+
+// The escapings of CSS, comments and srcset, each of the whole value.
+template <std::size_t (*ROOM_F)(std::size_t), char* (*ESCAPE_F)(const char*, std::size_t, char*)>
+struct whole_value_escaping {
+  template <typename TARGET_T> static void write(char_output<TARGET_T>& out, std::string_view text) {
+    write_whole<ROOM_F, ESCAPE_F>(out, text);
+  }
+};
+using css_value_escaping = whole_value_escaping<css_value_room, escape_css_value>;
+using css_string_escaping = whole_value_escaping<css_string_room, escape_css_string>;
+using css_url_escaping = whole_value_escaping<css_url_room, escape_css_url>;
+using html_comment_escaping = whole_value_escaping<html_comment_room, escape_html_comment>;
+using srcset_url_escaping = whole_value_escaping<srcset_url_room, escape_srcset_url>;
+
 // The HTML serializer over a target (see basic_serializer.h).
 template <typename TARGET_T> class html_serializer : public basic_serializer<TARGET_T, html_escaping> {
 public:
@@ -182,6 +211,36 @@ public:
   // HTML-escaped, so that a string's quotes cannot end the attribute. A raw_type is copied unchanged.
   template <typename VALUE_T> void escape_script_value_in_attribute(const VALUE_T& value) {
     this->template write_typed_with<script_value_escaping<true>>(value);
+  }
+
+  // Writes a value that stands in a CSS property's value: as it is when every byte is an ASCII letter,
+  // digit, space or one of ", . # % _ -", else tamro-unsafe-value. A raw_type is copied unchanged.
+  template <typename VALUE_T> void escape_css_value(const VALUE_T& value) {
+    this->template escape_with<css_value_escaping>(value);
+  }
+
+  // Writes a value inside a CSS string: every ASCII byte that is no letter or digit as "\", its
+  // hexadecimal code and a blank, bytes from 0x80 on as they are. A raw_type is copied unchanged.
+  template <typename VALUE_T> void escape_css_string(const VALUE_T& value) {
+    this->template escape_with<css_string_escaping>(value);
+  }
+
+  // Writes a value that is a whole URL in CSS's url(): as escape_css_string does, about:invalid#tamro
+  // in place of a URL whose scheme may run code. A raw_type is copied unchanged.
+  template <typename VALUE_T> void escape_css_url(const VALUE_T& value) {
+    this->template escape_with<css_url_escaping>(value);
+  }
+
+  // Writes a value in an HTML comment: as escape does, and "-" as "&#45;" and "!" as "&#33;". A
+  // raw_type is copied unchanged.
+  template <typename VALUE_T> void escape_html_comment(const VALUE_T& value) {
+    this->template escape_with<html_comment_escaping>(value);
+  }
+
+  // Writes a value that is an image candidate's URL in a srcset: as escape_url does, with ASCII
+  // whitespace and commas as "%XX". A raw_type is copied unchanged.
+  template <typename VALUE_T> void escape_srcset_url(const VALUE_T& value) {
+    this->template escape_with<srcset_url_escaping>(value);
   }
 
   // Writes a value as the text of a JavaScript string literal: "\", "'", '"', "`", "<", ">", "&", "$",
