@@ -1078,30 +1078,40 @@ class CMakeProject(unittest.TestCase):
                                                "end": {"line": 6, "character": 37}})
 
     def test_completion_after_a_local_of_a_class_that_derives_from_a_layout(self):
-        # The class derives from the layout of another template and names its data type inside.
+        # The class derives from the layout of another template and names its data type inside;
+        # completion is asked at once, before clangd has read the template's includes, as a user
+        # types: clangd's guess from the words of the file and its index is not what comes back.
         page = textwrap.dedent("""\
             % #include "layout.h"
             % #include "model.h"
+            % #include <vector>
             % namespace site {
             $class page : layout
-            % // tamro: data site::post
+            % // tamro: data std::vector<site::post>
             % void body() {
-            % const post& p = data;
+            % for (const post& p : data) {
             <h2>${p.}</h2>
+            % }
             % }
             $endclass
             % }
             """)
-        uri = self.open("pages/posts.tpl", page)
-        self.clangd_said(uri, 1, lambda d: d)
-        request_id = self.server.send_request("textDocument/completion", {
-            "textDocument": {"uri": uri}, "position": {"line": 7, "character": 8},
-            "context": {"triggerKind": 2, "triggerCharacter": "."}})
-        items = self.server.wait_for(lambda m: m.get("id") == request_id, 60)["result"]["items"]
-        labels = {item["label"].strip() for item in items}
-        self.assertIn("title", labels)
-        self.assertIn("id", labels)
-        self.assertNotIn("_mm_add_epi32", labels)
+        # clangd runs, with the includes of another template read.
+        warm = self.open("pages/warm.tpl", CHILD)
+        self.settled(warm, 1)
+        for name, text in (("a local of a range for", page),
+                           ("a local set from data", page.replace("% for (const post& p : data) {",
+                                                                   "% const post& p = data[0]; {"))):
+            with self.subTest(name):
+                uri = self.open("pages/posts_%d.tpl" % len(name), text)
+                request_id = self.server.send_request("textDocument/completion", {
+                    "textDocument": {"uri": uri}, "position": {"line": 8, "character": 8},
+                    "context": {"triggerKind": 2, "triggerCharacter": "."}})
+                items = self.server.wait_for(lambda m: m.get("id") == request_id, 60)["result"]["items"]
+                labels = {item["label"].strip() for item in items}
+                self.assertIn("title", labels)
+                self.assertIn("id", labels)
+                self.assertNotIn("_serialize", labels)
 
     def test_definition_of_a_class_of_a_closed_template_goes_to_its_class_line(self):
         child = CHILD.replace("% void body() {\n",
