@@ -888,6 +888,27 @@ class CppDiagnostics(ClangdCase):
                 version += 1
                 self.change(uri, version, family)
                 self.assertEqual(self.settled(uri, version), [])
+        # clangd 14 and 19 give no signatures for these calls, whose object's type depends on
+        # the derived class: the heads of the blocks that the server's index finds stand for them.
+        at = lambda line, character: {"textDocument": {"uri": uri}, "position": {"line": line, "character": character}}
+        help = self.server.request("textDocument/signatureHelp", at(19, 21))["result"]
+        self.assertEqual(help["signatures"], [{"label": "void render(int n)", "parameters": [{"label": "int n"}]}])
+        self.assertEqual(help["activeParameter"], 0)
+        # References and rename of a block through the server's index, clangd aside.
+        found = self.server.request("textDocument/references",
+                                    dict(at(12, 8), context={"includeDeclaration": True}))["result"]
+        self.assertEqual(sorted((place["range"]["start"]["line"], place["range"]["start"]["character"])
+                                for place in found), [(12, 7), (18, 11)])
+        edits = self.server.request("textDocument/rename", dict(at(18, 12), newName="top"))["result"]["changes"][uri]
+        renamed = family
+        for edit in sorted(edits, key=lambda e: (e["range"]["start"]["line"], e["range"]["start"]["character"]),
+                           reverse=True):
+            renamed = apply_change(renamed, dict(edit, text=edit["newText"]))
+        self.assertIn("% void top() {", renamed)
+        self.assertIn("%   parent.top();", renamed)
+        version += 1
+        self.change(uri, version, renamed)
+        self.assertEqual(self.settled(uri, version), [])
 
     def test_a_fix_of_clangds_comes_back_as_a_code_action_on_the_template(self):
         # "% int count = 1": clangd's fix inserts the ";" after the copied code.
@@ -917,6 +938,27 @@ class CppDiagnostics(ClangdCase):
         places = sorted((place["uri"] == uri, place["range"]["start"]["line"], place["range"]["start"]["character"])
                         for place in found["result"])
         self.assertEqual(places, [(True, 6, 11), (True, 12, 7)])
+
+    def test_a_local_is_renamed_through_clangd_and_a_name_declared_elsewhere_is_not(self):
+        # The expression of $call{} is copied twice into the header: one edit in the template.
+        text = POST_PAGE.replace("<p>${local.size()}</p>\n", "<p>${local.size()}</p>\n$call{(void)local.size()}\n")
+        uri = self.open("page.tpl", text)
+        self.change(uri, 2, text.replace("${p.title}", "${p.titel}"))
+        self.cpp(uri, 2)
+        self.change(uri, 3, text)
+        self.settled(uri, 3)
+        at = lambda line, character: {"textDocument": {"uri": uri}, "position": {"line": line, "character": character}}
+        edits = self.server.request("textDocument/rename", dict(at(8, 6), newName="word"))["result"]["changes"]
+        self.assertEqual(list(edits), [uri])
+        self.assertEqual(sorted((e["range"]["start"]["line"], e["range"]["start"]["character"], e["newText"])
+                                for e in edits[uri]),
+                         [(7, 14, "word"), (8, 5, "word"), (9, 12, "word"), (11, 21, "word")])
+        renamed = text.replace("local", "word")
+        self.change(uri, 4, renamed)
+        self.assertEqual(self.settled(uri, 4), [])
+        # "title" of "${data.title}" is the model's, which files that clangd does not see may use.
+        refused = self.server.request("textDocument/rename", dict(at(6, 12), newName="name"))
+        self.assertIn("Only names declared inside a block of this template", refused["error"]["message"])
 
     def test_a_template_error_withdraws_the_cpp_diagnostics(self):
         wrong = POST_PAGE.replace("${data.title}", "${data.titel}")
