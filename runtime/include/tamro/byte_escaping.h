@@ -1,9 +1,9 @@
 // Escaping a run of bytes by a table of escapes, a block of bytes at a time, in the widest blocks that
 // the processor it runs on has: on x86-64 64 bytes in an AVX-512 register or 32 in an AVX2 one (built
-// for those instructions whatever the program is built for, and chosen when the program starts), 16 in an
-// SSSE3 or SSE2 one, else 8 in a 64-bit word. A set of escapes (for example html_escapes in html_escape.h)
-// says what each byte is written as, and by which tests the bytes to escape are found (escape_table.h);
-// escape_bytes does the rest:
+// for those instructions whatever the program is built for, and chosen when the program starts), 16
+// in an SSSE3 or SSE2 one, else 8 in a 64-bit word. A set of escapes (for example html_escapes in
+// html_escape.h) says what each byte is written as, and by which tests the bytes to escape are found
+// (escape_table.h); escape_bytes does the rest:
 //
 //   char* end = tamro::escape_bytes<my_escapes>(text, size, to);   // to has escape_room<my_escapes>(size)
 //   tamro::escape_bytes<my_escapes, tamro::word_blocks>(text, size, to);   // in 64-bit words
