@@ -47,6 +47,7 @@ void header_writer::write_arguments(std::string_view name, std::string_view deri
 
 void header_writer::write_class_begin(std::uint64_t n, const class_info& info) {
   declared_aliases.clear();
+  kept_class_names.clear();
   bound_data_type.clear();
   if (projection && !projection->serializer_type.empty()) {
     const auto named = projection->data_types.find(info.name);
@@ -102,12 +103,18 @@ void header_writer::write_class_begin(std::uint64_t n, const class_info& info) {
   write("\n");
 }
 
-void header_writer::write_member(std::uint64_t n, member_info info) {
-  const std::size_t class_name_column = info.class_name_column;
-  const std::string alias = make_alias_name(info.class_name);
-  // A class body may declare an alias only once.
-  const auto [declared, first_time] = declared_aliases.insert(std::move(info.class_name));
-  const std::string& class_name = *declared;
+void header_writer::write_member(std::uint64_t n, member_directive&& directive) {
+  const std::size_t class_name_column = directive.class_name_column;
+  const std::string alias = make_alias_name(directive.class_name);
+  // A class body may declare an alias only once. The record views a template in memory; otherwise it
+  // keeps the name's bytes, a long name's own taken bytes as they are.
+  std::string_view class_name = directive.class_name;
+  if (!directive.lasting && declared_aliases.count(class_name) == 0) {
+    kept_class_names.push_back(directive.taken.empty() ? std::string(class_name)
+                                                       : std::move(directive.taken));
+    class_name = kept_class_names.back();
+  }
+  const bool first_time = declared_aliases.insert(class_name).second;
   if (first_time) {
     write("using ");
     write_escaped(alias);
@@ -119,11 +126,12 @@ void header_writer::write_member(std::uint64_t n, member_info info) {
     write("_t<");
     write_escaped(current_class);
     // A class bound in the projection takes its derived class alone; any other the types of the one it is in.
-    write(projection && bound_classes.count(class_name) > 0 ? "_t>;" : "_t, _data_t, _serializer_t>;");
+    write(projection && bound_classes.count(std::string(class_name)) > 0 ? "_t>;"
+                                                                         : "_t, _data_t, _serializer_t>;");
   }
   write_escaped(alias);
   write(" ");
-  write_escaped(info.name);
+  write_escaped(directive.name);
   write(" = ");
   write_escaped(alias);
   write("{*this, data, _serialize};\n");

@@ -82,10 +82,10 @@ void header_writer::class_end_line(std::uint64_t n, std::uint64_t) {
   line_ends();
 }
 
-void header_writer::member_line(std::uint64_t n, std::uint64_t, member_info&& info) {
+void header_writer::member_line(std::uint64_t n, std::uint64_t, member_directive&& directive) {
   end_waiting_text_line(false);
   line_begins(n);
-  write_member(n, std::move(info));
+  write_member(n, std::move(directive));
   line_ends();
 }
 

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <iosfwd>
 #include <set>
 #include <string>
@@ -43,7 +44,7 @@ public:
                 std::string_view rest) override;
   void class_begin_line(std::uint64_t n, std::uint64_t depth, class_info&& info) override;
   void class_end_line(std::uint64_t n, std::uint64_t depth) override;
-  void member_line(std::uint64_t n, std::uint64_t depth, member_info&& info) override;
+  void member_line(std::uint64_t n, std::uint64_t depth, member_directive&& directive) override;
   void blank_line(std::uint64_t n, std::uint64_t depth) override;
 
 private:
@@ -53,7 +54,7 @@ private:
   void write_class_begin(std::uint64_t n, const class_info& info);
   // Declares a member object, and the first time its class is named, its alias.
   // The class name moves into the record of declared aliases.
-  void write_member(std::uint64_t n, member_info info);
+  void write_member(std::uint64_t n, member_directive&& directive);
   // Closes the class template and writes its generator struct and object.
   void write_class_end(std::uint64_t n);
   // In a projection, the explicit instantiations listed for the current class.
@@ -127,7 +128,10 @@ private:
   // The line whose header is being written, for the map.
   std::uint64_t mapped_line = 0;
   // Member class names whose alias the open class already declares.
-  std::unordered_set<std::string> declared_aliases;
+  std::unordered_set<std::string_view> declared_aliases;
+  // The bytes of the member class names among them that would not last: those of a template not
+  // held in memory.
+  std::deque<std::string> kept_class_names;
   // The name of the last class directive, and its line.
   std::string current_class;
   std::uint64_t current_class_line = 0;

@@ -33,7 +33,7 @@ public:
                 std::string_view rest) override;
   void class_begin_line(std::uint64_t n, std::uint64_t depth, class_info&& info) override;
   void class_end_line(std::uint64_t n, std::uint64_t depth) override;
-  void member_line(std::uint64_t n, std::uint64_t depth, member_info&& info) override;
+  void member_line(std::uint64_t n, std::uint64_t depth, member_directive&& directive) override;
   void blank_line(std::uint64_t n, std::uint64_t depth) override;
 
 private:

@@ -51,9 +51,9 @@ void html_checker::class_end_line(std::uint64_t n, std::uint64_t depth) {
   handler.class_end_line(n, depth);
 }
 
-void html_checker::member_line(std::uint64_t n, std::uint64_t depth, member_info&& info) {
+void html_checker::member_line(std::uint64_t n, std::uint64_t depth, member_directive&& directive) {
   depth_before = depth;
-  handler.member_line(n, depth, std::move(info));
+  handler.member_line(n, depth, std::move(directive));
 }
 
 void html_checker::blank_line(std::uint64_t n, std::uint64_t depth) {

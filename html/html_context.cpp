@@ -90,10 +90,21 @@ void html_context::text(std::string_view bytes) {
       // an attribute's name at its end.
       if (current == state::content) {
         i = skip_to(bytes, i, [](char c) { return c == '<' || c == '&'; });
-      } else if (current == state::quoted_value && kind == attribute_kind::plain && !collecting_type &&
-                 !collecting_language) {
-        const char closing = quote;
-        i = skip_to(bytes, i, [closing](char c) { return c == closing || c == '&'; });
+      } else if (current == state::quoted_value || current == state::unquoted_value) {
+        // A value's bytes up to its end or a reference are decoded as they are, as a run.
+        const std::size_t start = i;
+        if (current == state::quoted_value) {
+          const char closing = quote;
+          i = skip_to(bytes, i, [closing](char c) { return c == closing || c == '&'; });
+        } else {
+          i = skip_to(bytes, i, [](char c) { return is_html_blank(c) || c == '>' || c == '&'; });
+        }
+        if (i != start) {
+          decoded(bytes.substr(start, i - start));
+        }
+      } else if (current == state::before_attribute_name || current == state::after_attribute_name ||
+                 current == state::before_attribute_value) {
+        i = skip_to(bytes, i, [](char c) { return !is_html_blank(c); });
       } else if (current == state::tag_name || current == state::attribute_name) {
         std::string& name = current == state::tag_name ? tag : attribute;
         const std::size_t start = i;
@@ -350,7 +361,8 @@ void html_context::check_css_values(const css_scanner& css) const {
 
 void html_context::begin_attribute(char first) {
   current = state::attribute_name;
-  attribute.assign(1, lower(first));
+  attribute.clear();
+  attribute.push_back(lower(first));
 }
 
 void html_context::end_attribute_name() {
@@ -527,7 +539,8 @@ void html_context::step_tag(char c) {
   case state::tag_open:
     if (is_letter(c)) {
       current = state::tag_name;
-      tag.assign(1, lower(c));
+      tag.clear();
+      tag.push_back(lower(c));
       end_tag = false;
       self_closing_tag = false;
     } else if (c == '!') {
@@ -546,7 +559,8 @@ void html_context::step_tag(char c) {
   case state::end_tag_open:
     if (is_letter(c)) {
       current = state::tag_name;
-      tag.assign(1, lower(c));
+      tag.clear();
+      tag.push_back(lower(c));
       end_tag = true;
       self_closing_tag = false;
     } else if (c == '>') {

@@ -35,8 +35,10 @@ public:
   void class_end_line(std::uint64_t, std::uint64_t depth) override {
     lines.push_back(kept_line{line_kind::class_end, depth, {}, {}, {}});
   }
-  void member_line(std::uint64_t, std::uint64_t depth, member_info&& info) override {
-    lines.push_back(kept_line{line_kind::member, depth, {}, {}, std::move(info)});
+  void member_line(std::uint64_t, std::uint64_t depth, member_directive&& directive) override {
+    kept_line member{line_kind::member, depth, {}, {}, {}};
+    member.member_arguments = member_info_of(directive);
+    lines.push_back(std::move(member));
   }
   void blank_line(std::uint64_t, std::uint64_t depth) override {
     lines.push_back(kept_line{line_kind::none, depth, {}, {}, {}});

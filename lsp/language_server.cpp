@@ -155,7 +155,13 @@ void language_server::request(const json& id, const std::string& method, const j
           json{{"isIncomplete", false},
                {"items", template_completion(documents.find(params), member(params, "position"))}});
     } else if (method == "textDocument/references") {
-      client.reply(id, references(params));
+      // A template class is the server's; any other name in C++ copied from the template clangd's.
+      json own = references(params);
+      if (own.is_null()) {
+        requests.pass_on(id, method, params, json::array());
+      } else {
+        client.reply(id, std::move(own));
+      }
     } else if (method == "textDocument/rename") {
       rename(id, params);
     } else if (method == "textDocument/codeAction") {

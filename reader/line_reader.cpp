@@ -253,27 +253,34 @@ private:
   }
 
   // A member line long enough gives its storage to its class name when it came from
-  // blocks. The last line is never taken over: a report at the template's end may still quote it.
-  // A refusal of the next handler names the directive, when its line is still there.
+  // blocks; in memory the names view the template. The last line is never taken over: a report at the
+  // template's end may still quote it. A refusal of the next handler names the directive, when its line is
+  // still there.
   void read_member(std::string_view directive) {
     const member_words words = find_member_words(state, directive);
     const std::size_t column = column_of(words.class_name);
-    member_info info;
-    info.name = std::string(words.name);
-    info.name_column = column_of(words.name);
-    info.class_name_column = column;
-    if (line.size() < long_line_size || source.at_end()) {
-      info.class_name = std::string(words.class_name);
+    member_directive member;
+    member.class_name = words.class_name;
+    member.name = words.name;
+    member.name_column = column_of(words.name);
+    member.class_name_column = column;
+    member.lasting = source.in_memory();
+    if (member.lasting || line.size() < long_line_size || source.at_end()) {
       named_at(without_trailing_blanks(directive),
-               [this, &info] { handler.member_line(number, state.curly_level, std::move(info)); });
+               [this, &member] { handler.member_line(number, state.curly_level, std::move(member)); });
       return;
     }
     const std::size_t size = words.class_name.size();
-    info.class_name = source.take_line(line);
-    info.class_name.erase(column + size).erase(0, column);
+    // The name goes on as a string of its own; the name of the member is copied first, for the line
+    // that it views goes with the class name.
+    std::string name(words.name);
+    member.taken = source.take_line(line);
+    member.taken.erase(column + size).erase(0, column);
+    member.class_name = member.taken;
+    member.name = name;
     // The line's bytes are gone; nothing quotes it once it has been read without error.
     line = {};
-    handler.member_line(number, state.curly_level, std::move(info));
+    handler.member_line(number, state.curly_level, std::move(member));
   }
 
   // A text line, whose pieces begin at index from: 0, or after a leading "$|".
@@ -329,6 +336,11 @@ line_shape classify_line(std::string_view line) {
     return line_shape{line_form::text, first, starts_with(rest, "|") ? first + 2 : 0};
   default: return line_shape{line_form::text, first, 0};
   }
+}
+
+member_info member_info_of(const member_directive& directive) {
+  return member_info{std::string(directive.class_name), std::string(directive.name),
+                     directive.class_name_column, directive.name_column};
 }
 
 void read_lines(const translation_options& options, line_source& source, line_handler& handler) {

@@ -154,6 +154,8 @@ public:
   std::string take_line(std::string_view line);
   // True once the last line has been given.
   bool at_end() const { return finished; }
+  // True for a text in memory, whose lines stay in place while the source is used.
+  bool in_memory() const { return file == nullptr; }
   // True when reading the file failed; the lines given so far are then not the whole template.
   bool failed() const { return read_failed; }
 
@@ -207,13 +209,30 @@ struct class_info {
   std::size_t parent_column = 0;
 };
 
-// The arguments of a member directive, and where they begin in the line (indices from 0).
+// The arguments of a member directive as the reader hands them on, and where they begin in the line
+// (indices from 0). The names view the line during the call; with lasting set, the class name stays
+// valid until the reading ends, for the template is in memory. A class name of a line longer than a
+// block that came from blocks comes in taken instead, the line's own bytes moved out of the source,
+// which class_name views.
+struct member_directive {
+  std::string_view class_name;
+  std::string_view name;
+  std::size_t class_name_column = 0;
+  std::size_t name_column = 0;
+  bool lasting = false;
+  std::string taken;
+};
+
+// The arguments of a member directive as a record of their own.
 struct member_info {
   std::string class_name;
   std::string name;
   std::size_t class_name_column = 0;
   std::size_t name_column = 0;
 };
+
+// The record of a member directive's arguments.
+member_info member_info_of(const member_directive& directive);
 
 // Takes the pieces of one text line in line order, as the parser finds them. Literal
 // text may come in several pieces in a row ("a$$b" gives "a", "$" and "b"); a "$|"
@@ -231,9 +250,9 @@ protected:
 // depth after it. A text line comes as text_line_begins, its pieces and text_line_ends;
 // its pieces come finished: a "$|" is applied (no trim_right piece), a line with no
 // piece gets an empty piece of text, and the line end is a last piece "\n" unless the
-// line was trimmed. What a call is given is valid only during the call, and the
-// arguments of directives are the handler's to keep; an error may follow some pieces
-// of its line.
+// line was trimmed. What a call is given is valid only during the call, unless it says
+// otherwise, and the arguments of class directives are the handler's to keep; an error
+// may follow some pieces of its line.
 class line_handler : public piece_receiver {
 public:
   // Text line n, whose raw text (the pieces view it, the added ones aside) is given.
@@ -248,7 +267,7 @@ public:
   // A "$endclass" line.
   virtual void class_end_line(std::uint64_t n, std::uint64_t depth) = 0;
   // A "$member" line.
-  virtual void member_line(std::uint64_t n, std::uint64_t depth, member_info&& info) = 0;
+  virtual void member_line(std::uint64_t n, std::uint64_t depth, member_directive&& directive) = 0;
   // A line of blanks, or an empty line, outside a member function body.
   virtual void blank_line(std::uint64_t n, std::uint64_t depth) = 0;
 
@@ -343,7 +362,7 @@ public:
   void cpp_line(std::uint64_t, std::uint64_t, std::string_view, std::string_view) override {}
   void class_begin_line(std::uint64_t, std::uint64_t, class_info&&) override {}
   void class_end_line(std::uint64_t, std::uint64_t) override {}
-  void member_line(std::uint64_t, std::uint64_t, member_info&&) override {}
+  void member_line(std::uint64_t, std::uint64_t, member_directive&&) override {}
   void blank_line(std::uint64_t, std::uint64_t) override {}
 };
 

@@ -46,27 +46,27 @@ std::string_view misplaced_text(std::string_view line) {
   return first == std::string_view::npos ? line.substr(line.size()) : line.substr(first, last + 1 - first);
 }
 
-// A command body from index s up to its matching closing brace; the command's "$" is at index
-// dollar. Nothing when the line ends first.
-std::optional<piece> braced_body(std::string_view line, segment_kind kind, std::size_t dollar,
-                                 std::size_t s) {
+// The index of the brace that closes a command body from index s on, or the line's size when the
+// line ends first.
+std::size_t closing_brace(std::string_view line, std::size_t s) {
   std::uint64_t depth = 1;
   for (std::size_t i = s; i < line.size(); ++i) {
     if (line[i] == '{') {
       ++depth;
     } else if (line[i] == '}' && --depth == 0) {
-      return found_at(dollar, i, kind, line.substr(s, i - s));
+      return i;
     }
   }
-  return std::nullopt;
+  return line.size();
 }
 
 // What follows a "$" whose next byte is at index j: the command table of text lines, read one
-// way for the parser, which refuses what is no command, and for the scan of a line being typed.
+// way for the parser, which refuses what is no command, and for the scan of a line being typed. The
+// command found is written into a piece of the caller's, field by field: a piece made apart and
+// copied was stored a field at a time and read back wide, which waits for the stores.
 struct command_match {
   enum class outcome { found, missing, trailing_after_trim, unknown, unclosed };
   outcome what = outcome::found;
-  piece found;
   // For an unclosed body: its command's kind and first byte.
   segment_kind kind = segment_kind::text;
   std::size_t body_begin = 0;
@@ -78,14 +78,31 @@ command_match failed(command_match::outcome what) {
   return match;
 }
 
-command_match body_match(std::string_view line, segment_kind kind, std::size_t j, std::size_t s) {
-  if (std::optional<piece> found = braced_body(line, kind, j - 1, s)) {
-    return command_match{command_match::outcome::found, *found};
-  }
-  return command_match{command_match::outcome::unclosed, {}, kind, s};
+// A command of kind whose "$" is at index dollar and last byte at index last, with the text.
+command_match found(piece& command, std::size_t dollar, std::size_t last, segment_kind kind,
+                    std::string_view text) {
+  command.position = last;
+  command.kind = kind;
+  command.text = text;
+  command.column = dollar;
+  return command_match{};
 }
 
-command_match match_command(std::string_view line, std::size_t j) {
+// The match of a command body from index s on, whose "$" is before index j.
+command_match body_match(std::string_view line, segment_kind kind, std::size_t j, std::size_t s,
+                         piece& command) {
+  const std::size_t close = closing_brace(line, s);
+  if (close == line.size()) {
+    command_match match;
+    match.what = command_match::outcome::unclosed;
+    match.kind = kind;
+    match.body_begin = s;
+    return match;
+  }
+  return found(command, j - 1, close, kind, line.substr(s, close - s));
+}
+
+command_match match_command(std::string_view line, std::size_t j, piece& command) {
   using outcome = command_match::outcome;
   if (j == line.size()) {
     return failed(outcome::missing);
@@ -93,20 +110,20 @@ command_match match_command(std::string_view line, std::size_t j) {
   switch (line[j]) {
   // "$$" and "$%" stand for the byte after the "$", which the piece views.
   case '$':
-  case '%': return command_match{outcome::found, found_at(j - 1, j, segment_kind::text, line.substr(j, 1))};
+  case '%': return found(command, j - 1, j, segment_kind::text, line.substr(j, 1));
   case '|':
     if (j != line.size() - 1) {
       return failed(outcome::trailing_after_trim);
     }
-    return command_match{outcome::found, found_at(j - 1, j, segment_kind::trim_right, {})};
-  case '{': return body_match(line, segment_kind::escape, j, j + 1);
+    return found(command, j - 1, j, segment_kind::trim_right, {});
+  case '{': return body_match(line, segment_kind::escape, j, j + 1, command);
   default: break;
   }
   if (line.substr(j, 4) == "raw{") {
-    return body_match(line, segment_kind::raw, j, j + 4);
+    return body_match(line, segment_kind::raw, j, j + 4, command);
   }
   if (line.substr(j, 5) == "call{") {
-    return body_match(line, segment_kind::call, j, j + 5);
+    return body_match(line, segment_kind::call, j, j + 5, command);
   }
   return failed(outcome::unknown);
 }
@@ -165,7 +182,8 @@ void parse_text_pieces(const reader_state& state, std::string_view line, std::si
 }
 
 piece find_command(std::string_view line, std::size_t j) {
-  const command_match match = match_command(line, j);
+  piece command;
+  const command_match match = match_command(line, j, command);
   switch (match.what) {
   case command_match::outcome::found: break;
   case command_match::outcome::missing: throw parse_error(messages::missing_command, line.substr(j - 1, 1));
@@ -178,7 +196,7 @@ piece find_command(std::string_view line, std::size_t j) {
     throw parse_error(std::string(messages::unknown_command_prefix).append(line.substr(j)),
                       unknown_command(line, j));
   }
-  return match.found;
+  return command;
 }
 
 text_scan scan_text_until(std::string_view line, std::size_t from, std::size_t column) {
@@ -189,9 +207,10 @@ text_scan scan_text_until(std::string_view line, std::size_t from, std::size_t c
       ++i;
       continue;
     }
-    const command_match match = match_command(typed, i + 1);
+    piece command;
+    const command_match match = match_command(typed, i + 1, command);
     switch (match.what) {
-    case command_match::outcome::found: i = match.found.position + 1; continue;
+    case command_match::outcome::found: i = command.position + 1; continue;
     case command_match::outcome::missing: return text_scan{text_scan::place::command_name, i};
     case command_match::outcome::unclosed:
       return text_scan{text_scan::place::body, i, match.kind, match.body_begin};

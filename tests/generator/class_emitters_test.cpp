@@ -127,30 +127,30 @@ struct a\"b_t
   });
 }
 
+// A member directive's arguments that view the given names during the call, as those of a template
+// read in blocks do.
+member_directive directive_of(std::string_view class_name, std::string_view name) {
+  member_directive directive;
+  directive.class_name = class_name;
+  directive.name = name;
+  return directive;
+}
+
 TEST(member_line, declares_the_alias_and_the_member_object) {
   const std::string badge_member = "using badge_t_alias = badge_t<page_t, _data_t, _serializer_t>;"
                                    "badge_t_alias top = badge_t_alias{*this, data, _serialize};\n#line 8\n";
   expect_emitted({
       {"a member with line directives", with_directives, "page",
-       [](header_writer& w) {
-         w.member_line(7, 0, member_info{"badge", "top"});
-       },
-       badge_member},
+       [](header_writer& w) { w.member_line(7, 0, directive_of("badge", "top")); }, badge_member},
       {"a member without line directives ends with an empty line", without_directives, "page",
-       [](header_writer& w) {
-         w.member_line(7, 0, member_info{"badge", "top"});
-       },
+       [](header_writer& w) { w.member_line(7, 0, directive_of("badge", "top")); },
        test::without_line_directives(badge_member)},
       {"a qualified class name is written as given after the alias", without_directives, "page",
-       [](header_writer& w) {
-         w.member_line(7, 0, member_info{"::ns::badge", "top"});
-       },
+       [](header_writer& w) { w.member_line(7, 0, directive_of("::ns::badge", "top")); },
        "using ns_badge_t_alias = ::ns::badge_t<page_t, _data_t, _serializer_t>;"
        "ns_badge_t_alias top = ns_badge_t_alias{*this, data, _serialize};\n\n"},
       {"names are escaped, the alias name included", without_directives, "p\"g",
-       [](header_writer& w) {
-         w.member_line(7, 0, member_info{"q\"\\w", "t\\p"});
-       },
+       [](header_writer& w) { w.member_line(7, 0, directive_of("q\"\\w", "t\\p")); },
        "using q\\\"\\\\w_t_alias = q\\\"\\\\w_t<p\\\"g_t, _data_t, _serializer_t>;"
        "q\\\"\\\\w_t_alias t\\\\p = q\\\"\\\\w_t_alias{*this, data, _serialize};\n\n"},
   });
@@ -165,7 +165,7 @@ TEST(member_line, declares_each_alias_once_per_class) {
     output.str("");
     std::uint64_t n = 2;
     for (const member_info& member : members) {
-      writer.member_line(n++, 0, member_info(member));
+      writer.member_line(n++, 0, directive_of(member.class_name, member.name));
     }
     return output.str();
   };

@@ -25,7 +25,7 @@ public:
   void cpp_line(std::uint64_t, std::uint64_t, std::string_view, std::string_view) override {}
   void class_begin_line(std::uint64_t, std::uint64_t, class_info&&) override {}
   void class_end_line(std::uint64_t, std::uint64_t) override {}
-  void member_line(std::uint64_t, std::uint64_t, member_info&&) override {}
+  void member_line(std::uint64_t, std::uint64_t, member_directive&&) override {}
   void blank_line(std::uint64_t, std::uint64_t) override {}
 
   std::string calls;

@@ -904,6 +904,20 @@ class CppDiagnostics(ClangdCase):
             {"range": {"start": {"line": 9, "character": 15}, "end": {"line": 9, "character": 15}}, "newText": ";"}])
         self.assertLessEqual(9, line)
 
+    def test_references_of_a_member_of_the_model_come_back_to_the_template(self):
+        uri = self.open("page.tpl", POST_PAGE)
+        # clangd has read the projection once it has said what it thinks of a wrong member.
+        self.change(uri, 2, POST_PAGE.replace("${p.title}", "${p.titel}"))
+        self.cpp(uri, 2)
+        self.change(uri, 3, POST_PAGE)
+        self.settled(uri, 3)
+        # "<li>${data.title}</li>": on "title".
+        at = {"textDocument": {"uri": uri}, "position": {"line": 6, "character": 13}}
+        found = self.server.request("textDocument/references", dict(at, context={"includeDeclaration": True}))
+        places = sorted((place["uri"] == uri, place["range"]["start"]["line"], place["range"]["start"]["character"])
+                        for place in found["result"])
+        self.assertEqual(places, [(True, 6, 11), (True, 12, 7)])
+
     def test_a_template_error_withdraws_the_cpp_diagnostics(self):
         wrong = POST_PAGE.replace("${data.title}", "${data.titel}")
         uri = self.open("page.tpl", wrong)

@@ -388,7 +388,7 @@ public:
   }
   void class_begin_line(std::uint64_t, std::uint64_t, class_info&&) override { refuse("class_begin_line"); }
   void class_end_line(std::uint64_t, std::uint64_t) override { refuse("class_end_line"); }
-  void member_line(std::uint64_t, std::uint64_t, member_info&&) override { refuse("member_line"); }
+  void member_line(std::uint64_t, std::uint64_t, member_directive&&) override { refuse("member_line"); }
   void blank_line(std::uint64_t, std::uint64_t) override { refuse("blank_line"); }
 
 private:

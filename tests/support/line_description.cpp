@@ -110,7 +110,7 @@ void line_description::class_end_line(std::uint64_t n, std::uint64_t depth) {
   described += "\n";
 }
 
-void line_description::member_line(std::uint64_t n, std::uint64_t depth, member_info&& info) {
+void line_description::member_line(std::uint64_t n, std::uint64_t depth, member_directive&& info) {
   begin(n, "member", depth);
   described += " member " + quote(info.class_name) + " " + quote(info.name) + "\n";
 }

@@ -51,7 +51,7 @@ public:
                 std::string_view rest) override;
   void class_begin_line(std::uint64_t n, std::uint64_t depth, class_info&& info) override;
   void class_end_line(std::uint64_t n, std::uint64_t depth) override;
-  void member_line(std::uint64_t n, std::uint64_t depth, member_info&& info) override;
+  void member_line(std::uint64_t n, std::uint64_t depth, member_directive&& info) override;
   void blank_line(std::uint64_t n, std::uint64_t depth) override;
 
   // Every line taken, each description ended by "\n".
