@@ -31,7 +31,7 @@ public:
   }
   void class_begin_line(std::uint64_t, std::uint64_t, class_info&&) override {}
   void class_end_line(std::uint64_t, std::uint64_t) override {}
-  void member_line(std::uint64_t, std::uint64_t, member_info&&) override {}
+  void member_line(std::uint64_t, std::uint64_t, member_directive&&) override {}
   void blank_line(std::uint64_t, std::uint64_t) override {}
 
   bool found = false;
