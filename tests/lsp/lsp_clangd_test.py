@@ -1077,6 +1077,32 @@ class CMakeProject(unittest.TestCase):
         self.assertEqual(diagnostic["range"], {"start": {"line": 6, "character": 32},
                                                "end": {"line": 6, "character": 37}})
 
+    def test_completion_after_a_local_of_a_class_that_derives_from_a_layout(self):
+        # The class derives from the layout of another template and names its data type inside.
+        page = textwrap.dedent("""\
+            % #include "layout.h"
+            % #include "model.h"
+            % namespace site {
+            $class page : layout
+            % // tamro: data site::post
+            % void body() {
+            % const post& p = data;
+            <h2>${p.}</h2>
+            % }
+            $endclass
+            % }
+            """)
+        uri = self.open("pages/posts.tpl", page)
+        self.clangd_said(uri, 1, lambda d: d)
+        request_id = self.server.send_request("textDocument/completion", {
+            "textDocument": {"uri": uri}, "position": {"line": 7, "character": 8},
+            "context": {"triggerKind": 2, "triggerCharacter": "."}})
+        items = self.server.wait_for(lambda m: m.get("id") == request_id, 60)["result"]["items"]
+        labels = {item["label"].strip() for item in items}
+        self.assertIn("title", labels)
+        self.assertIn("id", labels)
+        self.assertNotIn("_mm_add_epi32", labels)
+
     def test_definition_of_a_class_of_a_closed_template_goes_to_its_class_line(self):
         child = CHILD.replace("% void body() {\n",
                               "% void body() {\n% using base_pointer [[maybe_unused]] = layout_t<int, int, int>*;\n")
