@@ -51,11 +51,16 @@ clangd_requests::clangd_requests(clangd_link& clangd_, const open_documents& doc
       client(client_), positions(positions_) {}
 
 void clangd_requests::pass_on(const json& id, const std::string& method, const json& params, json own) {
+  if (!try_pass_on(id, method, params, own)) {
+    client.reply(id, std::move(own));
+  }
+}
+
+bool clangd_requests::try_pass_on(const json& id, const std::string& method, const json& params, json& own) {
   const open_document& doc = documents.find(params);
   const cpp_projection* projection = sync.projection_of(doc.uri);
   if (!projection || !clangd.running() || pending.size() >= most_pending) {
-    client.reply(id, std::move(own));
-    return;
+    return false;
   }
   const json& position = member(params, "position");
   const std::size_t line = index_member(position, "line");
@@ -63,8 +68,7 @@ void clangd_requests::pass_on(const json& id, const std::string& method, const j
       *projection, line, positions.byte_column(doc.analysis->lines_of_text(), position),
       sync.clangd_encoding());
   if (!place) {
-    client.reply(id, std::move(own));
-    return;
+    return false;
   }
   json forwarded{{"textDocument", {{"uri", projection->uri}}},
                  {"position", {{"line", place->line}, {"character", place->character}}}};
@@ -79,6 +83,7 @@ void clangd_requests::pass_on(const json& id, const std::string& method, const j
   const std::int64_t clangd_id = clangd.request(method, std::move(forwarded));
   pending.emplace(clangd_id, pending_request{id, method, doc.uri, doc.version,
                                              sync.projection_version(doc.uri), std::move(own), clock::now()});
+  return true;
 }
 
 bool clangd_requests::take_answer(const json& message) {
@@ -127,6 +132,9 @@ json clangd_requests::joined_answer(const pending_request& request, const open_d
   }
   if (request.method == "textDocument/definition") {
     return joined_definition(request.own, result);
+  }
+  if (request.method == "textDocument/references") {
+    return joined_references(result);
   }
   // Signature help: clangd's as it is, its labels and parameters being C++ of its own.
   return result;
@@ -263,6 +271,34 @@ json clangd_requests::joined_definition(json own, const json& result) {
              {"range", name ? positions.range(lines, *name) : positions.line_range(lines, line)}});
   }
   return joined.empty() ? own : joined;
+}
+
+json clangd_requests::joined_references(const json& result) {
+  json joined = json::array();
+  if (!result.is_array()) {
+    return joined;
+  }
+  for (const json& location : result) {
+    const json& uri = member(location, "uri");
+    const json& range = member(location, "range");
+    if (!uri.is_string() || !range.is_object()) {
+      continue;
+    }
+    // A place in a projection counts where it is copied code; generated code names nothing the
+    // user wrote.
+    if (const open_document* projected = sync.template_of_projection(uri)) {
+      if (std::optional<json> exact = sync.edit_range_in_template(*projected, range)) {
+        joined.push_back({{"uri", projected->uri}, {"range", std::move(*exact)}});
+      }
+      continue;
+    }
+    std::optional<json> in_template = location_in_built_template(uri.get<std::string>(), range);
+    json place = in_template ? std::move(*in_template) : json{{"uri", uri}, {"range", range}};
+    if (std::find(joined.begin(), joined.end(), place) == joined.end()) {
+      joined.push_back(std::move(place));
+    }
+  }
+  return joined;
 }
 
 std::optional<json> clangd_requests::location_in_built_template(const std::string& uri, const json& range) {

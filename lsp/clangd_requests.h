@@ -64,6 +64,9 @@ public:
   void cancel(const nlohmann::json& params);
 
 private:
+  // The same, but false, with nothing answered, when clangd cannot be asked about the position.
+  bool try_pass_on(const nlohmann::json& id, const std::string& method, const nlohmann::json& params,
+                   nlohmann::json& own);
   // A client's request, remembered until clangd's answer comes.
   struct pending_request {
     nlohmann::json client_id;
@@ -86,6 +89,9 @@ private:
                                    const nlohmann::json& result);
   nlohmann::json joined_hover(const open_document& doc, nlohmann::json own, const nlohmann::json& result);
   nlohmann::json joined_definition(nlohmann::json own, const nlohmann::json& result);
+  // clangd's references: in copied code of a projection, in a built header led back to its
+  // template, or in the user's files as they are.
+  nlohmann::json joined_references(const nlohmann::json& result);
   // A location in the built header of a template, at its place in the template: copied code
   // exactly, the class of a generated class, else the line.
   std::optional<nlohmann::json> location_in_built_template(const std::string& uri,

@@ -126,17 +126,20 @@ json language_server::references(const json& params) {
 void language_server::rename(const json& id, const json& params) {
   const open_document& doc = documents.find(params);
   const std::string& name = string_member(params, "newName");
-  if (!is_cpp_name(name, false)) {
-    client.reply_error(id, error_code::request_failed, "Not a class name: " + name);
-    return;
-  }
   const json& position = member(params, "position");
   const std::optional<std::vector<class_occurrence>> found = workspace.class_occurrences(
       doc, index_member(position, "line"), positions.byte_column(doc.analysis->lines_of_text(), position),
       documents, options_, positions);
   if (!found) {
+    // clangd, whose background index is off, renames within the files open in it only: a C++
+    // name declared in a header would be renamed in the template alone.
     client.reply_error(id, error_code::request_failed,
-                       "Only the name of a template class can be renamed here");
+                       "Only the name of a template class can be renamed here; rename C++ names in the "
+                       "C++ files, where clangd or the compiler sees every use");
+    return;
+  }
+  if (!is_cpp_name(name, false)) {
+    client.reply_error(id, error_code::request_failed, "Not a class name: " + name);
     return;
   }
   json changes = json::object();

@@ -195,6 +195,33 @@ TEST_F(ClangdBridge, AFixOfClangdsIsOfferedWhenEveryEditLandsInCopiedCode) {
   EXPECT_EQ(fix["diagnostics"][0]["message"], "No member named 'titel'");
 }
 
+TEST_F(ClangdBridge, ReferencesOfClangdsComeBackToTheTemplate) {
+  start();
+  // "count" in "${count.titel}".
+  const auto range_at = [&](const std::string& piece) {
+    return json{{"start", at(piece)}, {"end", at(piece, 5)}};
+  };
+  const json in_expression = range_at("count.titel");
+  const json generated = range_at("_serialize");
+  json header;
+  header["uri"] = "file:///usr/include/model.h";
+  header["range"] = in_expression;
+  json references = json::array();
+  references.push_back({{"uri", projection_uri}, {"range", in_expression}});
+  references.push_back({{"uri", projection_uri}, {"range", generated}});
+  references.push_back(header);
+  const json asked = asked_of_clangd(1, "textDocument/references", 2, 7);
+  from_clangd({{"id", asked["id"]}, {"result", references}});
+  std::vector<json> answers = from_server();
+  ASSERT_EQ(answers.size(), 1u);
+  json expected = json::array();
+  expected.push_back(
+      {{"uri", uri},
+       {"range", {{"start", {{"line", 2}, {"character", 5}}}, {"end", {{"line", 2}, {"character", 10}}}}}});
+  expected.push_back(header);
+  EXPECT_EQ(answers[0]["result"], expected);
+}
+
 TEST_F(ClangdBridge, WhatWasMeantForARestartedClangdIsNotSentToTheNextBeforeItsHandshake) {
   start();
   client({{"method", "workspace/didChangeConfiguration"},

@@ -107,9 +107,9 @@ TEST_F(ClassReferences, AreTheDirectiveAndEveryNameThatMeansTheClass) {
     EXPECT_EQ(places(send({{"id", 1}, {"method", "textDocument/references"}, {"params", params}})["result"]),
               test.expected);
   }
-  // Nowhere near a class name.
-  EXPECT_TRUE(
-      send({{"id", 2}, {"method", "textDocument/references"}, {"params", at(0, 3)}})["result"].is_null());
+  // Nowhere near a class name, and no clangd to ask: none.
+  EXPECT_EQ(send({{"id", 2}, {"method", "textDocument/references"}, {"params", at(0, 3)}})["result"],
+            json::array());
 }
 
 TEST_F(ClassReferences, ARenameChangesTheLastPartOfEveryNameThatMeansTheClass) {
@@ -133,7 +133,8 @@ TEST_F(ClassReferences, ARenameChangesTheLastPartOfEveryNameThatMeansTheClass) {
       {"not a C++ name", json{{"newName", "two words"}}, "Not a class name: two words"},
       {"a keyword", json{{"newName", "class"}}, "Not a class name: class"},
       {"no class name there", json{{"newName", "x"}, {"position", {{"line", 0}, {"character", 3}}}},
-       "Only the name of a template class can be renamed here"},
+       "Only the name of a template class can be renamed here; rename C++ names in the C++ files, where "
+       "clangd or the compiler sees every use"},
   };
   for (const auto& test : refused) {
     SCOPED_TRACE(test.name);

@@ -904,6 +904,20 @@ class CppDiagnostics(ClangdCase):
             {"range": {"start": {"line": 9, "character": 15}, "end": {"line": 9, "character": 15}}, "newText": ";"}])
         self.assertLessEqual(9, line)
 
+    def test_references_of_a_member_of_the_model_come_back_to_the_template(self):
+        uri = self.open("page.tpl", POST_PAGE)
+        # clangd has read the projection once it has said what it thinks of a wrong member.
+        self.change(uri, 2, POST_PAGE.replace("${p.title}", "${p.titel}"))
+        self.cpp(uri, 2)
+        self.change(uri, 3, POST_PAGE)
+        self.settled(uri, 3)
+        # "<li>${data.title}</li>": on "title".
+        at = {"textDocument": {"uri": uri}, "position": {"line": 6, "character": 13}}
+        found = self.server.request("textDocument/references", dict(at, context={"includeDeclaration": True}))
+        places = sorted((place["uri"] == uri, place["range"]["start"]["line"], place["range"]["start"]["character"])
+                        for place in found["result"])
+        self.assertEqual(places, [(True, 6, 11), (True, 12, 7)])
+
     def test_a_template_error_withdraws_the_cpp_diagnostics(self):
         wrong = POST_PAGE.replace("${data.title}", "${data.titel}")
         uri = self.open("page.tpl", wrong)
@@ -1062,6 +1076,32 @@ class CMakeProject(unittest.TestCase):
                         diagnostic["message"])
         self.assertEqual(diagnostic["range"], {"start": {"line": 6, "character": 32},
                                                "end": {"line": 6, "character": 37}})
+
+    def test_completion_after_a_local_of_a_class_that_derives_from_a_layout(self):
+        # The class derives from the layout of another template and names its data type inside.
+        page = textwrap.dedent("""\
+            % #include "layout.h"
+            % #include "model.h"
+            % namespace site {
+            $class page : layout
+            % // tamro: data site::post
+            % void body() {
+            % const post& p = data;
+            <h2>${p.}</h2>
+            % }
+            $endclass
+            % }
+            """)
+        uri = self.open("pages/posts.tpl", page)
+        self.clangd_said(uri, 1, lambda d: d)
+        request_id = self.server.send_request("textDocument/completion", {
+            "textDocument": {"uri": uri}, "position": {"line": 7, "character": 8},
+            "context": {"triggerKind": 2, "triggerCharacter": "."}})
+        items = self.server.wait_for(lambda m: m.get("id") == request_id, 60)["result"]["items"]
+        labels = {item["label"].strip() for item in items}
+        self.assertIn("title", labels)
+        self.assertIn("id", labels)
+        self.assertNotIn("_mm_add_epi32", labels)
 
     def test_definition_of_a_class_of_a_closed_template_goes_to_its_class_line(self):
         child = CHILD.replace("% void body() {\n",
