@@ -31,6 +31,42 @@
 
 include_guard(GLOBAL)
 
+# The templates that the build translates, with their options, for editors: written at the end of
+# the configure step as tamro2cpp_templates.json in the top of the build folder, beside
+# compile_commands.json, so that a language server checks each template as the build does:
+#   {"templates": [{"file": "/src/pages/home.tpl", "options": ["--strict", "--html"]}]}
+function(_tamro2cpp_list_template source options)
+  set(entry "")
+  foreach(option IN LISTS options)
+    if(NOT option STREQUAL "--error-format" AND NOT option STREQUAL "gnu")
+      string(APPEND entry "${entry_separator}\"${option}\"")
+      set(entry_separator ", ")
+    endif()
+  endforeach()
+  string(REPLACE "\\" "\\\\" file "${source}")
+  string(REPLACE "\"" "\\\"" file "${file}")
+  set_property(GLOBAL APPEND PROPERTY TAMRO2CPP_TEMPLATE_LIST "{\"file\": \"${file}\", \"options\": [${entry}]}")
+  get_property(scheduled GLOBAL PROPERTY TAMRO2CPP_TEMPLATE_LIST_SCHEDULED)
+  if(NOT scheduled AND NOT CMAKE_VERSION VERSION_LESS 3.19)
+    set_property(GLOBAL PROPERTY TAMRO2CPP_TEMPLATE_LIST_SCHEDULED TRUE)
+    cmake_language(DEFER DIRECTORY "${CMAKE_SOURCE_DIR}" CALL _tamro2cpp_write_template_list)
+  endif()
+endfunction()
+
+function(_tamro2cpp_write_template_list)
+  get_property(entries GLOBAL PROPERTY TAMRO2CPP_TEMPLATE_LIST)
+  list(JOIN entries ",\n  " joined)
+  set(text "{\"templates\": [\n  ${joined}\n]}\n")
+  set(list_file "${CMAKE_BINARY_DIR}/tamro2cpp_templates.json")
+  # Rewritten only when it changes, so that editors watching it are not woken for nothing.
+  if(EXISTS "${list_file}")
+    file(READ "${list_file}" old_text)
+  endif()
+  if(NOT "${old_text}" STREQUAL "${text}")
+    file(WRITE "${list_file}" "${text}")
+  endif()
+endfunction()
+
 function(tamro2cpp_add_templates target)
   cmake_parse_arguments(PARSE_ARGV 1 arg "REPORT_EXCEPTIONS;NO_LINE_DIRECTIVES;STRICT;PERMISSIVE;HTML"
                         "OUTPUT_DIRECTORY;LINE_DIRECTIVE_BASE" "TEMPLATES")
@@ -163,6 +199,7 @@ function(tamro2cpp_add_templates target)
       COMMENT "Translating template ${relative}"
       VERBATIM)
     list(APPEND stamps "${stamp}")
+    _tamro2cpp_list_template("${source}" "${options}")
   endforeach()
 
   target_sources(${real_target} PRIVATE ${stamps})

@@ -6,6 +6,7 @@
 
 #include "generator/generator.h"
 #include "html/html.h"
+#include "lsp/template_options.h"
 
 namespace tamro::lsp {
 
@@ -109,6 +110,8 @@ translation_options editor_options() {
 document_analysis::document_analysis(std::string text, std::string filename, translation_options options)
     : text_(std::move(text)), index(text_), options_(std::move(options)) {
   options_.source_name = std::move(filename);
+  // A template that says "% // tamro: html" is read as HTML whatever the settings say.
+  options_.html = options_.html || declares_html(text_);
   read();
 }
 

@@ -7,7 +7,10 @@
 
 #include "html/html.h"
 #include "lsp/code_actions.h"
+#include "lsp/compile_database.h"
 #include "lsp/json_fields.h"
+#include "lsp/template_options.h"
+#include "lsp/text_positions.h"
 
 #ifndef TAMRO2CPP_VERSION
 #define TAMRO2CPP_VERSION "unknown"
@@ -283,8 +286,22 @@ void language_server::publish(const open_document& doc) {
                 doc.uri);
 }
 
+translation_options language_server::options_for(const std::string& uri) {
+  if (uri.compare(0, 5, "file:") == 0) {
+    const std::filesystem::path path = file_path_of(uri);
+    if (const auto database =
+            find_compile_database(path.parent_path(), sync.settings().compile_commands_dir)) {
+      if (auto built = build_options(path, *database, options_, workspace.reader())) {
+        return *built;
+      }
+    }
+  }
+  return options_;
+}
+
 void language_server::open(const json& params) {
-  const open_document& doc = documents.open(params, options_);
+  const open_document& doc =
+      documents.open(params, options_for(string_member(member(params, "textDocument"), "uri")));
   sync.place(doc);
   read(doc);
   clangd.want();
@@ -292,7 +309,8 @@ void language_server::open(const json& params) {
 }
 
 void language_server::change(const json& params) {
-  const open_documents::change_outcome outcome = documents.change(params, options_);
+  const open_documents::change_outcome outcome =
+      documents.change(params, options_for(string_member(member(params, "textDocument"), "uri")));
   if (!outcome.changed) {
     // One unsent refusal for a document says all that a second would.
     client.show(message_type::error, outcome.refusal,
@@ -303,7 +321,8 @@ void language_server::change(const json& params) {
 }
 
 void language_server::save(const json& params) {
-  const open_document& doc = documents.save(params, options_);
+  const open_document& doc =
+      documents.save(params, options_for(string_member(member(params, "textDocument"), "uri")));
   // A save is when a build may have run: the built header may be there now.
   sync.place(doc);
   read(doc);
@@ -355,7 +374,7 @@ void language_server::configure(const json& settings) {
     return;
   }
   const bool moved = sync.set_settings(std::move(projected));
-  documents.read_again(options_);
+  documents.read_again([this](const std::string& uri) { return options_for(uri); });
   for (const auto& [uri, doc] : documents) {
     if (moved) {
       sync.place(doc);

@@ -105,6 +105,9 @@ private:
   void notification(const std::string& method, const nlohmann::json& params);
 
   nlohmann::json initialize(const nlohmann::json& params);
+  // The options of a document: those that the build translates the template with, when the build
+  // lists it (tamro2cpp_templates.json beside its compile database), else the settings'.
+  translation_options options_for(const std::string& uri);
   void open(const nlohmann::json& params);
   void change(const nlohmann::json& params);
   void save(const nlohmann::json& params);

@@ -68,9 +68,10 @@ std::optional<open_document> open_documents::close(const json& params) {
   return closed;
 }
 
-void open_documents::read_again(const translation_options& options) {
+void open_documents::read_again(
+    const std::function<translation_options(const std::string& uri)>& options_of) {
   for (auto& [uri, doc] : documents) {
-    read(doc, doc.analysis->text(), options);
+    read(doc, doc.analysis->text(), options_of(uri));
   }
 }
 

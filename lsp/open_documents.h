@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -47,7 +48,7 @@ public:
   // didClose: the document taken out, if it was open.
   std::optional<open_document> close(const nlohmann::json& params);
   // Every document read again with the options.
-  void read_again(const translation_options& options);
+  void read_again(const std::function<translation_options(const std::string& uri)>& options_of);
 
   // The document that a request's textDocument names; throws invalid_params when it is not open.
   open_document& find(const nlohmann::json& params);

@@ -220,7 +220,7 @@ for (const editor of Object.keys(editors)) {
       'a line of the build',
     ].join('\n');
     const result = quickfix(editor, output + '\n');
-    assert.match(result.makeprg, /^tamro2cpp --output \S+ %:S$/);
+    assert.match(result.makeprg, /^tamro2cpp --strict --output \S+ %:S$/);
     assert.deepEqual(result.entries, [
       ['templates/page.tpl', 7, 0, 'E', 'Unknown command: nmae}'],
       ['templates/list.tpl', 12, 5, 'e', 'missing closing brace'],
@@ -232,6 +232,26 @@ for (const editor of Object.keys(editors)) {
       ['templates/end.tpl', 9, 0, 'e', 'not enough closing curly braces'],
       ['', 0, 0, '', 'tamro2cpp: error: Could not open templates/gone.tpl'],
     ]);
+  });
+
+  test(`${editor}: the compiler checks strictly, and as HTML where the template or the buffer says so`, { skip }, () => {
+    const dir = mkdtempSync(path.join(os.tmpdir(), 'tamro-vim-compiler-'));
+    try {
+      const errors = path.join(dir, 'errors.txt');
+      writeFileSync(errors, '');
+      const page = path.join(dir, 'page.tpl');
+      writeFileSync(page, '% namespace site {\n  %  // tamro: html\n$class page\n');
+      const mail = path.join(dir, 'mail.tpl');
+      writeFileSync(mail, '% // tamro: data site::mail\n$class mail\n');
+      const makeprg = (file, env = {}) =>
+        runEditor(editor, 'quickfix-probe.vim', file, { TAMRO_ERRORS: errors, ...env }).makeprg;
+      assert.match(makeprg(page), /^tamro2cpp --strict --html --output \S+ %:S$/);
+      assert.match(makeprg(mail), /^tamro2cpp --strict --output \S+ %:S$/);
+      assert.match(makeprg(mail, { TAMRO_BUFFER_HTML: '1' }), /^tamro2cpp --strict --html --output \S+ %:S$/);
+      assert.match(makeprg(page, { TAMRO_BUFFER_HTML: '0' }), /^tamro2cpp --strict --output \S+ %:S$/);
+    } finally {
+      rmSync(dir, { recursive: true, force: true });
+    }
   });
 
   test(`${editor}: the compiler's error format reads the tool's own report`, { skip: skip || missing }, () => {

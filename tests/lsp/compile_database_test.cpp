@@ -13,6 +13,7 @@
 
 #include "generator/generator.h"
 #include "lsp/compile_database.h"
+#include "lsp/template_options.h"
 #include "lsp/text_positions.h"
 
 namespace tamro::lsp {
@@ -241,6 +242,43 @@ TEST_F(CompileDatabase, LeadsALineOfABuiltHeaderBackToItsTemplateLine) {
   EXPECT_FALSE(
       origin_in_template(write("include/model.h", "#pragma once\n#line 1 \"x.tpl\"\nint x;\n"), 2, reader));
   EXPECT_FALSE(origin_in_template(root / "missing.h", 1, reader));
+}
+
+} // namespace
+} // namespace tamro::lsp
+
+namespace tamro::lsp {
+namespace {
+
+TEST_F(CompileDatabase, GivesATemplateTheOptionsThatTheBuildListsForIt) {
+  const fs::path database = configured("/usr/bin/c++ -c main.cpp");
+  write("build/tamro2cpp_templates.json",
+        "{\"templates\": [\n  {\"file\": \"" + (root / "pages" / "home.tpl").string() +
+            "\", \"options\": [\"--strict\", \"--html\"]},\n  {\"file\": \"" + (root / "mail.tpl").string() +
+            "\", \"options\": [\"--report-exceptions\", \"--no-line-directives\"]}\n]}\n");
+  translation_options settings;
+  settings.source_name = "home.tpl";
+  const std::optional<translation_options> home =
+      build_options(root / "pages" / ".." / "pages" / "home.tpl", database, settings, reader);
+  ASSERT_TRUE(home);
+  EXPECT_TRUE(home->strict && home->html && !home->report_exceptions && home->line_directives);
+  EXPECT_EQ(home->source_name, "home.tpl");
+  const std::optional<translation_options> mail =
+      build_options(root / "mail.tpl", database, settings, reader);
+  ASSERT_TRUE(mail);
+  EXPECT_TRUE(!mail->strict && !mail->html && mail->report_exceptions && !mail->line_directives);
+  EXPECT_FALSE(build_options(root / "other.tpl", database, settings, reader));
+  write("build/tamro2cpp_templates.json", "{\"templates\": [");
+  EXPECT_FALSE(build_options(root / "mail.tpl", database, settings, reader));
+}
+
+TEST(template_options, reads_a_template_as_html_when_a_cpp_line_says_so) {
+  EXPECT_TRUE(declares_html("% // tamro: html\n$class page\n"));
+  EXPECT_TRUE(declares_html("% namespace site {\n  %   //  tamro:  html \r\n% }\n"));
+  EXPECT_FALSE(declares_html("% // tamro: data site::page\n"));
+  EXPECT_FALSE(declares_html("% // tamro: html5\n"));
+  EXPECT_FALSE(declares_html("<p>// tamro: html</p>\n"));
+  EXPECT_TRUE(declares_html("% // tamro: html\n% }\n"));
 }
 
 } // namespace

@@ -55,7 +55,7 @@ TEST(OpenDocuments, FollowTheEditorsTextsAndVersions) {
   // The options read every document again; a save without text reads the one held.
   translation_options lenient = strict;
   lenient.strict = false;
-  documents.read_again(lenient);
+  documents.read_again([&lenient](const std::string&) { return lenient; });
   EXPECT_FALSE(documents.find(named()).analysis->problem());
   EXPECT_EQ(documents.save(named(), strict).analysis->text(), unclosed);
   EXPECT_TRUE(documents.find(named()).analysis->problem());

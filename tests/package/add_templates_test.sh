@@ -96,6 +96,14 @@ if configure_project "$folder" "$calls"; then
     [ "$options" = "$expected" ] || fail "keywords [${row%%|*}]: expected options [$expected], command [$command]"
     index=$((index + 1))
   done
+  # The list for editors names each translation's template and options, but the error format.
+  list=$folder/build/tamro2cpp_templates.json
+  page=$(cd "$folder/source" && pwd)/page.tpl
+  [ "$(grep -cF "{\"file\": \"$page\", \"options\": [" "$list")" = "${#option_cases[@]}" ] ||
+    fail "the list of templates: expected ${#option_cases[@]} entries of $page in: $(cat "$list")"
+  grep -qF '"options": ["--html", "--report-exceptions"]}' "$list" ||
+    fail "the list of templates: no entry with the options --html --report-exceptions in: $(cat "$list")"
+  grep -qF '"options": []}' "$list" || fail "the list of templates: no entry without options in: $(cat "$list")"
 else
   cat "$folder/configure.log" >&2
   fail "configuring a project with options failed"

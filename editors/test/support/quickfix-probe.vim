@@ -2,6 +2,10 @@
 " tamro2cpp compiler's error format and writes to $TAMRO_PROBE_RESULT a JSON
 " object with the compiler's makeprg and, for each valid entry, its file
 " name, line number, column, type and text.
+" With $TAMRO_BUFFER_HTML set, the buffer asks for --html (or not) first.
+if exists('$TAMRO_BUFFER_HTML')
+  let b:tamro2cpp_html = str2nr($TAMRO_BUFFER_HTML)
+endif
 compiler! tamro2cpp
 execute 'cgetfile ' . fnameescape($TAMRO_ERRORS)
 let s:entries = filter(getqflist(), 'v:val.valid')
