@@ -1,6 +1,8 @@
 // The runtime's headers, found from the language server's own path.
 #include "lsp/runtime_folder.h"
 
+#include "lsp/text_positions.h"
+
 #include <string>
 #include <system_error>
 
@@ -93,7 +95,7 @@ std::string runtime_include_folder(const fs::path& program) {
   }
   const fs::path folder = (program.parent_path() / TAMRO2CPP_INCLUDE_FROM_PROGRAMS).lexically_normal();
   std::error_code error;
-  return fs::is_regular_file(folder / "tamro" / "terminal.h", error) ? folder.string() : std::string();
+  return fs::is_regular_file(folder / "tamro" / "terminal.h", error) ? name_of_path(folder) : std::string();
 }
 
 } // namespace tamro::lsp
