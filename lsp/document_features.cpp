@@ -205,6 +205,17 @@ json language_server::block_signatures(const json& params) {
   if (name_end == 0 || !is_name_byte(text[name_end - 1])) {
     return nullptr;
   }
+  // Most calls are of other C++ (a local's member, a library's function): the template's own uses
+  // tell before the workspace is looked at.
+  const std::vector<class_members> own = class_members_of(*doc.analysis, positions);
+  const bool a_use = std::any_of(own.begin(), own.end(), [&](const class_members& members) {
+    return std::any_of(members.uses.begin(), members.uses.end(), [&](const member_use& use) {
+      return use.name.span.line == line && use.name.span.end == name_end;
+    });
+  });
+  if (!a_use) {
+    return nullptr;
+  }
   std::list<std::vector<class_members>> held;
   const class_family family = workspace.member_family(documents, options_, positions, held);
   const std::optional<member_meaning> meant = family.meant_at(doc.uri, line, name_end);

@@ -925,6 +925,23 @@ class CppDiagnostics(ClangdCase):
             {"range": {"start": {"line": 9, "character": 15}, "end": {"line": 9, "character": 15}}, "newText": ";"}])
         self.assertLessEqual(9, line)
 
+    def test_an_unquoted_attribute_value_is_quoted_by_the_servers_fix(self):
+        page = POST_PAGE.replace("% // tamro: data site::post\n", "% // tamro: data site::post\n% // tamro: html\n")
+        uri = self.open("page.tpl", page.replace("<li>${data.title}</li>", "<li class=item-${data.id}>x</li>"))
+        [diagnostic] = [d for d in self.server.diagnostics(uri) if d["source"] == "tamro2cpp"]
+        self.assertEqual(diagnostic["range"], {"start": {"line": 7, "character": 10},
+                                               "end": {"line": 7, "character": 25}})
+        actions = self.server.request("textDocument/codeAction", {
+            "textDocument": {"uri": uri}, "range": diagnostic["range"],
+            "context": {"diagnostics": [diagnostic]}})["result"]
+        [fix] = [action for action in actions if action["title"] == "Quote the attribute value"]
+        fixed = page.replace("<li>${data.title}</li>", "<li class=item-${data.id}>x</li>")
+        for edit in reversed(fix["edit"]["changes"][uri]):
+            fixed = apply_change(fixed, dict(edit, text=edit["newText"]))
+        self.assertIn('<li class="item-${data.id}">x</li>', fixed)
+        self.change(uri, 2, fixed)
+        self.assertEqual(self.settled(uri, 2), [])
+
     def test_references_of_a_member_of_the_model_come_back_to_the_template(self):
         uri = self.open("page.tpl", POST_PAGE)
         # clangd has read the projection once it has said what it thinks of a wrong member.
