@@ -1,4 +1,5 @@
 % // The shop's home page: the layout with its own head, navigation and content.
+% // tamro: html
 % #include "layout.h"
 % #include "widgets.h"
 

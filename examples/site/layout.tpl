@@ -1,5 +1,6 @@
 % // The frame of every page of the shop. A page derives from it and replaces the blocks it wants to
 % // change; the frame calls the page's version of a block through child.
+% // tamro: html
 % namespace site {
 $class layout
 % void render() {

@@ -1,4 +1,5 @@
 % // Small pieces that pages are put together from.
+% // tamro: html
 % namespace widgets {
 $class price_tag
 % template <typename PRODUCT_T> void render(const PRODUCT_T& product) {
