@@ -4,6 +4,8 @@
 #include <string>
 #include <system_error>
 
+#include "lsp/text_positions.h"
+
 #if defined(_WIN32)
 #include <windows.h>
 #elif defined(__APPLE__)
@@ -93,7 +95,7 @@ std::string runtime_include_folder(const fs::path& program) {
   }
   const fs::path folder = (program.parent_path() / TAMRO2CPP_INCLUDE_FROM_PROGRAMS).lexically_normal();
   std::error_code error;
-  return fs::is_regular_file(folder / "tamro" / "terminal.h", error) ? folder.string() : std::string();
+  return fs::is_regular_file(folder / "tamro" / "terminal.h", error) ? name_of_path(folder) : std::string();
 }
 
 } // namespace tamro::lsp

@@ -13,6 +13,7 @@ import sys
 import tempfile
 import time
 import unittest
+import urllib.parse
 
 from lsp_client import Server
 
@@ -39,6 +40,7 @@ def server_path(path):
 def uri_of(path, spelling="plain"):
     """The URI of a path, as a client spells it: on Windows "file:///Z:/x" or, as some
     clients write it, "file:///z%3A/x"."""
+    path = urllib.parse.quote(path)
     if not WINDOWS:
         return "file://" + path
     if spelling == "escaped":
@@ -181,20 +183,22 @@ class Standin(unittest.TestCase):
     def test_the_projection_is_the_header_that_the_build_writes_as_its_database_says(self):
         # A CMake build folder as CMake writes it where the server runs: on Windows its folders
         # with forward slashes (here also a drive letter in lower case, as some tools give it)
-        # and a command whose paths hold backslashes, which stay whole.
+        # and a command whose paths hold backslashes, which stay whole; in a folder whose name
+        # is not ASCII, as a user's folder often is.
         def written(path):
             return "z:" + path if WINDOWS else path
-        output = os.path.join(self.folder, "build", "web", "tamro2cpp", "site")
-        source = os.path.join(self.folder, "main.cpp")
-        os.makedirs(os.path.join(self.folder, "build"))
-        with open(os.path.join(self.folder, "build", "CMakeCache.txt"), "w") as cache:
-            cache.write("CMAKE_HOME_DIRECTORY:INTERNAL=%s\n" % written(self.folder))
-        with open(os.path.join(self.folder, "build", "compile_commands.json"), "w") as database:
-            json.dump([{"directory": written(os.path.join(self.folder, "build")),
-                        "command": "c++ -I%s -o main.o -c %s" % (server_path(output), server_path(source)),
+        project = os.path.join(self.folder, "Jos\u00e9 \u0416")
+        output = os.path.join(project, "build", "web", "tamro2cpp", "site")
+        source = os.path.join(project, "main.cpp")
+        os.makedirs(os.path.join(project, "build"))
+        with open(os.path.join(project, "build", "CMakeCache.txt"), "w", encoding="utf-8") as cache:
+            cache.write("CMAKE_HOME_DIRECTORY:INTERNAL=%s\n" % written(project))
+        with open(os.path.join(project, "build", "compile_commands.json"), "w", encoding="utf-8") as database:
+            json.dump([{"directory": written(os.path.join(project, "build")),
+                        "command": 'c++ "-I%s" -o main.o -c "%s"' % (server_path(output), server_path(source)),
                         "file": written(source)}], database)
         self.start()
-        uri = self.open(os.path.join("web", "page.tpl"), PAGE)
+        uri = self.open(os.path.join(project, "web", "page.tpl"), PAGE)
         [diagnostic] = self.cpp_diagnostics(uri)
         self.assertEqual(diagnostic["range"]["start"], {"line": 3, "character": 13})
         header = os.path.join(output, "page.h")
