@@ -101,7 +101,7 @@ say ""
 
 # Adversarial inputs at a base scale and at twice that scale; the peak memory is that of the
 # doubled input, as a multiple of its size.
-say "Adversarial templates: kind scale tool_s doubled_tool_s ratio peak_memory_x"
+say "Adversarial templates: kind scale tool_s doubled_tool_s ratio peak_memory_x stdout_peak_memory_x"
 : >adversarial.dat
 for case in "long_line $((16 * mib))" "colons 16000000" "tiny_lines 8000000" "deep_nesting 1000000" \
   "escape_lines $((16 * mib))"; do
@@ -110,9 +110,18 @@ for case in "long_line $((16 * mib))" "colons 16000000" "tiny_lines 8000000" "de
   python3 "$here/make_templates.py" "$kind" $((2 * scale)) "$kind-2.tpl"
   pair "$runs" "$tool --output $kind-1.h $kind-1.tpl" "$tool" --output "$kind-2.h" "$kind-2.tpl"
   doubling=$(figure "A/B wall")
-  say "  $kind $scale $(figure "B wall s") $(figure "A wall s") $doubling $(peak_x "$kind-2.tpl")"
+  line="  $kind $scale $(figure "B wall s") $(figure "A wall s") $doubling $(peak_x "$kind-2.tpl")"
+  # To standard output the whole template is held in memory and checked first.
+  last=(sh -c "exec '$tool' $kind-2.tpl > $kind-2.h")
+  say "$line $(peak_x "$kind-2.tpl")"
   echo "$kind $doubling" >>adversarial.dat
 done
+# The text-heavy shape to standard output against its floor, as the realistic one above.
+"$tool" --output escape_lines-2.h escape_lines-2.tpl
+pair "$runs" "sh -c 'cat escape_lines-2.tpl > /dev/null; cat escape_lines-2.h > copy.h'" \
+  sh -c "exec '$tool' escape_lines-2.tpl > stdout.h"
+say "  escape_lines at twice the scale to standard output: tool_s $(figure "A wall s") floor_s $(figure "B wall s")" \
+  "ratio $(figure "A/B wall")"
 say ""
 
 # A small template: process start-up dominates, so compare with cat copying it.

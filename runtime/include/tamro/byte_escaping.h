@@ -1,9 +1,9 @@
 // Escaping a run of bytes by a table of escapes, a block of bytes at a time, in the widest blocks that
 // the processor it runs on has: on x86-64 64 bytes in an AVX-512 register or 32 in an AVX2 one (built
-// for those instructions whatever the program is built for, and chosen when the first text is
-// escaped), 16 in an SSSE3 or SSE2 one, else 8 in a 64-bit word. A set of escapes (for example
-// html_escapes in html_escape.h) says what each byte is written as, and by which tests the bytes to
-// escape are found (escape_table.h); escape_bytes does the rest:
+// for those instructions whatever the program is built for, and chosen when the program starts), 16
+// in an SSSE3 or SSE2 one, else 8 in a 64-bit word. A set of escapes (for example html_escapes in
+// html_escape.h) says what each byte is written as, and by which tests the bytes to escape are found
+// (escape_table.h); escape_bytes does the rest:
 //
 //   char* end = tamro::escape_bytes<my_escapes>(text, size, to);   // to has escape_room<my_escapes>(size)
 //   tamro::escape_bytes<my_escapes, tamro::word_blocks>(text, size, to);   // in 64-bit words
@@ -17,7 +17,6 @@
 // words are used on any processor.
 #pragma once
 
-#include <atomic>
 #include <cstddef>
 
 #include "tamro/escape_blocks.h"
@@ -53,54 +52,48 @@ inline escape_block_kind widest_escape_blocks() {
 #endif
 }
 
+// The same, found when the program starts: the one object of the runtime initialised at run time, on
+// purpose. An object of static storage that is initialised before it and escapes reads words, which
+// every processor has.
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wglobal-constructors"
+#endif
+inline const escape_block_kind widest_blocks = widest_escape_blocks();
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
+
 } // namespace escaping_steps
 
 // The widest kind of block that this processor has and the build knows.
-inline escape_block_kind processor_escape_blocks() {
-  static const escape_block_kind widest = escaping_steps::widest_escape_blocks();
-  return widest;
-}
+inline escape_block_kind processor_escape_blocks() { return escaping_steps::widest_blocks; }
 
-// The blocks that escaping takes unless told otherwise: the widest that the processor has. Each
-// escaping keeps the function of those blocks, which its first call chooses, so that every later call
-// is a load and a call.
+// The blocks that escaping takes unless told otherwise: the widest that the processor has. Every
+// escaping calls the function of its kind directly, the widest kinds tested first: a call through a
+// pointer that the compiler cannot see through would make the code around every escape reload what
+// it holds, which costs more than the test.
 struct escape_blocks {
   template <typename ESCAPES_T> static char* escape(const char* text, std::size_t size, char* to) {
-    return chosen<ESCAPES_T>.load(std::memory_order_relaxed)(text, size, to);
-  }
-
-private:
-  using escaping = char* (*)(const char*, std::size_t, char*);
-
-  template <typename ESCAPES_T> static escaping widest() {
-    [[maybe_unused]] const escape_block_kind kind = processor_escape_blocks();
+    [[maybe_unused]] const escape_block_kind kind = escaping_steps::widest_blocks;
 #if defined(TAMRO_HAS_X86_BLOCKS)
     if (kind == escape_block_kind::avx512) {
-      return &avx512_blocks::escape<ESCAPES_T>;
+      return avx512_blocks::escape<ESCAPES_T>(text, size, to);
     }
     if (kind == escape_block_kind::avx2) {
-      return &avx2_blocks::escape<ESCAPES_T>;
+      return avx2_blocks::escape<ESCAPES_T>(text, size, to);
     }
     if (kind == escape_block_kind::ssse3) {
-      return &ssse3_blocks::escape<ESCAPES_T>;
+      return ssse3_blocks::escape<ESCAPES_T>(text, size, to);
     }
 #endif
 #if defined(TAMRO_HAS_SSE2)
     if (kind == escape_block_kind::sse2) {
-      return &sse2_blocks::escape<ESCAPES_T>;
+      return sse2_blocks::escape<ESCAPES_T>(text, size, to);
     }
 #endif
-    return &word_blocks::escape<ESCAPES_T>;
+    return word_blocks::escape<ESCAPES_T>(text, size, to);
   }
-
-  template <typename ESCAPES_T> static char* choose_and_escape(const char* text, std::size_t size, char* to) {
-    const escaping chosen_escaping = widest<ESCAPES_T>();
-    // Threads that choose at once choose the same.
-    chosen<ESCAPES_T>.store(chosen_escaping, std::memory_order_relaxed);
-    return chosen_escaping(text, size, to);
-  }
-
-  template <typename ESCAPES_T> static inline std::atomic<escaping> chosen{&choose_and_escape<ESCAPES_T>};
 };
 
 // Writes size bytes from text, escaped by ESCAPES_T, to to, which has room for

@@ -97,7 +97,7 @@ template <typename VALUE_T> inline constexpr bool no_script_value = false;
 // elements of each.
 class script_value_writer {
 public:
-  explicit script_value_writer(std::string& target) : json(target) {}
+  explicit script_value_writer(std::string& target) : json(target), open_containers() {}
 
   void write_null() {
     begin_element();
