@@ -37,8 +37,20 @@ public:
   void blank_line(std::uint64_t n, std::uint64_t depth) override;
 
 private:
+  // The bytes of the line that an unquoted attribute value holds, for the refusal of the value
+  // `command` in it: from the value's first byte (`begin`) up to the blank or ">" that ends it,
+  // outside commands. The command alone when the value begins before the line or goes on after it.
+  std::string_view unquoted_value_bytes(const piece& command, std::size_t begin) const;
+
   line_handler& handler;
   std::unique_ptr<html_context> context;
+  // The text line being read, where its pieces begin, and where on it the unquoted attribute
+  // value last begun began (npos for none).
+  std::string_view line;
+  std::size_t text_begin = 0;
+  std::size_t value_begin = 0;
+  // Whether a raw value right after an attribute's "=" began the value that follows.
+  bool raw_began_value = false;
   // The brace depth after the last line, and the depth of the open class's directive: a C++ line
   // that brings the depth from inside a member function's body back to the class's ends the body.
   std::uint64_t depth_before = 0;
@@ -53,5 +65,8 @@ void check_template(const translation_options& options, line_source& source);
 // What to write instead of the place that an HTML refusal's message names, or nothing for a message
 // that is no refusal of the HTML checks.
 std::string_view refusal_hint(std::string_view message);
+// Whether the message is the refusal of a value in an unquoted attribute value, whose error names
+// the bytes of the value on its line: what quoting them mends.
+bool refuses_unquoted_value(std::string_view message);
 
 } // namespace tamro

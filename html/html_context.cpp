@@ -82,6 +82,7 @@ template <typename STOPS_T> std::size_t skip_to(std::string_view bytes, std::siz
 } // namespace
 
 void html_context::text(std::string_view bytes) {
+  unquoted_begin = std::string_view::npos;
   std::size_t i = 0;
   while (i < bytes.size()) {
     if (reference.empty()) {
@@ -117,7 +118,11 @@ void html_context::text(std::string_view bytes) {
         return;
       }
     }
+    const bool value_may_begin = current == state::before_attribute_value;
     step(bytes[i++]);
+    if (value_may_begin && current == state::unquoted_value) {
+      unquoted_begin = i - 1;
+    }
   }
 }
 

@@ -68,6 +68,13 @@ public:
   // ends_function says that the line closes a member function's body.
   void cpp_line(bool ends_function);
 
+  // Whether a value here stands in an unquoted attribute value, which is refused; whether the value
+  // would begin it (right after the "=" and any blanks); and where in the text last taken such a
+  // value began, if one did: what a fix that quotes the value needs.
+  bool in_unquoted_value() const;
+  bool before_value() const { return current == state::before_attribute_value; }
+  std::size_t unquoted_value_begin() const { return unquoted_begin; }
+
   // The places that tell how a value, a call and a C++ line are taken (the table of html_places.cpp).
   enum class place : std::uint8_t {
     content,
@@ -219,6 +226,9 @@ private:
   enum class comment_part : std::uint8_t { start, start_dash, text, end_dash, end, end_bang };
   comment_part comment_at = comment_part::start;
   std::uint32_t cdata_brackets = 0;
+
+  // Where in the text last taken an unquoted attribute value began; npos when none did.
+  std::size_t unquoted_begin = std::string_view::npos;
 
   // The attribute being read.
   std::string attribute;

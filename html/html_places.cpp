@@ -253,6 +253,8 @@ std::string_view html_context::value() {
   return rule.value_call;
 }
 
+bool html_context::in_unquoted_value() const { return where() == place::unquoted_value; }
+
 void html_context::raw() {
   // The context stays as it was; only what a URL or a script's type holds becomes unknown.
   value_unknown = true;
@@ -456,6 +458,12 @@ html_context::place html_context::srcset_place() const {
   case srcset_part::descriptors: break;
   }
   return place::srcset_attribute;
+}
+
+bool refuses_unquoted_value(std::string_view message) {
+  return message.size() == messages::unsafe_value_prefix.size() + why::unquoted.size() &&
+         message.substr(0, messages::unsafe_value_prefix.size()) == messages::unsafe_value_prefix &&
+         message.substr(messages::unsafe_value_prefix.size()) == why::unquoted;
 }
 
 } // namespace tamro

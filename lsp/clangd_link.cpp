@@ -52,8 +52,10 @@ void clangd_link::set_compile_commands_dir(std::string folder) {
 
 std::vector<std::string> clangd_link::arguments() const {
   // The index stays in memory: the server's documents never touch the disk, nor does clangd's
-  // view of them.
-  std::vector<std::string> words{"--log=error", "--background-index=false", "--pch-storage=memory"};
+  // view of them. Completion waits for clangd's parse of the projection: before it, clangd would
+  // guess from the words of the file and its index, offering global names after "p.".
+  std::vector<std::string> words{"--log=error", "--background-index=false", "--pch-storage=memory",
+                                 "--completion-parse=always"};
   if (open_headers) {
     words.push_back("--use-dirty-headers");
   }

@@ -56,7 +56,8 @@ void clangd_requests::pass_on(const json& id, const std::string& method, const j
   }
 }
 
-bool clangd_requests::try_pass_on(const json& id, const std::string& method, const json& params, json& own) {
+bool clangd_requests::try_pass_on(const json& id, const std::string& method, const json& params, json& own,
+                                  const std::string& refusal) {
   const open_document& doc = documents.find(params);
   const cpp_projection* projection = sync.projection_of(doc.uri);
   if (!projection || !clangd.running() || pending.size() >= most_pending) {
@@ -80,9 +81,14 @@ bool clangd_requests::try_pass_on(const json& id, const std::string& method, con
       forwarded["context"] = json{{"triggerKind", 1}};
     }
   }
+  if (method == "textDocument/rename") {
+    forwarded["newName"] = member(params, "newName");
+  }
   const std::int64_t clangd_id = clangd.request(method, std::move(forwarded));
-  pending.emplace(clangd_id, pending_request{id, method, doc.uri, doc.version,
-                                             sync.projection_version(doc.uri), std::move(own), clock::now()});
+  pending.emplace(clangd_id,
+                  pending_request{id, method, doc.uri, doc.version, sync.projection_version(doc.uri),
+                                  std::move(own), clock::now(), refusal.empty() ? json() : params,
+                                  method == "textDocument/rename", refusal});
   return true;
 }
 
@@ -102,13 +108,35 @@ bool clangd_requests::take_answer(const json& message) {
   return true;
 }
 
+void clangd_requests::answer_own(const pending_request& request) {
+  if (request.refusal.empty()) {
+    client.reply(request.client_id, request.own);
+  } else {
+    client.reply_error(request.client_id, error_code::request_failed, request.refusal);
+  }
+}
+
 void clangd_requests::answer(const pending_request& request, const json& message) {
   const open_document* doc = documents.find_uri(request.uri);
   // An answer about an earlier text of the template has no place in this one.
   if (!doc || !sync.projection_of(doc->uri) || doc->version != request.version ||
       sync.projection_version(doc->uri) != request.projection_version || message.contains("error") ||
       !message.contains("result")) {
-    client.reply(request.client_id, request.own);
+    answer_own(request);
+    return;
+  }
+  if (!request.refusal.empty()) {
+    try {
+      if (request.renaming) {
+        rename_edited(request, *doc, message["result"]);
+      } else {
+        rename_declared(request, *doc, message["result"]);
+      }
+    } catch (const invalid_params&) {
+      answer_own(request);
+    } catch (const json::exception&) {
+      answer_own(request);
+    }
     return;
   }
   json answer;
@@ -136,7 +164,13 @@ json clangd_requests::joined_answer(const pending_request& request, const open_d
   if (request.method == "textDocument/references") {
     return joined_references(result);
   }
-  // Signature help: clangd's as it is, its labels and parameters being C++ of its own.
+  // Signature help: clangd's as it is, its labels and parameters being C++ of its own; the heads of
+  // the blocks that the call reaches where clangd has none (a call through parent., child. or an
+  // object, whose type depends on the derived class).
+  const json& signatures = member(result, "signatures");
+  if ((!signatures.is_array() || signatures.empty()) && !request.own.is_null()) {
+    return request.own;
+  }
   return result;
 }
 
@@ -372,7 +406,7 @@ void clangd_requests::answer_all() {
   std::map<std::int64_t, pending_request> taken;
   taken.swap(pending);
   for (auto& entry : taken) {
-    client.reply(entry.second.client_id, std::move(entry.second.own));
+    answer_own(entry.second);
   }
 }
 
@@ -396,7 +430,7 @@ void clangd_requests::expire(clock::time_point now) {
       continue;
     }
     clangd.send(json{{"method", "$/cancelRequest"}, {"params", {{"id", entry->first}}}});
-    client.reply(entry->second.client_id, std::move(entry->second.own));
+    answer_own(entry->second);
     entry = pending.erase(entry);
     // A clangd that answers nothing in time any more is stuck: a new one is worth more.
     if (++expired_in_a_row >= expired_limit) {
@@ -414,6 +448,103 @@ void clangd_requests::cancel(const json& params) {
       return;
     }
   }
+}
+
+void clangd_requests::rename(const json& id, const json& params, const std::string& refusal) {
+  json own;
+  if (!try_pass_on(id, "textDocument/declaration", params, own, refusal)) {
+    client.reply_error(id, error_code::request_failed, refusal);
+  }
+}
+
+void clangd_requests::rename_declared(const pending_request& request, const open_document& doc,
+                                      const json& result) {
+  const json listed = result.is_array() ? result : result.is_object() ? json::array({result}) : json::array();
+  if (listed.empty()) {
+    answer_own(request);
+    return;
+  }
+  const std::vector<template_symbol> classes = doc.analysis->symbols();
+  for (const json& location : listed) {
+    // A Location, or a LocationLink with the range of the name.
+    const bool link = location.contains("targetUri");
+    const json& uri = member(location, link ? "targetUri" : "uri");
+    const json& range = member(location, link ? "targetSelectionRange" : "range");
+    const std::optional<json> declared =
+        sync.template_of_projection(uri) == &doc ? sync.edit_range_in_template(doc, range) : std::nullopt;
+    // A local or a parameter of a block: inside its braces, or after its name on its head's line.
+    const auto in_a_block = [&](const json& place) {
+      const std::size_t line = index_member(member(place, "start"), "line");
+      const std::size_t column = positions.byte_column(doc.analysis->lines_of_text(), member(place, "start"));
+      for (const template_symbol& klass : classes) {
+        for (const template_symbol& block : klass.children) {
+          if (block.what == template_symbol::kind::function &&
+              ((block.first_line < line && line <= block.last_line) ||
+               (block.first_line == line && block.name_span.end <= column))) {
+            return true;
+          }
+        }
+      }
+      return false;
+    };
+    if (!declared || !in_a_block(*declared)) {
+      client.reply_error(request.client_id, error_code::request_failed,
+                         "Only names declared inside a block of this template, its locals and parameters, "
+                         "are renamed through clangd: other files may use a name declared elsewhere, and "
+                         "clangd, whose background index is off, sees only the files open in it");
+      return;
+    }
+  }
+  json own;
+  if (!try_pass_on(request.client_id, "textDocument/rename", request.params, own, request.refusal)) {
+    answer_own(request);
+  }
+}
+
+void clangd_requests::rename_edited(const pending_request& request, const open_document& doc,
+                                    const json& result) {
+  // A WorkspaceEdit: edits by URI, or the edits of documents.
+  std::vector<std::pair<json, json>> files;
+  if (const json& changes = member(result, "changes"); changes.is_object()) {
+    for (const auto& [uri, edits] : changes.items()) {
+      files.emplace_back(uri, edits);
+    }
+  }
+  if (const json& changes = member(result, "documentChanges"); changes.is_array()) {
+    for (const json& change : changes) {
+      files.emplace_back(member(member(change, "textDocument"), "uri"), member(change, "edits"));
+    }
+  }
+  json mapped = json::object();
+  for (const auto& [uri, edits] : files) {
+    const open_document* projected = sync.template_of_projection(uri);
+    for (const json& edit : edits) {
+      const json& range = member(edit, "range");
+      std::optional<json> in_template =
+          projected ? sync.edit_range_in_template(*projected, range) : std::nullopt;
+      // A user's file is changed as it is; generated code, in a projection or a built header, never.
+      const bool generated =
+          projected ? !in_template : location_in_built_template(uri.get<std::string>(), range).has_value();
+      if (generated || !member(edit, "newText").is_string()) {
+        client.reply_error(
+            request.client_id, error_code::request_failed,
+            "clangd's rename would change code that the tool generates; rename the name in the "
+            "template by hand");
+        return;
+      }
+      json place{{"range", in_template ? std::move(*in_template) : range}, {"newText", edit["newText"]}};
+      json& listed = mapped[projected ? projected->uri : uri.get<std::string>()];
+      // The expression of a $call{} is copied twice: one edit of the template stands for both.
+      if (std::find(listed.begin(), listed.end(), place) == listed.end()) {
+        listed.push_back(std::move(place));
+      }
+    }
+  }
+  if (mapped.empty() || !mapped.contains(doc.uri)) {
+    answer_own(request);
+    return;
+  }
+  client.reply(request.client_id, json{{"changes", std::move(mapped)}});
 }
 
 } // namespace tamro::lsp

@@ -62,11 +62,17 @@ public:
   void expire(clock::time_point now);
   // The client's $/cancelRequest, passed on to clangd for a request that waits.
   void cancel(const nlohmann::json& params);
+  // A rename of a C++ name in code copied from the template, through clangd in two steps: its
+  // declaration is asked first, and clangd's rename only for a name declared inside a block of
+  // this template (a local or a parameter), whose every use clangd sees in the template's own
+  // projection; the rename's edits go to the template when each lands in copied code. Any other
+  // outcome answers the client with an error that says why, `refusal` when clangd cannot be asked.
+  void rename(const nlohmann::json& id, const nlohmann::json& params, const std::string& refusal);
 
 private:
   // The same, but false, with nothing answered, when clangd cannot be asked about the position.
   bool try_pass_on(const nlohmann::json& id, const std::string& method, const nlohmann::json& params,
-                   nlohmann::json& own);
+                   nlohmann::json& own, const std::string& refusal = {});
   // A client's request, remembered until clangd's answer comes.
   struct pending_request {
     nlohmann::json client_id;
@@ -79,7 +85,18 @@ private:
     // gives none.
     nlohmann::json own;
     clock::time_point sent;
+    // For a rename: the client's parameters, whether clangd was asked for the declaration or for
+    // the rename itself, and the error that answers the client when clangd gives nothing.
+    nlohmann::json params;
+    bool renaming = false;
+    std::string refusal;
   };
+  // Answers the request with its own answer, or with its refusal.
+  void answer_own(const pending_request& request);
+  // The steps of a rename: the declaration that clangd names, then its rename's edits.
+  void rename_declared(const pending_request& request, const open_document& doc,
+                       const nlohmann::json& result);
+  void rename_edited(const pending_request& request, const open_document& doc, const nlohmann::json& result);
 
   void answer(const pending_request& request, const nlohmann::json& message);
   // The own answer joined with clangd's result, mapped to the template.

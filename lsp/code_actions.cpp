@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "html/html.h"
 #include "lsp/json_fields.h"
 
 namespace tamro::lsp {
@@ -100,6 +101,41 @@ std::optional<std::size_t> end_of_open_class(const document_analysis& analysis) 
   return lines.size();
 }
 
+// Whether a text line ends with "$|", which joins the next line's text to its own.
+bool joins_next_line(std::string_view line) {
+  const line_shape shape = classify_line(line);
+  return shape.form == line_form::text && line.size() >= shape.text_begin + 2 &&
+         line.substr(line.size() - 2) == "$|" &&
+         scan_text_until(line, shape.text_begin, line.size() - 2).where == text_scan::place::text;
+}
+
+// The quotes around the unquoted attribute value that the HTML checks refuse, at the bytes that the
+// refusal names: double quotes, or single ones for a value that holds a double quote. Nothing when
+// the value may reach into another line through a "$|", or holds both quotes.
+std::optional<json> quoted_value(const open_document& doc, const client_positions& positions) {
+  const std::optional<template_problem>& problem = doc.analysis->problem();
+  if (!problem || !refuses_unquoted_value(problem->message) || problem->column == 0 ||
+      problem->line_number == 0) {
+    return std::nullopt;
+  }
+  const line_index& text = doc.analysis->lines_of_text();
+  const std::size_t line = static_cast<std::size_t>(problem->line_number - 1);
+  if (joins_next_line(text.line(line)) || (line > 0 && joins_next_line(text.line(line - 1)))) {
+    return std::nullopt;
+  }
+  const std::size_t begin = problem->column - 1;
+  const std::size_t end = problem->end_column - 1;
+  const std::string_view value = text.line(line).substr(begin, end - begin);
+  const char quote = value.find('"') == std::string_view::npos    ? '"'
+                     : value.find('\'') == std::string_view::npos ? '\''
+                                                                  : 0;
+  if (quote == 0) {
+    return std::nullopt;
+  }
+  return json::array({insertion(doc, positions, line, begin, std::string(1, quote)),
+                      insertion(doc, positions, line, end, std::string(1, quote))});
+}
+
 bool overlaps(const json& range, std::size_t first_line, std::size_t last_line) {
   const json& start = member(range, "start");
   const json& end = member(range, "end");
@@ -156,6 +192,14 @@ json code_actions(const open_document& doc, const json& params, const client_pos
                       ? insertion(doc, positions, last_line, 0, "$endclass\n")
                       : insertion(doc, positions, last_line, text.line(last_line).size(), "\n$endclass");
       actions.push_back(quick_fix(doc, "Add $endclass", std::move(edit)));
+    }
+  }
+  if (std::optional<json> edits = quoted_value(doc, positions)) {
+    const std::size_t error_line = static_cast<std::size_t>(analysis.problem()->line_number - 1);
+    if (first <= error_line && error_line <= last) {
+      json action = quick_fix(doc, "Quote the attribute value", nullptr);
+      action["edit"]["changes"][doc.uri] = std::move(*edits);
+      actions.push_back(std::move(action));
     }
   }
   // data without a type, at the start of the range.

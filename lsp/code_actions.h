@@ -3,6 +3,8 @@
 //
 //   a class left open, "$class page" with no "$endclass"   -> "Add $endclass" before the line
 //                                                             that closes the braces around it
+//   "<a class=x${c}>" under the HTML checks                -> "Quote the attribute value": quotes
+//                                                             around "x${c}", the bytes refused
 //   "${data.title}" in a class whose data has no type     -> "Name the data type of page": a line
 //                                                             "% // tamro: data " after "$class page"
 //   clangd's "did you mean 'title'?" on "titel"            -> its fix, mapped to the template

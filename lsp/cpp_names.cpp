@@ -27,6 +27,51 @@ bool ends_with_scope(std::string_view name, std::string_view scope) {
          name.substr(name.size() - scope.size() - 2, 2) == "::";
 }
 
+bool is_name_start(char c) { return is_name_byte(c) && !(c >= '0' && c <= '9'); }
+
+// The index past a string or character literal that opens at i with the quote q.
+std::size_t past_literal(std::string_view code, std::size_t i, char q) {
+  for (++i; i < code.size(); ++i) {
+    if (code[i] == '\\') {
+      ++i;
+    } else if (code[i] == q) {
+      return i + 1;
+    }
+  }
+  return code.size();
+}
+
+// The index past a raw string literal whose quote is at i: R"delimiter( ... )delimiter".
+std::size_t past_raw_string(std::string_view code, std::size_t i) {
+  const std::size_t open = code.find('(', i);
+  if (open == std::string_view::npos) {
+    return code.size();
+  }
+  const std::string closing = ")" + std::string(code.substr(i + 1, open - i - 1)) + "\"";
+  const std::size_t close = code.find(closing, open);
+  return close == std::string_view::npos ? code.size() : close + closing.size();
+}
+
+// The index of the first byte from i on that is no blank.
+std::size_t skip_blanks(std::string_view code, std::size_t i) {
+  while (i < code.size() && is_blank(code[i])) {
+    ++i;
+  }
+  return i;
+}
+
+// The index past a member access operator at i ("." or "->", not "..." nor ".5"), or i.
+std::size_t past_access(std::string_view code, std::size_t i) {
+  if (code.substr(i, 2) == "->") {
+    return i + 2;
+  }
+  if (i < code.size() && code[i] == '.' && code.substr(i, 3) != "..." &&
+      !(i + 1 < code.size() && code[i + 1] >= '0' && code[i + 1] <= '9')) {
+    return i + 1;
+  }
+  return i;
+}
+
 } // namespace
 
 bool is_name_byte(char c) {
@@ -168,6 +213,154 @@ std::optional<std::pair<std::size_t, std::size_t>> function_name_in(std::string_
     return std::nullopt;
   }
   return std::make_pair(begin, end);
+}
+
+std::vector<std::pair<std::size_t, std::size_t>> parameters_of(std::string_view head) {
+  std::vector<std::pair<std::size_t, std::size_t>> found;
+  const std::size_t open = head.find('(');
+  if (open == std::string_view::npos) {
+    return found;
+  }
+  const auto add = [&](std::size_t begin, std::size_t end) {
+    begin = skip_blanks(head, begin);
+    while (end > begin && is_blank(head[end - 1])) {
+      --end;
+    }
+    if (end > begin) {
+      found.emplace_back(begin, end);
+    }
+  };
+  std::size_t depth = 0;
+  std::size_t begin = open + 1;
+  for (std::size_t i = begin; i < head.size(); ++i) {
+    const char c = head[i];
+    if (c == '(' || c == '<' || c == '[' || c == '{') {
+      ++depth;
+    } else if ((c == ')' || c == '>' || c == ']' || c == '}') && depth > 0) {
+      --depth;
+    } else if (c == ')') {
+      add(begin, i);
+      break;
+    } else if (c == ',' && depth == 0) {
+      add(begin, i);
+      begin = i + 1;
+    }
+  }
+  return found;
+}
+
+std::optional<open_call> call_around(std::string_view code, std::size_t column) {
+  std::size_t depth = 0;
+  std::size_t commas = 0;
+  for (std::size_t i = std::min(column, code.size()); i > 0; --i) {
+    const char c = code[i - 1];
+    if (c == ')' || c == ']' || c == '}') {
+      ++depth;
+    } else if ((c == '(' || c == '[' || c == '{') && depth > 0) {
+      --depth;
+    } else if (c == '(') {
+      return open_call{i - 1, commas};
+    } else if (c == '[' || c == '{' || c == ';') {
+      return std::nullopt;
+    } else if (c == ',' && depth == 0) {
+      ++commas;
+    }
+  }
+  return std::nullopt;
+}
+
+std::vector<chained_name> chained_names(std::string_view code) {
+  std::vector<chained_name> found;
+  // The last byte that is no blank before the current one, or 0 at the start.
+  char before = 0;
+  bool after_scope = false;
+  std::size_t i = 0;
+  while (i < code.size()) {
+    const char c = code[i];
+    if (is_blank(c)) {
+      ++i;
+      continue;
+    }
+    if (code.substr(i, 2) == "//") {
+      break;
+    }
+    if (code.substr(i, 2) == "/*") {
+      const std::size_t close = code.find("*/", i + 2);
+      i = close == std::string_view::npos ? code.size() : close + 2;
+      continue;
+    }
+    if (c == '"' || c == '\'') {
+      i = past_literal(code, i, c);
+      before = c;
+      continue;
+    }
+    if (c >= '0' && c <= '9') {
+      // A number, with its suffix, exponent and digit separators.
+      while (i < code.size() && (is_name_byte(code[i]) || code[i] == '.' || code[i] == '\'')) {
+        ++i;
+      }
+      before = '0';
+      continue;
+    }
+    if (!is_name_start(c)) {
+      after_scope = code.substr(i, 2) == "::";
+      const std::size_t access = past_access(code, i);
+      if (access > i || after_scope) {
+        // A chain that follows a call's result, an element or a qualifier is not one to follow.
+        i = access > i ? access : i + 2;
+        before = '.';
+        continue;
+      }
+      before = c;
+      ++i;
+      continue;
+    }
+    // A chain of names: the first, then each after "." or "->".
+    const bool followed = before == '.' || after_scope;
+    std::vector<std::string> chain;
+    std::vector<std::pair<std::size_t, std::size_t>> spans;
+    std::size_t at = i;
+    for (;;) {
+      std::size_t end = at;
+      while (end < code.size() && is_name_byte(code[end])) {
+        ++end;
+      }
+      const std::string_view name = code.substr(at, end - at);
+      if (code.substr(end, 1) == "\"" &&
+          (name == "R" || name == "LR" || name == "uR" || name == "UR" || name == "u8R")) {
+        i = past_raw_string(code, end);
+        chain.clear();
+        break;
+      }
+      chain.emplace_back(name);
+      spans.emplace_back(at, end);
+      i = end;
+      const std::size_t next = skip_blanks(code, end);
+      if (code.substr(next, 2) == "::") {
+        // A qualified name: nothing of this chain is a member access to follow.
+        chain.clear();
+        i = next;
+        break;
+      }
+      const std::size_t access = past_access(code, next);
+      const std::size_t name_begin = skip_blanks(code, access);
+      if (access == next || name_begin >= code.size() || !is_name_start(code[name_begin])) {
+        break;
+      }
+      at = name_begin;
+    }
+    after_scope = false;
+    before = 'a';
+    if (followed) {
+      continue;
+    }
+    for (std::size_t n = 0; n < chain.size(); ++n) {
+      found.push_back(chained_name{
+          std::vector<std::string>(chain.begin(), chain.begin() + static_cast<std::ptrdiff_t>(n)),
+          spans[n].first, spans[n].second});
+    }
+  }
+  return found;
 }
 
 } // namespace tamro::lsp

@@ -3,6 +3,8 @@
 //
 //   function_name_in("% void body(int x) {")    -> the bytes of "body"
 //   opened_namespace(" namespace site {")       -> "site"
+//   chained_names(" parent.mark.render(1);")    -> "parent", "mark" after {"parent"}, "render"
+//                                                   after {"parent", "mark"}
 #pragma once
 
 #include <cstddef>
@@ -54,5 +56,28 @@ std::vector<std::size_t> best_definitions(const class_reference& reference,
 // The name of the member function whose head a C++ line holds, as a byte range of
 // the line; nothing when no name can be found.
 std::optional<std::pair<std::size_t, std::size_t>> function_name_in(std::string_view line);
+
+// The parameters of a function's head, as byte ranges of it: "int a" and "int b" of
+// "void f(int a, int b)"; none for "void f()".
+std::vector<std::pair<std::size_t, std::size_t>> parameters_of(std::string_view head);
+// Where the call around a byte column of C++ code opens: the index of its "(" and the number of
+// commas between it and the column, outside nested brackets; nothing outside a call.
+struct open_call {
+  std::size_t parenthesis = 0;
+  std::size_t commas = 0;
+};
+std::optional<open_call> call_around(std::string_view code, std::size_t column);
+
+// A name of a chain of member accesses in C++ code, with the names before it in the chain: in
+// "parent.mark.render(1)", "render" comes after {"parent", "mark"}. Its bytes are [begin, end).
+struct chained_name {
+  std::vector<std::string> before;
+  std::size_t begin = 0;
+  std::size_t end = 0;
+};
+// The names of the chains of member accesses ("a.b", "a->b") in C++ code, in order, each chain's
+// first name with nothing before it; string and character literals and comments are skipped, and
+// so are the chains that a qualified name ("site::x.y") or a call's result ("f().y") begins.
+std::vector<chained_name> chained_names(std::string_view code);
 
 } // namespace tamro::lsp

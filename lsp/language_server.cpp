@@ -168,8 +168,7 @@ void language_server::request(const json& id, const std::string& method, const j
       const open_document& doc = documents.find(params);
       client.reply(id, code_actions(doc, params, positions, sync.settings(), sync.cpp_fixes(doc.uri)));
     } else if (method == "textDocument/signatureHelp") {
-      documents.find(params);
-      requests.pass_on(id, method, params, nullptr);
+      requests.pass_on(id, method, params, block_signatures(params));
     } else {
       client.reply_error(id, error_code::method_not_found, "Unknown method: " + method);
     }

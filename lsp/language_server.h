@@ -126,6 +126,9 @@ private:
   // workspace's templates; and the rename of that class in all of them.
   nlohmann::json references(const nlohmann::json& params);
   void rename(const nlohmann::json& id, const nlohmann::json& params);
+  // The heads of the blocks that a call at the position, through "parent.", "child.", an object
+  // or by a bare name, reaches; nothing when the call reaches none.
+  nlohmann::json block_signatures(const nlohmann::json& params);
   // The own hover, with a word on how to name the data type when the position is on data and
   // the class has none bound.
   nlohmann::json cpp_hover(const nlohmann::json& params);

@@ -94,8 +94,15 @@ const std::map<std::string, scanned_file>& workspace_index::scan(const open_docu
       continue;
     }
     const document_analysis analysis(std::move(*content), file.path, options);
-    scanned_file entry{
-        file.modified, file.size, {}, analysis.classes(), class_outlines(analysis), {}, {}, {}};
+    scanned_file entry{file.modified,
+                       file.size,
+                       {},
+                       analysis.classes(),
+                       class_outlines(analysis),
+                       {},
+                       {},
+                       {},
+                       class_members_of(analysis, positions)};
     const std::string uri = file_uri_of(file.path);
     for (const class_definition& definition : entry.classes) {
       entry.locations.push_back(
@@ -203,6 +210,27 @@ workspace_index::class_occurrences(const open_document& doc, std::size_t line, s
     }
   }
   return found;
+}
+
+class_family workspace_index::member_family(const open_documents& documents,
+                                            const translation_options& options,
+                                            const client_positions& positions,
+                                            std::list<std::vector<class_members>>& held) {
+  std::vector<family_class> classes;
+  for (const auto& [uri, doc] : documents) {
+    const std::vector<class_members>& members = held.emplace_back(class_members_of(*doc.analysis, positions));
+    const std::vector<class_definition> definitions = doc.analysis->classes();
+    for (std::size_t i = 0; i < definitions.size() && i < members.size(); ++i) {
+      classes.push_back(family_class{uri, definitions[i], &members[i]});
+    }
+  }
+  for (const auto& [path, entry] : scan(documents, options, positions)) {
+    const std::string uri = file_uri_of(path);
+    for (std::size_t i = 0; i < entry.classes.size() && i < entry.members.size(); ++i) {
+      classes.push_back(family_class{uri, entry.classes[i], &entry.members[i]});
+    }
+  }
+  return class_family(std::move(classes));
 }
 
 std::optional<std::filesystem::path>

@@ -7,10 +7,12 @@
 //   workspace.set_folders({"/w"});
 //   workspace.scan(documents, options)           -> the templates of /w that are not open, read
 //   workspace.definitions(reference, documents, options, positions)   -> the locations of the class
+//   workspace.member_family(documents, options, positions, held)      -> every class, for blocks' uses
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
+#include <list>
 #include <map>
 #include <optional>
 #include <string>
@@ -20,6 +22,7 @@
 
 #include "lsp/client_positions.h"
 #include "lsp/completion_context.h"
+#include "lsp/member_references.h"
 #include "lsp/open_documents.h"
 #include "lsp/workspace_files.h"
 
@@ -38,6 +41,8 @@ struct scanned_file {
   std::vector<class_reference> references;
   std::vector<nlohmann::json> reference_locations;
   std::vector<nlohmann::json> reference_name_ranges;
+  // The blocks, objects and their uses of each class.
+  std::vector<class_members> members;
 };
 
 // A place that names a class: its class directive, or a parent clause or member directive that
@@ -84,6 +89,11 @@ public:
                                                                  const open_documents& documents,
                                                                  const translation_options& options,
                                                                  const client_positions& positions);
+  // The classes of the open documents and of the workspace's files as one family, for the
+  // references of blocks and objects; the members of the open documents, read now, are held in
+  // `held` for as long as the family is used.
+  class_family member_family(const open_documents& documents, const translation_options& options,
+                             const client_positions& positions, std::list<std::vector<class_members>>& held);
   // The workspace's file at a path that the build named relative to its folder: the first
   // folder that holds it; nothing when none does.
   std::optional<std::filesystem::path> find_in_folders(const std::filesystem::path& relative) const;

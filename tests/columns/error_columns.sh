@@ -80,6 +80,7 @@ cases=(
 
   # The HTML checks: the "$" of a refused value or call, the "%" of a C++ line.
   'a value in a tag@--html@'"$body"'<p ${x}>\n@t.tpl:4:4: error: Unsafe place for a value in HTML: a tag\nt.tpl:4:4: note: quote the attribute and name it in the template: `<p class="${c}">`'
+  'a value in an unquoted attribute value names the value from its first byte@--html@'"$body"'<a class=x${c}y>\n@t.tpl:4:10: error: Unsafe place for a value in HTML: an unquoted attribute value\nt.tpl:4:10: note: quote the attribute value: `class="${c}"`'
   'a value at the start of a URL, after a raw command@--html@'"$body"'$raw{y}<a href="java${x}">\n@t.tpl:4:21: error: Unsafe place for a value in HTML: the start of a URL\nt.tpl:4:21: note: begin the URL in the template (`href="/posts/${id}"`), or pass it whole (`href="${link}"`)'
   'a call in a title@--html@'"$body"'<title>$call{f()}</title>\n@t.tpl:4:8: error: Unsafe place for a call in HTML: a title or textarea\nt.tpl:4:8: note: call in element content only; elsewhere write a value (`${child.title()}`)'
   'a C++ line in a script@--html@'"$body"'<script>\n  % if (a) {\n@t.tpl:5:3: error: HTML left open at a C++ line: a script\nt.tpl:5:3: note: close what is open before the `%` line; pass the data as one script value or a JSON data block'

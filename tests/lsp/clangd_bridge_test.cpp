@@ -228,6 +228,86 @@ TEST_F(ClangdBridge, ReferencesOfClangdsComeBackToTheTemplate) {
   EXPECT_EQ(answers[0]["result"], expected);
 }
 
+TEST_F(ClangdBridge, ARenameOfClangdsIsTakenForALocalOrAParameterWhoseEditsLandInCopiedCode) {
+  start();
+  const auto range_at = [&](const std::string& piece, std::size_t extra, std::size_t size) {
+    return json{{"start", at(piece, extra)}, {"end", at(piece, extra + size)}};
+  };
+  // "count": the parameter in the head, and its use in "${count.titel}".
+  const json parameter = range_at("int count", 4, 5);
+  const json use = range_at("count.titel", 0, 5);
+  const json generated = range_at("_serialize", 0, 5);
+  const auto edits = [&](std::vector<json> ranges) {
+    json listed = json::array();
+    for (json& range : ranges) {
+      listed.push_back({{"range", std::move(range)}, {"newText", "total"}});
+    }
+    return json{{"changes", {{projection_uri, std::move(listed)}}}};
+  };
+  const json template_edits{
+      {{"range", {{"start", {{"line", 1}, {"character", 18}}}, {"end", {{"line", 1}, {"character", 23}}}}},
+       {"newText", "total"}},
+      {{"range", {{"start", {{"line", 2}, {"character", 5}}}, {"end", {{"line", 2}, {"character", 10}}}}},
+       {"newText", "total"}}};
+  const std::string elsewhere =
+      "Only names declared inside a block of this template, its locals and parameters, are "
+      "renamed through clangd: other files may use a name declared elsewhere, and clangd, "
+      "whose background index is off, sees only the files open in it";
+  const std::string in_generated_code =
+      "clangd's rename would change code that the tool generates; rename the name in the template by hand";
+  const struct {
+    const char* name;
+    json declaration;
+    json rename;
+    json expected;
+  } cases[] = {
+      {"a parameter: the rename's edits, once each in the template",
+       {{"uri", projection_uri}, {"range", parameter}},
+       edits({parameter, use, use}),
+       {{"result", {{"changes", {{uri, template_edits}}}}}}},
+      {"declared in another file",
+       {{"uri", "file:///w/model.h"}, {"range", parameter}},
+       nullptr,
+       {{"error", {{"code", -32803}, {"message", elsewhere}}}}},
+      {"declared in generated code",
+       {{"uri", projection_uri}, {"range", generated}},
+       nullptr,
+       {{"error", {{"code", -32803}, {"message", elsewhere}}}}},
+      {"an edit of generated code",
+       {{"uri", projection_uri}, {"range", parameter}},
+       edits({parameter, generated}),
+       {{"error", {{"code", -32803}, {"message", in_generated_code}}}}},
+  };
+  int id = 1;
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.name);
+    ASSERT_TRUE(client({{"id", ++id},
+                        {"method", "textDocument/rename"},
+                        {"params",
+                         {{"textDocument", {{"uri", uri}}},
+                          {"position", {{"line", 2}, {"character", 6}}},
+                          {"newName", "total"}}}})
+                    .empty());
+    const std::vector<json> asked = to_clangd();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0]["method"], "textDocument/declaration");
+    from_clangd({{"id", asked[0]["id"]}, {"result", json::array({test.declaration})}});
+    if (!test.rename.is_null()) {
+      const std::vector<json> renamed = to_clangd();
+      ASSERT_EQ(renamed.size(), 1u);
+      EXPECT_EQ(renamed[0]["method"], "textDocument/rename");
+      EXPECT_EQ(renamed[0]["params"]["newName"], "total");
+      from_clangd({{"id", renamed[0]["id"]}, {"result", test.rename}});
+    }
+    const std::vector<json> answers = from_server();
+    ASSERT_EQ(answers.size(), 1u);
+    json answer = answers[0];
+    answer.erase("id");
+    answer.erase("jsonrpc");
+    EXPECT_EQ(answer, test.expected);
+  }
+}
+
 TEST_F(ClangdBridge, WhatWasMeantForARestartedClangdIsNotSentToTheNextBeforeItsHandshake) {
   start();
   client({{"method", "workspace/didChangeConfiguration"},

@@ -193,8 +193,8 @@ TEST(ClangdLink, TheUsersArgumentsComeAfterTheServersOwn) {
   link.set_user_arguments({"--query-driver=/opt/arm/bin/*", "--log=verbose"});
   EXPECT_EQ(link.arguments(),
             (std::vector<std::string>{"--log=error", "--background-index=false", "--pch-storage=memory",
-                                      "--compile-commands-dir=/p/build", "--query-driver=/opt/arm/bin/*",
-                                      "--log=verbose"}));
+                                      "--completion-parse=always", "--compile-commands-dir=/p/build",
+                                      "--query-driver=/opt/arm/bin/*", "--log=verbose"}));
 }
 
 } // namespace

@@ -133,8 +133,9 @@ TEST_F(ClassReferences, ARenameChangesTheLastPartOfEveryNameThatMeansTheClass) {
       {"not a C++ name", json{{"newName", "two words"}}, "Not a class name: two words"},
       {"a keyword", json{{"newName", "class"}}, "Not a class name: class"},
       {"no class name there", json{{"newName", "x"}, {"position", {{"line", 0}, {"character", 3}}}},
-       "Only the name of a template class can be renamed here; rename C++ names in the C++ files, where "
-       "clangd or the compiler sees every use"},
+       "Only template classes, blocks and members, and with clangd the locals and parameters of blocks, can "
+       "be "
+       "renamed here; rename other C++ names in the C++ files, where clangd or the compiler sees every use"},
   };
   for (const auto& test : refused) {
     SCOPED_TRACE(test.name);

@@ -1,5 +1,6 @@
-// The server's own quick fixes: the $endclass that a class left open misses, and the line
-// that names the type of data, each offered where its problem is and nowhere else.
+// The server's own quick fixes: the $endclass that a class left open misses, the quotes of an
+// unquoted attribute value under the HTML checks, and the line that names the type of data, each
+// offered where its problem is and nowhere else.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -15,8 +16,8 @@ using nlohmann::json;
 
 const std::string uri = "file:///w/page.tpl";
 
-// The code actions at the position of the text, as "title @line:column new text" of their one
-// edit, in a server without clangd.
+// The code actions at the position of the text, as "title @line:column new text" of each of their
+// edits, in a server without clangd.
 std::vector<std::string> actions_at(const std::string& text, std::size_t line, std::size_t character) {
   language_server server;
   const auto send = [&](json message) {
@@ -40,17 +41,19 @@ std::vector<std::string> actions_at(const std::string& text, std::size_t line, s
                               {"context", {{"diagnostics", json::array()}}}}}});
   std::vector<std::string> seen;
   for (const json& action : answer["result"]) {
-    const json& edit = action["edit"]["changes"][uri][0];
-    seen.push_back(action["title"].get<std::string>() + " @" +
-                   std::to_string(edit["range"]["start"]["line"].get<int>()) + ":" +
-                   std::to_string(edit["range"]["start"]["character"].get<int>()) + " " +
-                   edit["newText"].dump());
+    std::string shown = action["title"].get<std::string>();
+    for (const json& edit : action["edit"]["changes"][uri]) {
+      shown += " @" + std::to_string(edit["range"]["start"]["line"].get<int>()) + ":" +
+               std::to_string(edit["range"]["start"]["character"].get<int>()) + " " + edit["newText"].dump();
+    }
+    seen.push_back(std::move(shown));
   }
   return seen;
 }
 
 TEST(CodeActions, TheServerFixesWhatHasOnePlainFix) {
   const std::string typed = "$class page\n% void render() {\n<p>${data.title}</p>\n% }\n$endclass\n";
+  const std::string html = "% // tamro: html\n$class page\n% void render() {\n";
   const struct {
     const char* name;
     std::string text;
@@ -86,6 +89,27 @@ TEST(CodeActions, TheServerFixesWhatHasOnePlainFix) {
        {R"(Name the data type of page with a line % // tamro: data @1:0 "% // tamro: data \n")"}},
       {"data with a type does not", "% // tamro: data site::post\n" + typed, 3, 6, {}},
       {"nor a place beside data", typed, 2, 1, {}},
+      {"an unquoted attribute value is quoted whole, up to the blank that ends it",
+       html + "<a class=x${c}y href=/>\n% }\n$endclass\n",
+       3,
+       0,
+       {R"(Quote the attribute value @3:9 "\"" @3:15 "\"")"}},
+      {"up to the end of the tag, the bytes of a command in it skipped",
+       html + "<a class=${c}$raw{\"> \"}>\n% }\n$endclass\n",
+       3,
+       2,
+       {R"(Quote the attribute value @3:9 "'" @3:23 "'")"}},
+      {"from the raw value that begins it, in single quotes when it holds a double quote",
+       html + "<a title=$raw{a}b\"${c}\tid=1>\n% }\n$endclass\n",
+       3,
+       0,
+       {R"(Quote the attribute value @3:9 "'" @3:22 "'")"}},
+      {"not when a $| joins the line to the next", html + "<a class=x${c}$|\n>\n% }\n$endclass\n", 3, 0, {}},
+      {"nor when the value began on the line before",
+       html + "<a class=x$|\n${c}>\n% }\n$endclass\n",
+       4,
+       0,
+       {}},
   };
   for (const auto& test : cases) {
     SCOPED_TRACE(test.name);

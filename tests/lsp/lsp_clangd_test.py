@@ -765,6 +765,27 @@ class CppDiagnostics(ClangdCase):
                 version += 1
                 self.change(uri, version, family)
                 self.assertEqual(self.settled(uri, version), [])
+        # clangd 14 and 19 give no signatures for these calls, whose object's type depends on
+        # the derived class: the heads of the blocks that the server's index finds stand for them.
+        at = lambda line, character: {"textDocument": {"uri": uri}, "position": {"line": line, "character": character}}
+        help = self.server.request("textDocument/signatureHelp", at(19, 21))["result"]
+        self.assertEqual(help["signatures"], [{"label": "void render(int n)", "parameters": [{"label": "int n"}]}])
+        self.assertEqual(help["activeParameter"], 0)
+        # References and rename of a block through the server's index, clangd aside.
+        found = self.server.request("textDocument/references",
+                                    dict(at(12, 8), context={"includeDeclaration": True}))["result"]
+        self.assertEqual(sorted((place["range"]["start"]["line"], place["range"]["start"]["character"])
+                                for place in found), [(12, 7), (18, 11)])
+        edits = self.server.request("textDocument/rename", dict(at(18, 12), newName="top"))["result"]["changes"][uri]
+        renamed = family
+        for edit in sorted(edits, key=lambda e: (e["range"]["start"]["line"], e["range"]["start"]["character"]),
+                           reverse=True):
+            renamed = apply_change(renamed, dict(edit, text=edit["newText"]))
+        self.assertIn("% void top() {", renamed)
+        self.assertIn("%   parent.top();", renamed)
+        version += 1
+        self.change(uri, version, renamed)
+        self.assertEqual(self.settled(uri, version), [])
 
     def test_a_fix_of_clangds_comes_back_as_a_code_action_on_the_template(self):
         # "% int count = 1": clangd's fix inserts the ";" after the copied code.
@@ -781,6 +802,23 @@ class CppDiagnostics(ClangdCase):
             {"range": {"start": {"line": 9, "character": 15}, "end": {"line": 9, "character": 15}}, "newText": ";"}])
         self.assertLessEqual(9, line)
 
+    def test_an_unquoted_attribute_value_is_quoted_by_the_servers_fix(self):
+        page = POST_PAGE.replace("% // tamro: data site::post\n", "% // tamro: data site::post\n% // tamro: html\n")
+        uri = self.open("page.tpl", page.replace("<li>${data.title}</li>", "<li class=item-${data.id}>x</li>"))
+        [diagnostic] = [d for d in self.server.diagnostics(uri) if d["source"] == "tamro2cpp"]
+        self.assertEqual(diagnostic["range"], {"start": {"line": 7, "character": 10},
+                                               "end": {"line": 7, "character": 25}})
+        actions = self.server.request("textDocument/codeAction", {
+            "textDocument": {"uri": uri}, "range": diagnostic["range"],
+            "context": {"diagnostics": [diagnostic]}})["result"]
+        [fix] = [action for action in actions if action["title"] == "Quote the attribute value"]
+        fixed = page.replace("<li>${data.title}</li>", "<li class=item-${data.id}>x</li>")
+        for edit in reversed(fix["edit"]["changes"][uri]):
+            fixed = apply_change(fixed, dict(edit, text=edit["newText"]))
+        self.assertIn('<li class="item-${data.id}">x</li>', fixed)
+        self.change(uri, 2, fixed)
+        self.assertEqual(self.settled(uri, 2), [])
+
     def test_references_of_a_member_of_the_model_come_back_to_the_template(self):
         uri = self.open("page.tpl", POST_PAGE)
         # clangd has read the projection once it has said what it thinks of a wrong member.
@@ -794,6 +832,27 @@ class CppDiagnostics(ClangdCase):
         places = sorted((place["uri"] == uri, place["range"]["start"]["line"], place["range"]["start"]["character"])
                         for place in found["result"])
         self.assertEqual(places, [(True, 6, 11), (True, 12, 7)])
+
+    def test_a_local_is_renamed_through_clangd_and_a_name_declared_elsewhere_is_not(self):
+        # The expression of $call{} is copied twice into the header: one edit in the template.
+        text = POST_PAGE.replace("<p>${local.size()}</p>\n", "<p>${local.size()}</p>\n$call{(void)local.size()}\n")
+        uri = self.open("page.tpl", text)
+        self.change(uri, 2, text.replace("${p.title}", "${p.titel}"))
+        self.cpp(uri, 2)
+        self.change(uri, 3, text)
+        self.settled(uri, 3)
+        at = lambda line, character: {"textDocument": {"uri": uri}, "position": {"line": line, "character": character}}
+        edits = self.server.request("textDocument/rename", dict(at(8, 6), newName="word"))["result"]["changes"]
+        self.assertEqual(list(edits), [uri])
+        self.assertEqual(sorted((e["range"]["start"]["line"], e["range"]["start"]["character"], e["newText"])
+                                for e in edits[uri]),
+                         [(7, 14, "word"), (8, 5, "word"), (9, 12, "word"), (11, 21, "word")])
+        renamed = text.replace("local", "word")
+        self.change(uri, 4, renamed)
+        self.assertEqual(self.settled(uri, 4), [])
+        # "title" of "${data.title}" is the model's, which files that clangd does not see may use.
+        refused = self.server.request("textDocument/rename", dict(at(6, 12), newName="name"))
+        self.assertIn("Only names declared inside a block of this template", refused["error"]["message"])
 
     def test_a_template_error_withdraws_the_cpp_diagnostics(self):
         wrong = POST_PAGE.replace("${data.title}", "${data.titel}")
@@ -955,30 +1014,40 @@ class CMakeProject(unittest.TestCase):
                                                "end": {"line": 6, "character": 37}})
 
     def test_completion_after_a_local_of_a_class_that_derives_from_a_layout(self):
-        # The class derives from the layout of another template and names its data type inside.
+        # The class derives from the layout of another template and names its data type inside;
+        # completion is asked at once, before clangd has read the template's includes, as a user
+        # types: clangd's guess from the words of the file and its index is not what comes back.
         page = textwrap.dedent("""\
             % #include "layout.h"
             % #include "model.h"
+            % #include <vector>
             % namespace site {
             $class page : layout
-            % // tamro: data site::post
+            % // tamro: data std::vector<site::post>
             % void body() {
-            % const post& p = data;
+            % for (const post& p : data) {
             <h2>${p.}</h2>
+            % }
             % }
             $endclass
             % }
             """)
-        uri = self.open("pages/posts.tpl", page)
-        self.clangd_said(uri, 1, lambda d: d)
-        request_id = self.server.send_request("textDocument/completion", {
-            "textDocument": {"uri": uri}, "position": {"line": 7, "character": 8},
-            "context": {"triggerKind": 2, "triggerCharacter": "."}})
-        items = self.server.wait_for(lambda m: m.get("id") == request_id, 60)["result"]["items"]
-        labels = {item["label"].strip() for item in items}
-        self.assertIn("title", labels)
-        self.assertIn("id", labels)
-        self.assertNotIn("_mm_add_epi32", labels)
+        # clangd runs, with the includes of another template read.
+        warm = self.open("pages/warm.tpl", CHILD)
+        self.settled(warm, 1)
+        for name, text in (("a local of a range for", page),
+                           ("a local set from data", page.replace("% for (const post& p : data) {",
+                                                                   "% const post& p = data[0]; {"))):
+            with self.subTest(name):
+                uri = self.open("pages/posts_%d.tpl" % len(name), text)
+                request_id = self.server.send_request("textDocument/completion", {
+                    "textDocument": {"uri": uri}, "position": {"line": 8, "character": 8},
+                    "context": {"triggerKind": 2, "triggerCharacter": "."}})
+                items = self.server.wait_for(lambda m: m.get("id") == request_id, 60)["result"]["items"]
+                labels = {item["label"].strip() for item in items}
+                self.assertIn("title", labels)
+                self.assertIn("id", labels)
+                self.assertNotIn("_serialize", labels)
 
     def test_definition_of_a_class_of_a_closed_template_goes_to_its_class_line(self):
         child = CHILD.replace("% void body() {\n",

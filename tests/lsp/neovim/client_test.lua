@@ -1,7 +1,8 @@
 -- Neovim's own LSP client against tamro2cpp-lsp: a broken template gets its
 -- diagnostic, the fixed buffer gets none, hover shows the generated line, with
 -- clangd installed a misspelt member in ${} gets clangd's diagnostic on its
--- columns, and stopping the client ends the server with status 0.
+-- columns, a block renamed through the server's index is renamed in its calls, and stopping the
+-- client ends the server with status 0.
 --
 -- Run by run.sh: nvim --headless -u NONE -i NONE -n -c "luafile client_test.lua"
 -- with TAMRO_LSP (the server), TEST_DIR (holds broken.tpl, page.tpl and its model.h)
@@ -110,6 +111,23 @@ local ran, error_message = pcall(function()
       check(call.lnum == 8 and call.col == 11 and call.end_col == 15,
         "on the columns of haed, got " .. call.lnum .. ":" .. call.col .. " to " .. call.end_col)
       check(call.message:find("No member named 'haed'", 1, true) ~= nil, "clangd's message, got " .. call.message)
+    end
+    -- The block renamed through the server's index: its head and the call through parent.
+    vim.api.nvim_buf_set_lines(page, 8, 9, false, { "%   parent.head();" })
+    check(vim.wait(90000, function() return #from_clangd() == 0 end, 50), "the fixed call withdraws it")
+    local renamed = vim.lsp.buf_request_sync(page, "textDocument/rename", {
+      textDocument = { uri = vim.uri_from_bufnr(page) },
+      position = { line = 3, character = 8 },
+      newName = "top",
+    }, 20000)
+    local edit = renamed and renamed[client_id] and renamed[client_id].result
+    check(edit ~= nil, "the rename of the block head gives an edit")
+    if edit then
+      vim.lsp.util.apply_workspace_edit(edit, "utf-16")
+      check(vim.api.nvim_buf_get_lines(page, 3, 4, false)[1] == "% void top() {", "the head is renamed")
+      check(vim.api.nvim_buf_get_lines(page, 8, 9, false)[1] == "%   parent.top();", "and its call through parent.")
+      vim.wait(3000)
+      check(#from_clangd() == 0, "which clangd finds right")
     end
   else
     report:write("skipped: clangd's diagnostic in a template, for there is no clangd on PATH\n")
