@@ -128,9 +128,16 @@ void header_writer::write_try_end(std::string_view expression) {
 
 void header_writer::write_output_command(std::string_view call, std::string_view expression) {
   write_try_begin();
-  write("_serialize.");
-  write(call);
-  write("(");
+  // The two usual calls in one piece of known size each, which is a few stores.
+  if (call == "escape") {
+    write("_serialize.escape(");
+  } else if (call == "raw") {
+    write("_serialize.raw(");
+  } else {
+    write("_serialize.");
+    write(call);
+    write("(");
+  }
   write_expression(expression);
   write(");");
   write_try_end(expression);

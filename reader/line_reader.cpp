@@ -41,17 +41,44 @@ std::size_t first_non_blank(std::string_view line) {
   return first;
 }
 
+// The classifier, inline in the reader's loop over lines and the whole of classify_line.
+inline line_shape shape_of(std::string_view line) {
+  const std::size_t first = first_non_blank(line);
+  if (first == line.size()) {
+    return line_shape{line_form::blank, first, 0};
+  }
+  const std::string_view rest = line.substr(first + 1);
+  switch (line[first]) {
+  case '%': return line_shape{line_form::cpp, first, 0};
+  // Plain prefix tests in this order, with no word boundary: "$classes" is a class directive.
+  case '$':
+    if (starts_with(rest, "class")) {
+      return line_shape{line_form::class_begin, first, 0};
+    }
+    if (starts_with(rest, "endclass")) {
+      return line_shape{line_form::class_end, first, 0};
+    }
+    if (starts_with(rest, "member")) {
+      return line_shape{line_form::member, first, 0};
+    }
+    // A leading "$|" drops the blanks before it: the text begins after it.
+    return line_shape{line_form::text, first, starts_with(rest, "|") ? first + 2 : 0};
+  default: return line_shape{line_form::text, first, 0};
+  }
+}
+
 // Runs a step that sees no line (a call of the next handler, such as the HTML checks): an error
 // that it throws without naming bytes names those that the step was about (a command, text, a
 // directive, a C++ line, the end of a line).
-template <typename STEP_T> void named_at(std::string_view named, STEP_T step) {
+// The bytes named are worked out only for such an error: NAMED_F gives them.
+template <typename NAMED_F, typename STEP_T> void named_at(NAMED_F named, STEP_T step) {
   try {
     step();
   } catch (const parse_error& error) {
     if (error.names_bytes()) {
       throw;
     }
-    throw parse_error(error.message(), named);
+    throw parse_error(error.message(), named());
   }
 }
 
@@ -98,7 +125,7 @@ private:
   // Hands a piece on; a refusal of the next handler (the HTML checks) that names no bytes
   // names the piece's.
   void hand_on(const piece& found) {
-    named_at(source_of(found), [this, &found] { handler.take_piece(found); });
+    named_at([this, &found] { return source_of(found); }, [this, &found] { handler.take_piece(found); });
   }
 
   line_handler& handler;
@@ -131,7 +158,7 @@ public:
   void read() {
     while (source.next_line(line)) {
       ++number;
-      const line_shape shape = classify_line(line);
+      const line_shape shape = shape_of(line);
       if (continued_line && shape.form != line_form::cpp) {
         // The header's next line would be generated code, or the end of the header.
         throw error_at(messages::continued_cpp_line, *continued_line);
@@ -186,7 +213,8 @@ private:
       if (state.in_body()) {
         read_text_line(0);
       } else {
-        named_at(line.substr(0, 0), [this] { handler.blank_line(number, state.curly_level); });
+        named_at([this] { return line.substr(0, 0); },
+                 [this] { handler.blank_line(number, state.curly_level); });
       }
       return;
     case line_form::cpp: {
@@ -196,9 +224,9 @@ private:
         check_continuation(rest);
       }
       // A refusal of the next handler (the HTML checks) that names no bytes names the C++ line.
-      named_at(without_trailing_blanks(line.substr(first)), [this, first, rest] {
-        handler.cpp_line(number, state.curly_level, line.substr(0, first), rest);
-      });
+      named_at(
+          [this, first] { return without_trailing_blanks(line.substr(first)); },
+          [this, first, rest] { handler.cpp_line(number, state.curly_level, line.substr(0, first), rest); });
       return;
     }
     case line_form::class_begin: read_class_begin(line.substr(first)); return;
@@ -236,7 +264,7 @@ private:
     if (state.strict) {
       class_line = keep(without_trailing_blanks(directive));
     }
-    named_at(without_trailing_blanks(directive),
+    named_at([directive] { return without_trailing_blanks(directive); },
              [this, &info] { handler.class_begin_line(number, state.curly_level, std::move(info)); });
   }
 
@@ -249,7 +277,8 @@ private:
     }
     state.class_open = false;
     state.class_curly_level = 0;
-    named_at(directive, [this] { handler.class_end_line(number, state.curly_level); });
+    named_at([directive] { return directive; },
+             [this] { handler.class_end_line(number, state.curly_level); });
   }
 
   // A member line long enough gives its storage to its class name when it came from
@@ -266,7 +295,7 @@ private:
     member.class_name_column = column;
     member.lasting = source.in_memory();
     if (member.lasting || line.size() < long_line_size || source.at_end()) {
-      named_at(without_trailing_blanks(directive),
+      named_at([directive] { return without_trailing_blanks(directive); },
                [this, &member] { handler.member_line(number, state.curly_level, std::move(member)); });
       return;
     }
@@ -285,12 +314,12 @@ private:
 
   // A text line, whose pieces begin at index from: 0, or after a leading "$|".
   void read_text_line(std::size_t from) {
-    named_at(without_trailing_blanks(line),
+    named_at([this] { return without_trailing_blanks(line); },
              [this] { handler.text_line_begins(number, state.curly_level, line); });
     text_line_finisher finisher(handler, line);
     parse_text_pieces(state, line, from, finisher);
     finisher.finish();
-    named_at(line.substr(line.size()), [this] { handler.text_line_ends(); });
+    named_at([this] { return line.substr(line.size()); }, [this] { handler.text_line_ends(); });
   }
 
   // The index in the line of the first byte of a view into it.
@@ -313,30 +342,7 @@ private:
 
 } // namespace
 
-line_shape classify_line(std::string_view line) {
-  const std::size_t first = first_non_blank(line);
-  if (first == line.size()) {
-    return line_shape{line_form::blank, first, 0};
-  }
-  const std::string_view rest = line.substr(first + 1);
-  switch (line[first]) {
-  case '%': return line_shape{line_form::cpp, first, 0};
-  // Plain prefix tests in this order, with no word boundary: "$classes" is a class directive.
-  case '$':
-    if (starts_with(rest, "class")) {
-      return line_shape{line_form::class_begin, first, 0};
-    }
-    if (starts_with(rest, "endclass")) {
-      return line_shape{line_form::class_end, first, 0};
-    }
-    if (starts_with(rest, "member")) {
-      return line_shape{line_form::member, first, 0};
-    }
-    // A leading "$|" drops the blanks before it: the text begins after it.
-    return line_shape{line_form::text, first, starts_with(rest, "|") ? first + 2 : 0};
-  default: return line_shape{line_form::text, first, 0};
-  }
-}
+line_shape classify_line(std::string_view line) { return shape_of(line); }
 
 member_info member_info_of(const member_directive& directive) {
   return member_info{std::string(directive.class_name), std::string(directive.name),

@@ -89,8 +89,8 @@ command_match found(piece& command, std::size_t dollar, std::size_t last, segmen
 }
 
 // The match of a command body from index s on, whose "$" is before index j.
-command_match body_match(std::string_view line, segment_kind kind, std::size_t j, std::size_t s,
-                         piece& command) {
+inline command_match body_match(std::string_view line, segment_kind kind, std::size_t j, std::size_t s,
+                                piece& command) {
   const std::size_t close = closing_brace(line, s);
   if (close == line.size()) {
     command_match match;
@@ -102,7 +102,7 @@ command_match body_match(std::string_view line, segment_kind kind, std::size_t j
   return found(command, j - 1, close, kind, line.substr(s, close - s));
 }
 
-command_match match_command(std::string_view line, std::size_t j, piece& command) {
+inline command_match match_command(std::string_view line, std::size_t j, piece& command) {
   using outcome = command_match::outcome;
   if (j == line.size()) {
     return failed(outcome::missing);
@@ -181,11 +181,12 @@ void parse_text_pieces(const reader_state& state, std::string_view line, std::si
   }
 }
 
-piece find_command(std::string_view line, std::size_t j) {
-  piece command;
-  const command_match match = match_command(line, j, command);
-  switch (match.what) {
-  case command_match::outcome::found: break;
+namespace {
+
+// Throws the error of what follows a "$" whose next byte is at index j, when it is no command: apart
+// from find_command, whose way for a command then needs fewer registers.
+[[noreturn]] void refuse_command(std::string_view line, std::size_t j, command_match::outcome what) {
+  switch (what) {
   case command_match::outcome::missing: throw parse_error(messages::missing_command, line.substr(j - 1, 1));
   case command_match::outcome::trailing_after_trim:
     throw parse_error(messages::trailing_after_trim, line.substr(j + 1));
@@ -193,8 +194,19 @@ piece find_command(std::string_view line, std::size_t j) {
   case command_match::outcome::unclosed:
     throw parse_error(messages::missing_closing_brace, line.substr(j - 1));
   case command_match::outcome::unknown:
-    throw parse_error(std::string(messages::unknown_command_prefix).append(line.substr(j)),
-                      unknown_command(line, j));
+  case command_match::outcome::found: break;
+  }
+  throw parse_error(std::string(messages::unknown_command_prefix).append(line.substr(j)),
+                    unknown_command(line, j));
+}
+
+} // namespace
+
+piece find_command(std::string_view line, std::size_t j) {
+  piece command;
+  const command_match match = match_command(line, j, command);
+  if (match.what != command_match::outcome::found) {
+    refuse_command(line, j, match.what);
   }
   return command;
 }
