@@ -18,7 +18,8 @@ namespace tamro::lsp {
 // the working folder.
 std::filesystem::path own_program_path(const char* first_argument);
 
-// The include folder of the program's prefix when it holds tamro/terminal.h; empty otherwise.
+// The include folder of the program's prefix, as a UTF-8 name, when it holds tamro/terminal.h;
+// empty otherwise.
 std::string runtime_include_folder(const std::filesystem::path& program);
 
 } // namespace tamro::lsp

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "lsp/runtime_folder.h"
+#include "lsp/text_positions.h"
 
 namespace tamro::lsp {
 namespace {
@@ -28,7 +29,7 @@ protected:
   }
   // A prefix with the server in bin/ and, when asked, the runtime in include/tamro/.
   fs::path prefix(const std::string& name, bool with_runtime) {
-    const fs::path folder = root / name;
+    const fs::path folder = root / path_of_name(name);
     fs::create_directories(folder / "bin");
     std::ofstream(folder / "bin" / "tamro2cpp-lsp") << "";
     if (with_runtime) {
@@ -47,6 +48,18 @@ TEST_F(RuntimeFolder, is_the_include_folder_of_the_programs_prefix) {
   EXPECT_EQ(fs::path(runtime_include_folder(installed / "bin" / "tamro2cpp-lsp")), expected);
   // Also through a name that goes up and down again.
   EXPECT_EQ(fs::path(runtime_include_folder(installed / "bin" / ".." / "bin" / "tamro2cpp-lsp")), expected);
+}
+
+TEST_F(RuntimeFolder, is_named_in_utf8_whatever_the_systems_code_page) {
+  // The name goes to clangd in JSON, which is UTF-8; on Windows a path's narrow string is in the
+  // ANSI code page instead.
+  const fs::path installed = prefix("pr\u00e9fixe-\u65e5\u672c", true);
+  const std::string name = runtime_include_folder(installed / "bin" / "tamro2cpp-lsp");
+  EXPECT_EQ(name, name_of_path((installed / "include").lexically_normal()));
+  EXPECT_NE(name.find("pr\xc3\xa9"
+                      "fixe-\xe6\x97\xa5\xe6\x9c\xac"),
+            std::string::npos)
+      << name;
 }
 
 TEST_F(RuntimeFolder, is_none_when_the_prefix_has_no_runtime) {
