@@ -1,8 +1,6 @@
 // The runtime's headers, found from the language server's own path.
 #include "lsp/runtime_folder.h"
 
-#include "lsp/text_positions.h"
-
 #include <string>
 #include <system_error>
 
