@@ -342,7 +342,7 @@ std::optional<json> clangd_requests::location_in_built_template(const std::strin
   const json& start = member(range, "start");
   const json& end = member(range, "end");
   const std::optional<header_origin> origin =
-      origin_in_template(file_path_of(uri), index_member(start, "line"), workspace.reader());
+      origin_in_template(path_of_name(file_path_of(uri)), index_member(start, "line"), workspace.reader());
   if (!origin) {
     return std::nullopt;
   }
@@ -356,14 +356,16 @@ std::optional<json> clangd_requests::location_in_built_template(const std::strin
     }
     path = *found;
   }
-  const std::string template_path = path.lexically_normal().string();
-  const std::string template_uri = file_uri_of(template_path);
+  const std::string template_path = name_of_path(path.lexically_normal());
+  std::string template_uri = file_uri_of(template_path);
 
-  // The template's text and classes: the open document's, else the file's.
+  // The template's text and classes: the open document's, found by its file and named as the
+  // editor names it, else the file's.
   std::optional<std::string> read;
   std::vector<class_definition> classes;
   std::string_view text;
-  if (const open_document* open = documents.find_uri(template_uri)) {
+  if (const open_document* open = documents.find_file(template_uri)) {
+    template_uri = open->uri;
     text = open->analysis->text();
     classes = open->analysis->classes();
   } else {

@@ -9,12 +9,22 @@
 
 #include <nlohmann/json.hpp>
 
-#include "lsp/text_positions.h"
-
 namespace tamro::lsp {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
+
+fs::path build_path(const std::string& name) {
+  fs::path path = path_of_name(name).lexically_normal();
+  const std::string drive = path.root_name().string();
+  // Only Windows paths have a drive's name as their root's name.
+  if (drive.size() == 2 && drive[1] == ':' && drive[0] >= 'a' && drive[0] <= 'z') {
+    std::string capital = name_of_path(path);
+    capital[0] = static_cast<char>(capital[0] - 'a' + 'A');
+    path = path_of_name(capital);
+  }
+  return path;
+}
 
 namespace {
 
@@ -52,9 +62,25 @@ std::optional<fs::path> source_top(const fs::path& build_folder, workspace_reade
       if (!folder.empty() && folder.back() == '\r') {
         folder.pop_back();
       }
-      return path_of_name(folder).lexically_normal();
+      return build_path(folder);
     }
     start = end + 1;
+  }
+  return std::nullopt;
+}
+
+// The file name in the quotes of a line directive, from just after its opening quote: a
+// backslash escapes the next byte, as the tool writes names; nothing without the closing quote.
+std::optional<std::string> directive_name(std::string_view text, std::size_t start) {
+  std::string name;
+  for (std::size_t at = start; at < text.size(); ++at) {
+    if (text[at] == '"') {
+      return name;
+    }
+    if (text[at] == '\\' && at + 1 < text.size()) {
+      ++at;
+    }
+    name.push_back(text[at]);
   }
   return std::nullopt;
 }
@@ -72,12 +98,11 @@ bool written_for(const fs::path& header, const fs::path& template_path, workspac
   if (start == std::string::npos) {
     return true;
   }
-  const std::size_t name_start = start + directive.size();
-  const std::size_t name_end = head.find('"', name_start);
-  if (name_end == std::string::npos) {
+  const std::optional<std::string> name = directive_name(head, start + directive.size());
+  if (!name) {
     return false;
   }
-  const fs::path named = fs::path(head.substr(name_start, name_end - name_start)).lexically_normal();
+  const fs::path named = build_path(*name);
   if (named.is_absolute()) {
     return named == template_path;
   }
@@ -111,13 +136,70 @@ std::optional<fs::path> find_compile_database(const fs::path& folder, const fs::
   }
 }
 
-std::vector<std::string> split_command_line(std::string_view line) {
+namespace {
+
+// A blank between words of a command line.
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// The runtime's rule on Windows, which clangd follows there: blanks end a word outside quotes,
+// a quote opens or closes them, and two quotes in quotes give one; N backslashes before a quote
+// give N/2, and an odd one makes the quote a character of the word; others stand for themselves.
+std::vector<std::string> split_windows_command_line(std::string_view line) {
+  std::vector<std::string> words;
+  std::string word;
+  bool in_word = false;
+  bool quoted = false;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const char c = line[i];
+    if (is_blank(c) && !quoted) {
+      if (in_word) {
+        words.push_back(std::move(word));
+        word.clear();
+        in_word = false;
+      }
+      continue;
+    }
+    in_word = true;
+    if (c == '\\') {
+      const std::size_t end = std::min(line.find_first_not_of('\\', i), line.size());
+      const std::size_t count = end - i;
+      const bool before_quote = end < line.size() && line[end] == '"';
+      word.append(before_quote ? count / 2 : count, '\\');
+      if (before_quote && count % 2 == 1) {
+        word.push_back('"');
+        i = end;
+      } else {
+        i = end - 1;
+      }
+    } else if (c == '"') {
+      if (quoted && i + 1 < line.size() && line[i + 1] == '"') {
+        word.push_back('"');
+        ++i;
+      } else {
+        quoted = !quoted;
+      }
+    } else {
+      word.push_back(c);
+    }
+  }
+  if (in_word) {
+    words.push_back(std::move(word));
+  }
+  return words;
+}
+
+} // namespace
+
+std::vector<std::string> split_command_line(std::string_view line, path_style style) {
+  if (style == path_style::windows) {
+    return split_windows_command_line(line);
+  }
   std::vector<std::string> words;
   std::string word;
   bool in_word = false;
   for (std::size_t i = 0; i < line.size(); ++i) {
     const char c = line[i];
-    if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+    if (is_blank(c)) {
       if (in_word) {
         words.push_back(std::move(word));
         word.clear();
@@ -152,6 +234,11 @@ std::vector<std::string> split_command_line(std::string_view line) {
 
 namespace {
 
+// A file or folder that a command names, relative to its folder.
+fs::path in_directory(const compile_command& command, const std::string& name) {
+  return build_path(name_of_path(build_path(command.directory) / path_of_name(name)));
+}
+
 // The command of one entry of a compile database, if it has one.
 std::optional<compile_command> command_of(const json& entry) {
   if (!entry.is_object() || !entry.contains("directory") || !entry["directory"].is_string() ||
@@ -160,7 +247,7 @@ std::optional<compile_command> command_of(const json& entry) {
   }
   compile_command command;
   command.directory = entry["directory"].get<std::string>();
-  command.file = (fs::path(command.directory) / entry["file"].get<std::string>()).lexically_normal().string();
+  command.file = name_of_path(in_directory(command, entry["file"].get<std::string>()));
   if (entry.contains("arguments") && entry["arguments"].is_array()) {
     for (const json& word : entry["arguments"]) {
       if (word.is_string()) {
@@ -220,7 +307,7 @@ std::vector<fs::path> include_folders(const compile_command& command) {
         folder = words[++i];
       }
       if (!folder.empty()) {
-        folders.push_back((fs::path(command.directory) / folder).lexically_normal());
+        folders.push_back(in_directory(command, folder));
       }
       break;
     }
@@ -236,10 +323,11 @@ std::optional<built_header> find_built_header(const fs::path& template_path, con
   if (error) {
     build_folder = database.parent_path();
   }
-  build_folder = build_folder.lexically_normal();
+  build_folder = build_path(name_of_path(build_folder));
   const fs::path source = template_path.lexically_normal();
   const std::optional<fs::path> top = source_top(build_folder, reader);
-  const fs::path stem_header = source.stem().string() + ".h";
+  fs::path stem_header = source.stem();
+  stem_header += ".h";
 
   // The candidates, best first: on disk before not yet built, then the deepest source folder.
   struct candidate {
@@ -304,7 +392,7 @@ std::optional<compile_command> nearest_command(const fs::path& template_path,
   const compile_command* nearest = nullptr;
   std::size_t shared_parts = 0;
   for (const compile_command& command : commands) {
-    const fs::path file = fs::path(command.file).parent_path();
+    const fs::path file = path_of_name(command.file).parent_path();
     const auto shared = std::mismatch(folder.begin(), folder.end(), file.begin(), file.end());
     const auto count = static_cast<std::size_t>(std::distance(folder.begin(), shared.first));
     if (!nearest || count > shared_parts) {
@@ -325,9 +413,8 @@ std::vector<std::string> header_command(const compile_command& command, const fs
       ++i;
       continue;
     }
-    if (i > 0 &&
-        (word == "-c" || word == "-MD" || word == "-MMD" || word == "--" ||
-         (word[0] != '-' && (fs::path(command.directory) / word).lexically_normal() == command.file))) {
+    if (i > 0 && (word == "-c" || word == "-MD" || word == "-MMD" || word == "--" ||
+                  (word[0] != '-' && in_directory(command, word) == path_of_name(command.file)))) {
       continue;
     }
     words.push_back(word);
@@ -346,7 +433,7 @@ std::vector<std::string> header_command(const compile_command& command, const fs
     words.push_back("-std=gnu++17");
   }
   words.push_back("-xc++-header");
-  words.push_back(header.string());
+  words.push_back(name_of_path(header));
   return words;
 }
 
@@ -388,14 +475,9 @@ std::optional<header_origin> origin_in_template(const fs::path& header, std::uin
       next = next * 10 + static_cast<std::uint64_t>(text[at] - '0');
     }
     if (at + 1 < text.size() && text[at] == ' ' && text[at + 1] == '"') {
-      std::string name;
-      for (at += 2; at < text.size() && text[at] != '"'; ++at) {
-        if (text[at] == '\\' && at + 1 < text.size()) {
-          ++at;
-        }
-        name.push_back(text[at]);
+      if (std::optional<std::string> name = directive_name(text, at + 2)) {
+        origin = header_origin{build_path(*name), 0, {}};
       }
-      origin = header_origin{fs::path(name), 0, {}};
     }
     if (next == 0) {
       return std::nullopt;

@@ -21,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "lsp/text_positions.h"
 #include "lsp/workspace_files.h"
 
 namespace tamro::lsp {
@@ -43,8 +44,16 @@ std::optional<std::filesystem::path> find_compile_database(const std::filesystem
 std::vector<compile_command> read_compile_database(const std::filesystem::path& database,
                                                    workspace_reader& reader);
 
-// The words of a command line, split as a POSIX shell splits them (blanks, quotes, backslashes).
-std::vector<std::string> split_command_line(std::string_view line);
+// The words of a database's command line, split as clangd splits them where it runs: as a POSIX
+// shell splits them (blanks, quotes, backslashes), or on Windows as a program's runtime splits
+// its command line (backslashes stand for themselves but before a quote), so that "C:\x\a.cpp"
+// stays whole.
+std::vector<std::string> split_command_line(std::string_view line, path_style style = native_path_style);
+
+// The path that a file of the build names (UTF-8), lexically normal, with its drive letter in
+// capitals as in the paths of the editor's URIs: tools on Windows write "c:/x", "C:/x" and
+// "C:\x" alike.
+std::filesystem::path build_path(const std::string& name);
 
 // The folders that a command searches for includes (-I, -isystem, -iquote, -idirafter), absolute.
 std::vector<std::filesystem::path> include_folders(const compile_command& command);

@@ -288,9 +288,9 @@ void language_server::publish(const open_document& doc) {
 
 translation_options language_server::options_for(const std::string& uri) {
   if (uri.compare(0, 5, "file:") == 0) {
-    const std::filesystem::path path = file_path_of(uri);
+    const std::filesystem::path path = path_of_name(file_path_of(uri));
     if (const auto database =
-            find_compile_database(path.parent_path(), sync.settings().compile_commands_dir)) {
+            find_compile_database(path.parent_path(), path_of_name(sync.settings().compile_commands_dir))) {
       if (auto built = build_options(path, *database, options_, workspace.reader())) {
         return *built;
       }
@@ -355,11 +355,11 @@ void language_server::configure(const json& settings) {
   projection_settings projected = sync.settings();
   if (auto folder = string_setting(settings, "compileCommandsDir")) {
     // A relative folder is the workspace's.
-    std::filesystem::path path = *folder;
+    std::filesystem::path path = path_of_name(*folder);
     if (!path.empty() && path.is_relative() && !workspace.folders().empty()) {
-      path = std::filesystem::path(workspace.folders().front()) / path;
+      path = path_of_name(workspace.folders().front()) / path;
     }
-    projected.compile_commands_dir = path.lexically_normal().string();
+    projected.compile_commands_dir = name_of_path(path.lexically_normal());
     workspace.set_compile_commands_dir(projected.compile_commands_dir);
   }
   if (auto types = string_map_setting(settings, "dataTypes")) {

@@ -1,6 +1,7 @@
 #include "lsp/open_documents.h"
 
 #include "lsp/json_fields.h"
+#include "lsp/text_positions.h"
 
 namespace tamro::lsp {
 
@@ -91,6 +92,18 @@ const open_document& open_documents::find(const json& params) const {
 const open_document* open_documents::find_uri(const std::string& uri) const {
   const auto found = documents.find(uri);
   return found == documents.end() ? nullptr : &found->second;
+}
+
+const open_document* open_documents::find_file(const std::string& uri) const {
+  if (const open_document* exact = find_uri(uri)) {
+    return exact;
+  }
+  for (const auto& [open_uri, doc] : documents) {
+    if (same_file_uri(open_uri, uri)) {
+      return &doc;
+    }
+  }
+  return nullptr;
 }
 
 } // namespace tamro::lsp

@@ -54,6 +54,9 @@ public:
   open_document& find(const nlohmann::json& params);
   const open_document& find(const nlohmann::json& params) const;
   const open_document* find_uri(const std::string& uri) const;
+  // The document open for the file that the URI names, however the editor spells its URI
+  // ("file:///c%3A/x.tpl" for "file:///C:/x.tpl"; same_file_uri).
+  const open_document* find_file(const std::string& uri) const;
 
   const map& all() const { return documents; }
   map::iterator begin() { return documents.begin(); }

@@ -67,7 +67,7 @@ position_encoding projection_sync::clangd_encoding() const {
 const std::vector<compile_command>& projection_sync::compile_commands(const std::filesystem::path& database) {
   std::error_code error;
   const auto modified = std::filesystem::last_write_time(database, error);
-  read_database& known = databases[database.string()];
+  read_database& known = databases[name_of_path(database)];
   if (known.commands.empty() || known.modified != modified) {
     known.modified = modified;
     known.commands = read_compile_database(database, reader);
@@ -82,25 +82,26 @@ void projection_sync::place(const open_document& doc) {
   if (doc.uri.compare(0, 5, "file:") != 0) {
     return;
   }
-  const std::filesystem::path template_path = file_path_of(doc.uri);
+  const std::filesystem::path template_path = path_of_name(file_path_of(doc.uri));
   const std::optional<std::filesystem::path> database =
-      find_compile_database(template_path.parent_path(), settings_.compile_commands_dir);
+      find_compile_database(template_path.parent_path(), path_of_name(settings_.compile_commands_dir));
   if (!database) {
     return;
   }
   const std::vector<compile_command>& commands = compile_commands(*database);
   std::optional<compile_command> command;
   if (std::optional<built_header> built = find_built_header(template_path, *database, commands, reader)) {
-    state.header_path = built->header.string();
+    state.header_path = name_of_path(built->header);
     command = std::move(built->command);
   } else {
     command = nearest_command(template_path, commands);
   }
   if (command) {
-    const std::string header = state.header_path.empty() ? template_path.string() + ".h" : state.header_path;
+    const std::string header =
+        state.header_path.empty() ? name_of_path(template_path) + ".h" : state.header_path;
     state.header_command =
         json{{"workingDirectory", command->directory},
-             {"compilationCommand", header_command(*command, header, runtime_include_folder)}};
+             {"compilationCommand", header_command(*command, path_of_name(header), runtime_include_folder)}};
   }
 }
 
@@ -233,7 +234,7 @@ void projection_sync::project_includers(const open_document& doc, const projecte
   // The templates that include this one's header see its projection: they are projected again,
   // and a projection that stays the same is still sent as a change, which has clangd read the
   // included projection again.
-  const std::string header_name = std::filesystem::path(state.header_path).filename().string();
+  const std::string header_name = name_of_path(path_of_name(state.header_path).filename());
   for (const auto& [uri, other] : documents) {
     if (uri != doc.uri && templates[uri].projection &&
         includes_file_named(other.analysis->lines(), header_name)) {
@@ -251,7 +252,7 @@ std::set<std::string> projection_sync::classes_bound_elsewhere(const open_docume
     // Another projection stands for its header only in the place of the built one.
     if (uri == doc.uri || !other.projection || other.header_path.empty() ||
         !includes_file_named(doc.analysis->lines(),
-                             std::filesystem::path(other.header_path).filename().string())) {
+                             name_of_path(path_of_name(other.header_path).filename()))) {
       continue;
     }
     bound.insert(other.bound_classes.begin(), other.bound_classes.end());

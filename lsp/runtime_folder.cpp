@@ -1,10 +1,10 @@
 // The runtime's headers, found from the language server's own path.
 #include "lsp/runtime_folder.h"
 
-#include "lsp/text_positions.h"
-
 #include <string>
 #include <system_error>
+
+#include "lsp/text_positions.h"
 
 #if defined(_WIN32)
 #include <windows.h>

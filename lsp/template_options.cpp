@@ -3,6 +3,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "lsp/compile_database.h"
+
 namespace tamro::lsp {
 
 namespace {
@@ -55,7 +57,7 @@ std::optional<translation_options> build_options(const std::filesystem::path& te
   const std::filesystem::path wanted = template_path.lexically_normal();
   for (const nlohmann::json& entry : list["templates"]) {
     if (!entry.is_object() || !entry.contains("file") || !entry["file"].is_string() ||
-        std::filesystem::path(entry["file"].get<std::string>()).lexically_normal() != wanted) {
+        build_path(entry["file"].get<std::string>()) != wanted) {
       continue;
     }
     translation_options options;

@@ -237,8 +237,8 @@ std::optional<std::filesystem::path>
 workspace_index::find_in_folders(const std::filesystem::path& relative) const {
   for (const std::string& folder : folders_) {
     std::error_code error;
-    if (std::filesystem::is_regular_file(std::filesystem::path(folder) / relative, error)) {
-      return std::filesystem::path(folder) / relative;
+    if (std::filesystem::is_regular_file(path_of_name(folder) / relative, error)) {
+      return path_of_name(folder) / relative;
     }
   }
   return std::nullopt;

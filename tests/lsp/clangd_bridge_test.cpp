@@ -3,13 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "generator/generator.h"
 #include "lsp/framing.h"
 #include "lsp/language_server.h"
+#include "lsp/text_positions.h"
 
 namespace tamro::lsp {
 namespace {
@@ -443,6 +449,61 @@ TEST_F(ClangdBridge, TheDiagnosticsOfAClangdThatEndsForGoodAreWithdrawn) {
   EXPECT_EQ(after[0]["method"], "textDocument/publishDiagnostics");
   EXPECT_EQ(after[0]["params"]["diagnostics"], json::array());
   EXPECT_EQ(notices(after).size(), 1u);
+}
+
+TEST_F(ClangdBridge, APlaceInABuiltHeaderLeadsToTheOpenTemplateHoweverTheEditorSpellsItsUri) {
+  namespace fs = std::filesystem;
+  std::random_device random;
+  const fs::path root =
+      fs::weakly_canonical(fs::temp_directory_path()) / ("tamro2cpp-bridge-" + std::to_string(random()));
+  fs::create_directories(root / "build");
+  struct removed {
+    fs::path folder;
+    ~removed() {
+      std::error_code ignored;
+      fs::remove_all(folder, ignored);
+    }
+  } cleanup{root};
+  // The header that the build wrote from the layout on disk, whose line directives name it.
+  const fs::path layout = root / "layout.tpl";
+  const std::string saved = "$class layout\n% void head() {\n% }\n$endclass\n";
+  std::ofstream(layout, std::ios::binary) << saved;
+  translation_options options;
+  options.source_name = layout.string();
+  std::ostringstream header;
+  translate(options, template_input::of_text(saved), header_output{header});
+  const fs::path built = root / "build" / "layout.h";
+  std::ofstream(built, std::ios::binary) << header.str();
+  start();
+  // The editor spells the layout's URI its own way ("file:///c%3A/..." on Windows, a letter
+  // escaped) and holds another text than the file's: the class name has moved.
+  std::string spelt = file_uri_of(layout.string());
+  spelt.replace(spelt.rfind("layout"), 1, "%6C");
+  if (native_path_style == path_style::windows) {
+    spelt = "file:///" + std::string(1, static_cast<char>(std::tolower(spelt[8]))) + "%3A" + spelt.substr(10);
+  }
+  client({{"method", "textDocument/didOpen"},
+          {"params",
+           {{"textDocument",
+             {{"uri", spelt},
+              {"version", 1},
+              {"text", "$class   layout\n% void head() {\n% }\n$endclass\n"}}}}}});
+  to_clangd();
+  const std::string written = header.str();
+  const std::size_t line = static_cast<std::size_t>(std::count(
+      written.begin(), written.begin() + static_cast<std::ptrdiff_t>(written.find("struct layout_t")), '\n'));
+  const json asked = asked_of_clangd(1, "textDocument/definition", 2, 7);
+  json place;
+  place["uri"] = file_uri_of(built.string());
+  place["range"] = {{"start", {{"line", line}, {"character", 7}}},
+                    {"end", {{"line", line}, {"character", 15}}}};
+  from_clangd({{"id", asked["id"]}, {"result", json::array({place})}});
+  const std::vector<json> answers = from_server();
+  ASSERT_EQ(answers.size(), 1u);
+  json expected;
+  expected["uri"] = spelt;
+  expected["range"] = {{"start", {{"line", 0}, {"character", 9}}}, {"end", {{"line", 0}, {"character", 15}}}};
+  EXPECT_EQ(answers[0]["result"], json::array({expected}));
 }
 
 } // namespace

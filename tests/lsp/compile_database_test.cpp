@@ -5,14 +5,18 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "generator/generator.h"
 #include "lsp/compile_database.h"
+#include "lsp/program_search.h"
 #include "lsp/template_options.h"
 #include "lsp/text_positions.h"
 
@@ -20,14 +24,12 @@ namespace tamro::lsp {
 namespace {
 
 namespace fs = std::filesystem;
+using nlohmann::json;
 
 // A folder of its own for each test, removed after it whatever happens.
 class CompileDatabase : public ::testing::Test {
 protected:
   void SetUp() override {
-#ifdef _WIN32
-    GTEST_SKIP() << "clangd, and with it the compile database, is used on POSIX systems only";
-#endif
     std::random_device random;
     root =
         fs::weakly_canonical(fs::temp_directory_path()) / ("tamro2cpp-database-" + std::to_string(random()));
@@ -43,14 +45,17 @@ protected:
     std::ofstream(root / path, std::ios::binary) << text;
     return root / path;
   }
-  // A CMake build folder for the source tree at the root, with a database of one command.
-  fs::path configured(const std::string& command) {
+  // A CMake build folder for the source tree at the root, with a database of one command; the
+  // paths spelt by the spelling, as the build's tools write them.
+  fs::path configured(const std::string& command,
+                      const std::function<std::string(const fs::path&)>& spelt = native) {
     write("build/CMakeCache.txt", "# This is the CMakeCache file.\nCMAKE_HOME_DIRECTORY:INTERNAL=" +
-                                      root.string() + "\nCMAKE_CXX_COMPILER:FILEPATH=/usr/bin/c++\n");
-    return write("build/compile_commands.json", "[{\"directory\": \"" + (root / "build").string() +
-                                                    "\", \"command\": \"" + command + "\", \"file\": \"" +
-                                                    (root / "main.cpp").string() + "\"}]");
+                                      spelt(root) + "\nCMAKE_CXX_COMPILER:FILEPATH=/usr/bin/c++\n");
+    const json entry = {
+        {"directory", spelt(root / "build")}, {"command", command}, {"file", spelt(root / "main.cpp")}};
+    return write("build/compile_commands.json", json::array({entry}).dump());
   }
+  static std::string native(const fs::path& path) { return name_of_path(path); }
 
   fs::path root;
   workspace_reader reader;
@@ -87,22 +92,35 @@ TEST_F(CompileDatabase, IsFoundAsClangdFindsIt) {
   }
 }
 
-TEST(CommandLine, IsSplitAsAShellSplitsIt) {
+TEST(CommandLine, IsSplitAsClangdSplitsItWhereItRuns) {
   struct row {
+    path_style style;
     const char* line;
     std::vector<std::string> words;
   };
   const row rows[] = {
-      {"/usr/bin/c++  -I/a -O2\t-c x.cpp", {"/usr/bin/c++", "-I/a", "-O2", "-c", "x.cpp"}},
-      {R"(c++ "-I/a b" '-DX="1 2"' -DY=\"q\" a\ b.cpp)",
+      {path_style::posix, "/usr/bin/c++  -I/a -O2\t-c x.cpp", {"/usr/bin/c++", "-I/a", "-O2", "-c", "x.cpp"}},
+      {path_style::posix,
+       R"(c++ "-I/a b" '-DX="1 2"' -DY=\"q\" a\ b.cpp)",
        {"c++", "-I/a b", "-DX=\"1 2\"", "-DY=\"q\"", "a b.cpp"}},
-      {R"(c++ "-DZ=\"\\\$\"" "" x)", {"c++", "-DZ=\"\\$\"", "", "x"}},
-      {"", {}},
+      {path_style::posix, R"(c++ "-DZ=\"\\\$\"" "" x)", {"c++", "-DZ=\"\\$\"", "", "x"}},
+      {path_style::posix, "", {}},
+      {path_style::windows,
+       R"(C:\PROGRA~1\LLVM\bin\clang++.exe -IC:\x\include -IC:/x/build -c C:\x\main.cpp)",
+       {"C:\\PROGRA~1\\LLVM\\bin\\clang++.exe", "-IC:\\x\\include", "-IC:/x/build", "-c", "C:\\x\\main.cpp"}},
+      {path_style::windows,
+       R"("C:\Program Files\cl.exe" "-IC:\a b\\" -DX=\"1\" "-DY=""q""" '-Dz' "" \\server\share\a.cpp)",
+       {"C:\\Program Files\\cl.exe", "-IC:\\a b\\", "-DX=\"1\"", "-DY=\"q\"", "'-Dz'", "",
+        "\\\\server\\share\\a.cpp"}},
+      {path_style::windows, " \t", {}},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.line);
-    EXPECT_EQ(split_command_line(r.line), r.words);
+    EXPECT_EQ(split_command_line(r.line, r.style), r.words);
   }
+  // The words of a command line that Windows's own quoting wrote come back whole.
+  const std::vector<std::string> words = {"C:\\a b\\", "say \"hi\"", "a\\\"b", "", "C:\\x\\y"};
+  EXPECT_EQ(split_command_line(windows_command_line(words), path_style::windows), words);
 }
 
 TEST_F(CompileDatabase, ReadsArgumentsCommandsAndIncludeFolders) {
@@ -114,7 +132,7 @@ TEST_F(CompileDatabase, ReadsArgumentsCommandsAndIncludeFolders) {
                 {"directory": "/p/build", "file": "no-command.cpp"}, 7])");
   const std::vector<compile_command> commands = read_compile_database(database, reader);
   ASSERT_EQ(commands.size(), 2u);
-  EXPECT_EQ(commands[0].file, "/p/a.cpp");
+  EXPECT_EQ(path_of_name(commands[0].file), fs::path("/p/a.cpp"));
   EXPECT_EQ(include_folders(commands[0]), (std::vector<fs::path>{"/p/build/inc", "/sys", "/p/q"}));
   EXPECT_EQ(commands[1].arguments, (std::vector<std::string>{"c++", "-I", "/i", "-c", "/p/b.cpp"}));
   EXPECT_EQ(include_folders(commands[1]), (std::vector<fs::path>{"/i"}));
@@ -122,34 +140,74 @@ TEST_F(CompileDatabase, ReadsArgumentsCommandsAndIncludeFolders) {
   EXPECT_TRUE(read_compile_database(root / "missing.json", reader).empty());
 }
 
+// How the build's tools write a path: as the system writes it; with forward slashes, as CMake
+// writes them on Windows too; with a drive letter in lower case, as some tools on Windows do.
+struct spelling {
+  const char* name;
+  std::string (*spelt)(const fs::path&);
+};
+const spelling spellings[] = {
+    {"as the system writes paths", [](const fs::path& path) { return name_of_path(path); }},
+    {"with forward slashes", [](const fs::path& path) { return name_of_path(path.generic_string()); }},
+    {"with the drive letter in lower case",
+     [](const fs::path& path) {
+       std::string name = name_of_path(path);
+       if (path.root_name().string().size() == 2) {
+         name[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(name[0])));
+       }
+       return name;
+     }},
+};
+
 TEST_F(CompileDatabase, GivesTheHeaderThatTheCMakeFunctionWritesForATemplate) {
   const fs::path output = root / "build" / "web" / "tamro2cpp" / "site";
-  const fs::path database = configured("/usr/bin/c++ -I" + (root / "include").string() + " -I" +
-                                       output.string() + " -o main.o -c " + (root / "main.cpp").string());
-  const std::vector<compile_command> commands = read_compile_database(database, reader);
-  // The templates of web/ are translated by the target site, those elsewhere by no target.
-  const std::optional<built_header> built =
-      find_built_header(root / "web" / "pages" / "home.tpl", database, commands, reader);
-  ASSERT_TRUE(built);
-  EXPECT_EQ(built->header, output / "pages" / "home.h");
-  ASSERT_TRUE(built->command);
-  EXPECT_EQ(built->command->file, (root / "main.cpp").string());
-  EXPECT_EQ(find_built_header(root / "web" / "page.html.tpl", database, commands, reader)->header,
-            output / "page.html.h");
-  EXPECT_FALSE(find_built_header(root / "other" / "home.tpl", database, commands, reader));
+  for (const spelling& spelling : spellings) {
+    SCOPED_TRACE(spelling.name);
+    const auto spelt = spelling.spelt;
+    const fs::path database = configured("/usr/bin/c++ -I" + spelt(root / "include") + " -I" + spelt(output) +
+                                             " -o main.o -c " + spelt(root / "main.cpp"),
+                                         spelt);
+    const std::vector<compile_command> commands = read_compile_database(database, reader);
+    // The templates of web/ are translated by the target site, those elsewhere by no target.
+    const std::optional<built_header> built =
+        find_built_header(root / "web" / "pages" / "home.tpl", database, commands, reader);
+    ASSERT_TRUE(built);
+    EXPECT_EQ(built->header, output / "pages" / "home.h");
+    ASSERT_TRUE(built->command);
+    EXPECT_EQ(path_of_name(built->command->file), root / "main.cpp");
+    // The command's folders stay whole, its source goes.
+    const std::vector<std::string> reads = header_command(*built->command, built->header, "");
+    EXPECT_NE(std::find(reads.begin(), reads.end(), "-I" + spelt(output)), reads.end());
+    EXPECT_EQ(std::find(reads.begin(), reads.end(), spelt(root / "main.cpp")), reads.end());
+    EXPECT_EQ(find_built_header(root / "web" / "page.html.tpl", database, commands, reader)->header,
+              output / "page.html.h");
+    EXPECT_FALSE(find_built_header(root / "other" / "home.tpl", database, commands, reader));
+    EXPECT_EQ(nearest_command(root / "other" / "home.tpl", commands)->file, built->command->file);
+  }
   // A header on disk that was written for the template, in another output folder, is the one.
   const fs::path elsewhere = root / "build" / "generated";
-  const fs::path database_with_more = configured("c++ -I" + output.string() + " -I" + elsewhere.string() +
-                                                 " -c " + (root / "main.cpp").string());
-  write("build/generated/pages/home.h", "// generated by tamro2cpp\n#pragma once\n\n#line 1 \"" +
-                                            (root / "other" / "pages" / "home.tpl").string() + "\"\n");
-  write("build/generated/pages/away.h",
-        "// generated by tamro2cpp\n#pragma once\n\n#line 1 \"../else/away.tpl\"\n");
+  for (const spelling& spelling : spellings) {
+    SCOPED_TRACE(spelling.name);
+    const auto spelt = spelling.spelt;
+    const fs::path database_with_more = configured(
+        "c++ -I" + spelt(output) + " -I" + spelt(elsewhere) + " -c " + spelt(root / "main.cpp"), spelt);
+    write("build/generated/pages/home.h", "// generated by tamro2cpp\n#pragma once\n\n#line 1 " +
+                                              json(spelt(root / "other" / "pages" / "home.tpl")).dump() +
+                                              "\n");
+    write("build/generated/pages/away.h",
+          "// generated by tamro2cpp\n#pragma once\n\n#line 1 \"../else/away.tpl\"\n");
+    const std::vector<compile_command> more = read_compile_database(database_with_more, reader);
+    EXPECT_EQ(
+        find_built_header(root / "other" / "pages" / "home.tpl", database_with_more, more, reader)->header,
+        elsewhere / "pages" / "home.h");
+    EXPECT_FALSE(find_built_header(root / "other" / "pages" / "away.tpl", database_with_more, more, reader));
+  }
+  const fs::path database_with_more = root / "build" / "compile_commands.json";
   const std::vector<compile_command> more = read_compile_database(database_with_more, reader);
-  EXPECT_EQ(
-      find_built_header(root / "other" / "pages" / "home.tpl", database_with_more, more, reader)->header,
-      elsewhere / "pages" / "home.h");
-  EXPECT_FALSE(find_built_header(root / "other" / "pages" / "away.tpl", database_with_more, more, reader));
+#ifdef _WIN32
+  // Links need a right that a user on Windows seldom has.
+  return;
+#endif
   // A link to the database in the source folder leads to the build folder.
   fs::create_symlink(database_with_more, root / "compile_commands.json");
   EXPECT_EQ(
@@ -252,10 +310,17 @@ namespace {
 
 TEST_F(CompileDatabase, GivesATemplateTheOptionsThatTheBuildListsForIt) {
   const fs::path database = configured("/usr/bin/c++ -c main.cpp");
-  write("build/tamro2cpp_templates.json",
-        "{\"templates\": [\n  {\"file\": \"" + (root / "pages" / "home.tpl").string() +
-            "\", \"options\": [\"--strict\", \"--html\"]},\n  {\"file\": \"" + (root / "mail.tpl").string() +
-            "\", \"options\": [\"--report-exceptions\", \"--no-line-directives\"]}\n]}\n");
+  for (const spelling& spelling : spellings) {
+    SCOPED_TRACE(spelling.name);
+    const json list = {
+        {"templates",
+         {{{"file", spelling.spelt(root / "pages" / "home.tpl")}, {"options", {"--strict", "--html"}}},
+          {{"file", spelling.spelt(root / "mail.tpl")},
+           {"options", {"--report-exceptions", "--no-line-directives"}}}}}};
+    write("build/tamro2cpp_templates.json", list.dump(2));
+    translation_options settings;
+    EXPECT_TRUE(build_options(root / "pages" / "home.tpl", database, settings, reader));
+  }
   translation_options settings;
   settings.source_name = "home.tpl";
   const std::optional<translation_options> home =

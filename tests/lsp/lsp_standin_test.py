@@ -13,6 +13,7 @@ import sys
 import tempfile
 import time
 import unittest
+import urllib.parse
 
 from lsp_client import Server
 
@@ -23,6 +24,8 @@ WINDOWS = False
 # "Hello ${data.titel}!": the stand-in marks every "titel" of the projection.
 PAGE = "% namespace site {\n$class page\n% void render() {\nHello ${data.titel}!\n% }\n$endclass\n% }\n"
 OFF = "C++ features are off: %s; the template features work as before"
+RESTARTED_HUNG = "clangd answered none of the last three requests in time; it was restarted"
+RESTARTED_BAD = "clangd sent 10 messages within a minute that could not be read; it was restarted"
 
 
 def windows_path(path):
@@ -37,6 +40,7 @@ def server_path(path):
 def uri_of(path, spelling="plain"):
     """The URI of a path, as a client spells it: on Windows "file:///Z:/x" or, as some
     clients write it, "file:///z%3A/x"."""
+    path = urllib.parse.quote(path)
     if not WINDOWS:
         return "file://" + path
     if spelling == "escaped":
@@ -57,6 +61,15 @@ def processes_holding(text):
         except OSError:
             pass
     return found
+
+
+def peak_memory(pid):
+    """The process's peak resident memory, in bytes (VmHWM); under Wine, the Windows program's."""
+    with open("/proc/%d/status" % pid) as status:
+        for line in status:
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1]) * 1024
+    raise AssertionError("no VmHWM")
 
 
 def wait_until(condition, timeout=30.0, what="the condition"):
@@ -130,6 +143,15 @@ class Standin(unittest.TestCase):
                                        and any(d["source"] == "clangd" for d in m["params"]["diagnostics"]), timeout)
         return [d for d in message["params"]["diagnostics"] if d["source"] == "clangd"]
 
+    def set_mode(self, mode):
+        """How the stand-ins of the case behave (see standin_clangd.cpp)."""
+        with open(self.log + ".mode", "w") as out:
+            out.write(mode)
+
+    def notice(self, text):
+        return self.server.wait_for(lambda m: m.get("method") == "window/showMessage"
+                                    and m["params"]["message"] == text, 60)
+
     def hover(self, uri):
         return self.server.request("textDocument/hover", {"textDocument": {"uri": uri},
                                                           "position": {"line": 3, "character": 13}})["result"]
@@ -158,6 +180,37 @@ class Standin(unittest.TestCase):
         # The stand-in's words arrive as they were given, quoting and all.
         self.assertEqual(self.logged(".arguments")[0][-1], "--standin-log=" + server_path(self.log))
 
+    def test_the_projection_is_the_header_that_the_build_writes_as_its_database_says(self):
+        # A CMake build folder as CMake writes it where the server runs: on Windows its folders
+        # with forward slashes (here also a drive letter in lower case, as some tools give it)
+        # and a command whose paths hold backslashes, which stay whole; in a folder whose name
+        # is not ASCII, as a user's folder often is.
+        def written(path):
+            return "z:" + path if WINDOWS else path
+        project = os.path.join(self.folder, "Jos\u00e9 \u0416")
+        output = os.path.join(project, "build", "web", "tamro2cpp", "site")
+        source = os.path.join(project, "main.cpp")
+        os.makedirs(os.path.join(project, "build"))
+        with open(os.path.join(project, "build", "CMakeCache.txt"), "w", encoding="utf-8") as cache:
+            cache.write("CMAKE_HOME_DIRECTORY:INTERNAL=%s\n" % written(project))
+        with open(os.path.join(project, "build", "compile_commands.json"), "w", encoding="utf-8") as database:
+            json.dump([{"directory": written(os.path.join(project, "build")),
+                        "command": 'c++ "-I%s" -o main.o -c "%s"' % (server_path(output), server_path(source)),
+                        "file": written(source)}], database)
+        self.start()
+        uri = self.open(os.path.join(project, "web", "page.tpl"), PAGE)
+        [diagnostic] = self.cpp_diagnostics(uri)
+        self.assertEqual(diagnostic["range"]["start"], {"line": 3, "character": 13})
+        header = os.path.join(output, "page.h")
+        [opened] = [m for m in self.logged() if m.get("method") == "textDocument/didOpen"]
+        self.assertEqual(opened["params"]["textDocument"]["uri"], uri_of(header))
+        [configured] = [m["params"]["settings"]["compilationDatabaseChanges"] for m in self.logged()
+                        if m.get("method") == "workspace/didChangeConfiguration"]
+        command = configured[server_path(header)]["compilationCommand"]
+        self.assertIn("-I" + server_path(output), command)
+        self.assertNotIn(server_path(source), command)
+        self.assertEqual(command[-2:], ["-xc++-header", server_path(header)])
+
     def test_arguments_reach_clangd_whole_and_clangd_flags_does_not(self):
         words = ["--x=a b", 'say "hi"', "C:\\trailing\\", ""]
         self.start(env=dict(os.environ, CLANGD_FLAGS="--query-driver=**", TAMRO2CPP_TEST_KEPT="1"),
@@ -183,19 +236,28 @@ class Standin(unittest.TestCase):
         self.assertEqual(self.server.wait_exit(), 0)
         wait_until(lambda: not self.standins(), what="the end of the stand-in")
 
-    def test_a_stopped_clangd_leaves_the_own_answer_and_ends_with_the_server(self):
+    def test_a_hung_clangd_leaves_the_own_answers_is_restarted_after_three_and_ends_with_the_server(self):
         self.start()
         uri = self.open("page.tpl", PAGE)
         self.cpp_diagnostics(uri)
-        os.kill(self.standin(), signal.SIGSTOP)
-        # The request waits its time for clangd, then gets the server's own answer.
-        request_id = self.server.send_request("textDocument/hover", {"textDocument": {"uri": uri},
-                                                                     "position": {"line": 3, "character": 13}})
-        value = self.server.wait_for(lambda m: m.get("id") == request_id, 40)["result"]["contents"]["value"]
-        self.assertIn("_serialize.escape(data.titel)", value)
-        self.assertNotIn("standin hover", value)
-        # The server's end ends the stopped stand-in too; a Windows server's job object ends it
+        hung = self.standin()
+        os.kill(hung, signal.SIGSTOP)
+        # Each request waits its time for clangd, then gets the server's own answer.
+        asked = [self.server.send_request("textDocument/hover", {"textDocument": {"uri": uri},
+                                                                 "position": {"line": 3, "character": 13}})
+                 for _ in range(3)]
+        for request_id in asked:
+            value = self.server.wait_for(lambda m: m.get("id") == request_id, 40)["result"]["contents"]["value"]
+            self.assertIn("_serialize.escape(data.titel)", value)
+            self.assertNotIn("standin hover", value)
+        # Three in a row unanswered: the hung clangd is ended and another started, which answers.
+        self.notice(RESTARTED_HUNG)
+        wait_until(lambda: len(self.logged(".arguments")) == 2, what="the restart of the stand-in")
+        self.assertNotEqual(self.standin(), hung)
+        self.assertIn("standin hover", self.hover(uri)["contents"]["value"])
+        # The server's end ends a stopped stand-in too; a Windows server's job object ends it
         # even when the server is killed.
+        os.kill(self.standin(), signal.SIGSTOP)
         if WINDOWS:
             # Wine runs the program in the process that the test started.
             os.kill(self.server.process.pid, signal.SIGKILL)
@@ -204,6 +266,49 @@ class Standin(unittest.TestCase):
             self.server.notify("exit")
             self.assertEqual(self.server.wait_exit(), 0)
         wait_until(lambda: not self.standins(), what="the end of the stand-in")
+
+    def test_messages_of_clangds_that_cannot_be_read_are_dropped_and_ten_restart_it(self):
+        self.set_mode("bad")
+        self.start()
+        uri = self.open("page.tpl", PAGE)
+        self.notice(RESTARTED_BAD)
+        wait_until(lambda: len(self.logged(".arguments")) == 2, what="the restart of the stand-in")
+        [diagnostic] = self.cpp_diagnostics(uri)
+        self.assertEqual(diagnostic["range"]["start"], {"line": 3, "character": 13})
+        self.assertIn("standin hover", self.hover(uri)["contents"]["value"])
+
+    def test_a_clangd_that_writes_without_end_does_not_starve_the_client(self):
+        self.set_mode("flood")
+        self.start()
+        uri = self.open("page.tpl", PAGE)
+        self.cpp_diagnostics(uri, 60)
+        # Between its reads of clangd the server answers the client.
+        for _ in range(3):
+            symbols = self.server.request("textDocument/documentSymbol", {"textDocument": {"uri": uri}})
+            self.assertEqual(symbols["result"][0]["name"], "page")
+
+    @unittest.skipUnless(os.path.exists("/proc/self/status"), "needs /proc")
+    def test_what_a_clangd_that_reads_nothing_is_sent_stays_bounded(self):
+        # Wine, the wrapper of a Windows server, runs it in the process that the test started.
+        if os.environ.get("TAMRO2CPP_TEST_SANITIZED") or (os.environ.get("TAMRO2CPP_TEST_WRAPPER") and not WINDOWS):
+            self.skipTest("a sanitizer's or memory checker's memory is no measure of the server's")
+        self.set_mode("deaf")
+        self.start()
+        # About 0.9 MB, projected whole: every change of it changes every line of the projection.
+        def text(version):
+            lines = "".join("<li>%d ${data} %d</li>\n" % (version, n) for n in range(30000))
+            return "$class page\n% void render(int data) {\n" + lines + "% }\n$endclass\n"
+        uri = self.open("page.tpl", text(0))
+        self.server.diagnostics(uri)
+        changes = 120
+        for version in range(1, changes + 1):
+            self.server.notify("textDocument/didChange", {"textDocument": {"uri": uri, "version": version},
+                                                          "contentChanges": [{"text": text(version)}]})
+        last = self.server.wait_for(lambda m: m.get("method") == "textDocument/publishDiagnostics"
+                                    and m["params"].get("version") == changes, 120)
+        self.assertEqual(last["params"]["diagnostics"], [])
+        # Each change's edit of the projection, about 2 MB, would wait for clangd.
+        self.assertLess(peak_memory(self.server.process.pid), 100 << 20)
 
     def test_a_bare_name_is_looked_up_on_the_absolute_folders_of_path_only(self):
         # The editor starts the server in the workspace, which holds a clangd of its own.

@@ -2,18 +2,23 @@
 // protocol over its standard streams, answers the handshake, keeps the documents it is
 // given, publishes an error on every "titel" in them, and answers completion and hover.
 // It writes each message it gets to a log, one line each, and its arguments and the names
-// of its environment beside it; it spells a Windows URI back as some tools do. A file beside the log sets how
-// requests are answered: "answer" (the default), "hold" (never) or "exit" (the stand-in exits with status 1).
+// of its environment beside it; it spells a Windows URI back as some tools do. A file beside the
+// log (".mode") sets how it behaves: "answer" (the default), "hold" (it answers no request),
+// "exit" (it exits with status 1 at a request), "deaf" (it reads nothing after the handshake),
+// "flood" (it publishes diagnostics without end once a document is opened) or "bad" (at the
+// next document opened it sends ten diagnostics that cannot be read, then answers again).
 //
 //   standin_clangd --log=error ... --standin-log=/tmp/x/log
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <map>
 #include <string>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -36,10 +41,26 @@ using nlohmann::json;
 std::string log_path;
 std::map<std::string, std::string> texts;
 
-void send(const json& message) {
+// The message as it goes out, times the count.
+std::string framed(const json& message, std::size_t count = 1) {
   const std::string body = message.dump();
-  std::cout << "Content-Length: " << body.size() << "\r\n\r\n" << body << std::flush;
+  const std::string frame = "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+  std::string frames;
+  while (count-- > 0) {
+    frames += frame;
+  }
+  return frames;
 }
+
+void send_bytes(const std::string& bytes) {
+  std::cout << bytes << std::flush;
+  // The server has gone.
+  if (!std::cout) {
+    std::exit(0);
+  }
+}
+
+void send(const json& message) { send_bytes(framed(message)); }
 
 std::string mode() {
   std::ifstream in(log_path + ".mode");
@@ -80,7 +101,8 @@ std::string respelt(const std::string& uri) {
   return uri;
 }
 
-void publish(const std::string& uri, const json& version) {
+// The diagnostics of the document, sent count times (a flood in writes of many at a time).
+void publish(const std::string& uri, const json& version, std::size_t count = 1) {
   const std::string& text = texts[uri];
   json diagnostics = json::array();
   for (std::size_t at = text.find("titel"); at != std::string::npos; at = text.find("titel", at + 1)) {
@@ -88,9 +110,10 @@ void publish(const std::string& uri, const json& version) {
                            {"severity", 1},
                            {"message", "No member named 'titel'"}});
   }
-  send({{"jsonrpc", "2.0"},
-        {"method", "textDocument/publishDiagnostics"},
-        {"params", {{"uri", respelt(uri)}, {"version", version}, {"diagnostics", diagnostics}}}});
+  send_bytes(framed({{"jsonrpc", "2.0"},
+                     {"method", "textDocument/publishDiagnostics"},
+                     {"params", {{"uri", respelt(uri)}, {"version", version}, {"diagnostics", diagnostics}}}},
+                    count));
 }
 
 json answer(const std::string& method, const json& params) {
@@ -118,10 +141,28 @@ void handle(const json& message) {
     send({{"jsonrpc", "2.0"}, {"id", message["id"]}, {"result", nullptr}});
   } else if (method == "exit") {
     std::exit(0);
+  } else if (method == "initialized" && mode() == "deaf") {
+    for (;;) {
+      std::this_thread::sleep_for(std::chrono::hours(1));
+    }
   } else if (method == "textDocument/didOpen") {
     const std::string uri = params["textDocument"]["uri"];
     texts[uri] = params["textDocument"]["text"];
-    publish(uri, params["textDocument"]["version"]);
+    const std::string how = mode();
+    if (how == "bad") {
+      std::ofstream(log_path + ".mode") << "answer";
+      // A line past what a position's count holds.
+      const json bad = json::parse(R"({"start": {"line": 9223372036854775808, "character": 0},
+                                       "end": {"line": 0, "character": 1}})");
+      for (int i = 0; i < 10; ++i) {
+        send({{"jsonrpc", "2.0"},
+              {"method", "textDocument/publishDiagnostics"},
+              {"params", {{"uri", respelt(uri)}, {"diagnostics", {{{"range", bad}, {"message", "bad"}}}}}}});
+      }
+    }
+    do {
+      publish(uri, params["textDocument"]["version"], how == "flood" ? 4096 : 1);
+    } while (how == "flood");
   } else if (method == "textDocument/didChange") {
     const std::string uri = params["textDocument"]["uri"];
     std::string& text = texts[uri];
