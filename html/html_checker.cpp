@@ -35,14 +35,14 @@ void html_checker::take_piece(const piece& found) {
     break;
   case segment_kind::escape: {
     piece judged = found;
-    const bool unquoted = context->in_unquoted_value();
-    const std::size_t begin = context->before_value() && !raw_began_value ? found.column : value_begin;
     try {
       judged.serializer_call = context->value();
     } catch (const parse_error& error) {
-      if (!unquoted) {
+      // A refused value leaves the context as it was, where the refusal tells where it stood.
+      if (!context->in_unquoted_value()) {
         throw;
       }
+      const std::size_t begin = context->before_value() && !raw_began_value ? found.column : value_begin;
       throw parse_error(error.message(), unquoted_value_bytes(found, begin));
     }
     handler.take_piece(judged);

@@ -8,6 +8,7 @@
 //   <p ${e}>                      -> "Unsafe place for a value in HTML: a tag"
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 
 #include "html/html_bytes.h"
@@ -19,13 +20,6 @@ namespace tamro {
 namespace {
 
 using namespace html_bytes;
-
-// Attributes whose value is a URL.
-constexpr std::array<std::string_view, 19> url_attributes = {
-    "href",       "src",      "action",   "formaction", "cite",       "poster", "data",
-    "background", "longdesc", "manifest", "ping",       "icon",       "usemap", "codebase",
-    "archive",    "classid",  "profile",  "xmlns",      "xlink:href",
-};
 
 // The types of a <script> whose text is JavaScript, in lower case.
 constexpr std::array<std::string_view, 18> script_types = {
@@ -63,67 +57,256 @@ constexpr std::array<std::string_view, 9> integration_points = {
     "foreignobject", "desc", "title", "annotation-xml", "mi", "mo", "mn", "ms", "mtext",
 };
 
-// The attribute kinds by name; loading says that the element loads code or sets the base from the URL.
-bool loads_code(std::string_view tag, std::string_view attribute) {
-  return (tag == "script" && attribute == "src") || (tag == "base" && attribute == "href") ||
-         (tag == "link" && attribute == "href") || (tag == "object" && attribute == "data") ||
-         (tag == "embed" && attribute == "src") || (tag == "iframe" && attribute == "src") ||
-         (tag == "frame" && attribute == "src");
+// The bytes that end a run of a tag's or an attribute's name.
+constexpr std::array<bool, 256> name_ends = [] {
+  std::array<bool, 256> ends{};
+  for (char c : std::string_view("\t\n\f\r />=")) {
+    ends[static_cast<unsigned char>(c)] = true;
+  }
+  return ends;
+}();
+
+// The first byte from p on for which stops is true, or last.
+template <typename STOPS_T> const char* skip_to(const char* p, const char* last, STOPS_T stops) {
+  while (p != last && !stops(*p)) {
+    ++p;
+  }
+  return p;
 }
 
-// The index of the first byte from i on for which stops is true, or the size.
-template <typename STOPS_T> std::size_t skip_to(std::string_view bytes, std::size_t i, STOPS_T stops) {
-  while (i < bytes.size() && !stops(bytes[i])) {
-    ++i;
+// The first "<" or "&" from p on, or last: eight bytes at a time while eight are left.
+const char* find_markup(const char* p, const char* last) {
+  constexpr std::uint64_t ones = 0x0101010101010101u;
+  constexpr std::uint64_t highs = 0x8080808080808080u;
+  while (last - p >= 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, p, sizeof word);
+    const std::uint64_t lt = word ^ (ones * static_cast<unsigned char>('<'));
+    const std::uint64_t amp = word ^ (ones * static_cast<unsigned char>('&'));
+    if ((((lt - ones) & ~lt) | ((amp - ones) & ~amp)) & highs) {
+      break;
+    }
+    p += sizeof word;
   }
-  return i;
+  while (p != last && *p != '<' && *p != '&') {
+    ++p;
+  }
+  return p;
 }
 
 } // namespace
 
 void html_context::text(std::string_view bytes) {
   unquoted_begin = std::string_view::npos;
-  std::size_t i = 0;
-  while (i < bytes.size()) {
-    if (reference.empty()) {
-      // Runs of bytes that change nothing are passed over: element content changes only at a tag
-      // or a character reference, a plain attribute value at its quote or a reference, a tag's or
-      // an attribute's name at its end.
-      if (current == state::content) {
-        i = skip_to(bytes, i, [](char c) { return c == '<' || c == '&'; });
-      } else if (current == state::quoted_value || current == state::unquoted_value) {
-        // A value's bytes up to its end or a reference are decoded as they are, as a run.
-        const std::size_t start = i;
-        if (current == state::quoted_value) {
-          const char closing = quote;
-          i = skip_to(bytes, i, [closing](char c) { return c == closing || c == '&'; });
-        } else {
-          i = skip_to(bytes, i, [](char c) { return is_html_blank(c) || c == '>' || c == '&'; });
-        }
-        if (i != start) {
-          decoded(bytes.substr(start, i - start));
-        }
-      } else if (current == state::before_attribute_name || current == state::after_attribute_name ||
-                 current == state::before_attribute_value) {
-        i = skip_to(bytes, i, [](char c) { return !is_html_blank(c); });
-      } else if (current == state::tag_name || current == state::attribute_name) {
-        std::string& name = current == state::tag_name ? tag : attribute;
-        const std::size_t start = i;
-        i = skip_to(bytes, i, [](char c) {
-          return is_html_blank(c) || c == '/' || c == '>' || c == '=' || (c >= 'A' && c <= 'Z');
-        });
-        name.append(bytes.substr(start, i - start));
-      }
-      if (i == bytes.size()) {
+  const char* const first = bytes.data();
+  const char* const last = first + bytes.size();
+  const char* p = first;
+  // Runs of bytes that change nothing but what is kept of them are taken at once, and the bytes
+  // that end the runs of a tag are taken here as step_tag takes them; the others, and every byte of
+  // a character reference, are stepped one by one.
+  while (p != last) {
+    if (!reference.empty()) {
+      step(*p++);
+      continue;
+    }
+    switch (current) {
+    case state::content:
+      // Element content changes only at a tag or a character reference.
+      p = find_markup(p, last);
+      if (p == last) {
         return;
       }
+      if (*p == '<') {
+        current = state::tag_open;
+        ++p;
+        continue;
+      }
+      break;
+    case state::tag_open:
+    case state::end_tag_open:
+      if (is_letter(*p)) {
+        // A tag's name begins; the run of its name takes its first letter.
+        end_tag = current == state::end_tag_open;
+        self_closing_tag = false;
+        tag.clear();
+        current = state::tag_name;
+        continue;
+      }
+      if (*p == '/' && current == state::tag_open) {
+        current = state::end_tag_open;
+        ++p;
+        continue;
+      }
+      break;
+    case state::tag_name:
+    case state::attribute_name: {
+      // A name ends at a blank, "/", ">" or, for an attribute, "="; its bytes are kept in lower case.
+      const bool tag_name = current == state::tag_name;
+      std::string& name = tag_name ? tag : attribute;
+      const char* const start = p;
+      bool upper = false;
+      while (p != last && !name_ends[static_cast<unsigned char>(*p)]) {
+        upper = upper || (*p >= 'A' && *p <= 'Z');
+        ++p;
+      }
+      const std::size_t kept = name.size();
+      name.append(start, static_cast<std::size_t>(p - start));
+      if (upper) {
+        for (std::size_t i = kept; i < name.size(); ++i) {
+          name[i] = lower(name[i]);
+        }
+      }
+      if (p == last) {
+        return;
+      }
+      const char c = *p++;
+      if (c == '>') {
+        finish_tag();
+      } else if (c == '/') {
+        current = state::self_closing;
+      } else if (c == '=') {
+        if (tag_name) {
+          tag += '=';
+        } else {
+          end_attribute_name();
+          current = state::before_attribute_value;
+        }
+      } else {
+        current = tag_name ? state::before_attribute_name : state::after_attribute_name;
+      }
+      continue;
     }
-    const bool value_may_begin = current == state::before_attribute_value;
-    step(bytes[i++]);
-    if (value_may_begin && current == state::unquoted_value) {
-      unquoted_begin = i - 1;
+    case state::before_attribute_name:
+    case state::after_attribute_name: {
+      p = skip_to(p, last, [](char c) { return !is_html_blank(c); });
+      if (p == last) {
+        return;
+      }
+      const char c = *p++;
+      if (c == '>') {
+        finish_tag();
+      } else if (c == '/') {
+        current = state::self_closing;
+      } else if (c == '=' && current == state::after_attribute_name) {
+        end_attribute_name();
+        current = state::before_attribute_value;
+      } else {
+        begin_attribute(c);
+      }
+      continue;
+    }
+    case state::before_attribute_value:
+      p = skip_to(p, last, [](char c) { return !is_html_blank(c); });
+      if (p == last) {
+        return;
+      }
+      if (*p == '"' || *p == '\'') {
+        current = state::quoted_value;
+        quote = *p++;
+        continue;
+      }
+      step_tag(*p++);
+      if (current == state::unquoted_value) {
+        unquoted_begin = static_cast<std::size_t>(p - 1 - first);
+      }
+      continue;
+    case state::quoted_value:
+    case state::unquoted_value: {
+      // A value's bytes up to its end or a reference are decoded as they are, as a run.
+      const char* const start = p;
+      if (current == state::quoted_value) {
+        const char closing = quote;
+        p = skip_to(p, last, [closing](char c) { return c == closing || c == '&'; });
+      } else {
+        p = skip_to(p, last, [](char c) { return is_html_blank(c) || c == '>' || c == '&'; });
+      }
+      if (p != start) {
+        decoded(std::string_view(start, static_cast<std::size_t>(p - start)));
+      }
+      if (p == last) {
+        return;
+      }
+      if (*p == quote && current == state::quoted_value) {
+        end_attribute_value(*p++);
+        current = state::before_attribute_name;
+        continue;
+      }
+      step_tag(*p++);
+      continue;
+    }
+    case state::element_text:
+      p = element_text_run(p, last);
+      if (p == last) {
+        return;
+      }
+      break;
+    case state::comment:
+    case state::bogus_comment:
+    case state::cdata:
+      p = comment_run(p, last);
+      if (p == last) {
+        return;
+      }
+      break;
+    default: break;
+    }
+    step(*p++);
+  }
+}
+
+const char* html_context::element_text_run(const char* p, const char* last) {
+  // The text of a title, a textarea, a noscript or raw text changes where it stands only at a
+  // reference (in a title or textarea) or at a blank, "/" or ">", which may end its end tag; the bytes
+  // before are remembered. A script's and a style's bytes are each read by their scanner.
+  if (element == text_kind::script || element == text_kind::style) {
+    return p;
+  }
+  const bool references = element == text_kind::title;
+  const char* const start = p;
+  while (p != last && !(is_html_blank(*p) || *p == '/' || *p == '>' || (references && *p == '&'))) {
+    ++p;
+  }
+  if (p != start) {
+    const std::string_view run(start, static_cast<std::size_t>(p - start));
+    remember(run);
+    if (element == text_kind::noscript) {
+      noscript_reading->text(run);
     }
   }
+  return p;
+}
+
+const char* html_context::comment_run(const char* p, const char* last) {
+  // In a comment's text only "-" moves it towards its end; a bogus comment ends at ">", CDATA at "]]>".
+  switch (current) {
+  case state::comment:
+    if (comment_at == comment_part::text) {
+      return skip_to(p, last, [](char c) { return c == '-'; });
+    }
+    return p;
+  case state::bogus_comment: return skip_to(p, last, [](char c) { return c == '>'; });
+  case state::cdata: {
+    const char* const end = skip_to(p, last, [](char c) { return c == ']' || c == '>'; });
+    if (end != p) {
+      cdata_brackets = 0;
+    }
+    return end;
+  }
+  default: return p;
+  }
+}
+
+void html_context::remember(std::string_view run) {
+  // The last bytes of the run, after those kept before it that still fit.
+  if (run.size() > recent.size()) {
+    run.remove_prefix(run.size() - recent.size());
+  }
+  const std::size_t kept = std::min(recent_size, recent.size() - run.size());
+  std::memmove(recent.data(), recent.data() + recent_size - kept, kept);
+  for (std::size_t i = 0; i < run.size(); ++i) {
+    recent[kept + i] = lower(run[i]);
+  }
+  recent_size = kept + run.size();
 }
 
 void html_context::remember(char c) {
@@ -370,36 +553,89 @@ void html_context::begin_attribute(char first) {
   attribute.push_back(lower(first));
 }
 
+html_context::attribute_kind html_context::kind_of_attribute(std::string_view tag, std::string_view attribute) {
+  struct named_kind {
+    std::string_view name;
+    attribute_kind kind;
+  };
+  // The attributes whose value is not plain text, by name; an attribute whose name begins with "on"
+  // holds a script.
+  static constexpr named_kind kinds[] = {
+      {"href", attribute_kind::url},          {"src", attribute_kind::url},
+      {"action", attribute_kind::url},        {"formaction", attribute_kind::url},
+      {"cite", attribute_kind::url},          {"poster", attribute_kind::url},
+      {"data", attribute_kind::url},          {"background", attribute_kind::url},
+      {"longdesc", attribute_kind::url},      {"manifest", attribute_kind::url},
+      {"ping", attribute_kind::url},          {"icon", attribute_kind::url},
+      {"usemap", attribute_kind::url},        {"codebase", attribute_kind::url},
+      {"archive", attribute_kind::url},       {"classid", attribute_kind::url},
+      {"profile", attribute_kind::url},       {"xmlns", attribute_kind::url},
+      {"xlink:href", attribute_kind::url},    {"style", attribute_kind::style},
+      {"srcset", attribute_kind::srcset},     {"imagesrcset", attribute_kind::srcset},
+      {"srcdoc", attribute_kind::srcdoc},
+  };
+  // The URLs that load code or set the base of the page's URLs, by element.
+  constexpr std::string_view loading[][2] = {
+      {"script", "src"}, {"base", "href"},  {"link", "href"},  {"object", "data"},
+      {"embed", "src"},  {"iframe", "src"}, {"frame", "src"},
+  };
+  // The first letters of the names of the table, by size: most attributes are told plain by it alone.
+  static constexpr auto first_letters = [] {
+    std::array<std::uint32_t, 16> letters{};
+    for (const named_kind& named : kinds) {
+      letters[named.name.size()] |= 1u << (named.name[0] - 'a');
+    }
+    return letters;
+  }();
+  if (attribute.size() >= 2 && attribute[0] == 'o' && attribute[1] == 'n') {
+    return attribute_kind::script;
+  }
+  if (attribute.size() >= first_letters.size() || attribute[0] < 'a' || attribute[0] > 'z' ||
+      (first_letters[attribute.size()] & (1u << (attribute[0] - 'a'))) == 0) {
+    return attribute_kind::plain;
+  }
+  for (const named_kind& named : kinds) {
+    if (named.name.size() != attribute.size() || named.name[0] != attribute[0] || named.name != attribute) {
+      continue;
+    }
+    if (named.kind == attribute_kind::url) {
+      for (const auto& pair : loading) {
+        if (pair[0] == tag && pair[1] == attribute) {
+          return attribute_kind::loading_url;
+        }
+      }
+    }
+    return named.kind;
+  }
+  return attribute_kind::plain;
+}
+
 void html_context::end_attribute_name() {
-  kind = attribute_kind::plain;
+  kind = kind_of_attribute(tag, attribute);
   collecting_type = false;
   collecting_language = false;
-  if (attribute.size() >= 3 && attribute.size() <= 10 &&
-      is_one_of(std::string_view(attribute), url_attributes)) {
-    kind = loads_code(tag, attribute) ? attribute_kind::loading_url : attribute_kind::url;
-  } else if (attribute.size() >= 2 && attribute[0] == 'o' && attribute[1] == 'n') {
-    kind = attribute_kind::script;
-  } else if (attribute == "style") {
-    kind = attribute_kind::style;
-  } else if (attribute == "srcset" || attribute == "imagesrcset") {
-    kind = attribute_kind::srcset;
-  } else if (attribute == "srcdoc") {
-    kind = attribute_kind::srcdoc;
-  } else if (tag == "script" && !end_tag && attribute == "type" && !script_type_given) {
-    collecting_type = true;
-    script_type_given = true;
-  } else if (tag == "script" && !end_tag && attribute == "language" && !script_language_given) {
-    collecting_language = true;
-    script_language_given = true;
+  if (kind == attribute_kind::plain && !end_tag && std::string_view(tag) == "script") {
+    if (std::string_view(attribute) == "type" && !script_type_given) {
+      collecting_type = true;
+      script_type_given = true;
+    } else if (std::string_view(attribute) == "language" && !script_language_given) {
+      collecting_language = true;
+      script_language_given = true;
+    }
   }
   value_text.clear();
   value_unknown = false;
   url_text.clear();
-  attribute_css = css_scanner{true};
-  srcset_at = srcset_part::before_url;
-  srcset_url.clear();
-  srcset_query = false;
-  attribute_script = script_scanner{};
+  // The readings of a style, a srcset and a handler are asked only in a value of their own kind.
+  if (kind == attribute_kind::style) {
+    attribute_css = css_scanner{true};
+  } else if (kind == attribute_kind::srcset) {
+    srcset_at = srcset_part::before_url;
+    srcset_url.clear();
+    srcset_query = false;
+  } else if (kind == attribute_kind::script) {
+    attribute_script = script_scanner{};
+  }
 }
 
 void html_context::decoded(std::string_view bytes) {
@@ -455,10 +691,10 @@ void html_context::finish_tag() {
   }
   const std::string_view name = tag;
   // Most tags are none of those that change how the text after them is read.
-  constexpr std::string_view special_first_letters = "mnpstx";
-  const bool may_be_special =
-      name.size() >= 3 && name.size() <= 9 &&
-      (special_first_letters.find(name[0]) != std::string_view::npos || name[0] == 'i');
+  const char initial = name.empty() ? '\0' : name[0];
+  const bool may_be_special = name.size() >= 3 && name.size() <= 9 &&
+                              (initial == 'i' || initial == 'm' || initial == 'n' || initial == 'p' ||
+                               initial == 's' || initial == 't' || initial == 'x');
   if (!may_be_special && !script_type_given && !script_language_given) {
     return;
   }

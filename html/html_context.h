@@ -159,6 +159,10 @@ private:
   enum class srcset_part : std::uint8_t { before_url, url, descriptors };
 
   void step(char c);
+  // The first byte from p on that is no part of the run of element text or comment that p begins, the
+  // run taken.
+  const char* element_text_run(const char* p, const char* last);
+  const char* comment_run(const char* p, const char* last);
   void step_tag(char c);
   void step_element_text(char c);
   void step_comment(char c);
@@ -168,6 +172,8 @@ private:
   void check_css_values(const css_scanner& css) const;
   place css_place(const css_scanner& css, bool in_attribute) const;
   place srcset_place() const;
+  // The kind of an attribute's value, by the names of its element and of itself (in lower case).
+  static attribute_kind kind_of_attribute(std::string_view tag, std::string_view attribute);
   void begin_attribute(char first);
   void end_attribute_name();
   void attribute_byte(char c);
@@ -182,6 +188,7 @@ private:
   // Ends the reference being read before the byte next; gives what it stands for.
   std::string end_reference(char next, bool in_attribute);
   void remember(char c);
+  void remember(std::string_view run);
   bool remembered_end_tag(std::string_view name) const;
   bool remembered_markup_start(bool script) const;
 

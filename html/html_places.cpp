@@ -5,6 +5,7 @@
 //   <a href="java${rest}">   -> "Unsafe place for a value in HTML: the start of a URL"
 #include <algorithm>
 #include <array>
+#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -45,19 +46,20 @@ constexpr std::string_view json_other = "a JSON data block outside a value or a 
 } // namespace why
 
 // A URL as the URL parser reads it: without leading controls and blanks, and without tabs and line
-// ends anywhere.
-std::string url_as_parsed(std::string_view text) {
+// ends anywhere. The text itself where it holds no tab or line end after its start, else `kept`.
+std::string_view url_as_parsed(std::string_view text, std::string& kept) {
   std::size_t first = 0;
   while (first < text.size() && static_cast<unsigned char>(text[first]) <= 0x20) {
     ++first;
   }
-  std::string url;
-  for (char c : text.substr(first)) {
-    if (c != '\t' && c != '\n' && c != '\r') {
-      url += c;
-    }
+  text.remove_prefix(first);
+  const auto tab_or_line_end = [](char c) { return c == '\t' || c == '\n' || c == '\r'; };
+  if (std::none_of(text.begin(), text.end(), tab_or_line_end)) {
+    return text;
   }
-  return url;
+  kept.clear();
+  std::remove_copy_if(text.begin(), text.end(), std::back_inserter(kept), tab_or_line_end);
+  return kept;
 }
 
 // What stands for a value and for a raw value in a URL's text.
@@ -74,7 +76,7 @@ bool is_slash(char c) { return c == '/' || c == '\\'; }
 // unknown; else the path, after a "/" (or a value, which may be empty) or not.
 html_context::place url_part(std::string_view text) {
   using place = html_context::place;
-  if (text.find_first_of(std::string{'?', '#', raw_mark}) != std::string_view::npos) {
+  if (std::any_of(text.begin(), text.end(), [](char c) { return c == '?' || c == '#' || c == raw_mark; })) {
     return place::url_component;
   }
   // Where a host may begin: after "scheme:" and the slashes of a scheme that has one, after "//" of a
@@ -125,8 +127,9 @@ bool unsafe_start(std::string_view parsed, bool unknown_after) {
     }
   }
   // A relative URL: a "/", "?" or "#" before any ":" of the known text.
-  const std::size_t first = parsed.find_first_of(":/?#");
-  return first == std::string_view::npos || parsed[first] == ':';
+  const auto first = std::find_if(parsed.begin(), parsed.end(),
+                                  [](char c) { return c == ':' || c == '/' || c == '?' || c == '#'; });
+  return first == parsed.end() || *first == ':';
 }
 
 [[noreturn]] void refuse(std::string_view prefix, std::string_view reason) {
@@ -290,15 +293,18 @@ bool html_context::in_tag() const {
 
 bool html_context::unsafe_url_start() const {
   // A reference that the value would end counts as it stands before the value.
-  const std::string parsed = url_as_parsed(
-      reference.empty() || value_unknown ? value_text : value_text + decode_reference(reference, '\0', true));
+  const bool reference_counts = !reference.empty() && !value_unknown;
+  const std::string joined = reference_counts ? value_text + decode_reference(reference, '\0', true) : std::string();
+  std::string kept;
+  const std::string_view parsed = url_as_parsed(reference_counts ? joined : value_text, kept);
   if (kind == attribute_kind::loading_url) {
     // Only a query or a fragment, after a part that fixes where the code comes from.
-    const std::size_t query = parsed.find_first_of("?#");
-    if (query == std::string::npos) {
+    const std::size_t query = static_cast<std::size_t>(
+        std::find_if(parsed.begin(), parsed.end(), [](char c) { return c == '?' || c == '#'; }) - parsed.begin());
+    if (query == parsed.size()) {
       return true;
     }
-    const std::string_view before = std::string_view(parsed).substr(0, query);
+    const std::string_view before = parsed.substr(0, query);
     const std::size_t colon = before.find(':');
     const bool has_scheme =
         colon != std::string_view::npos && before.substr(0, colon).find('/') == std::string_view::npos;
@@ -365,9 +371,10 @@ html_context::place html_context::attribute_place() const {
     return place::foreign_attribute;
   }
   if (holds_url) {
-    return url_as_parsed(value_text).empty() && kind == attribute_kind::url
+    std::string kept;
+    return url_as_parsed(value_text, kept).empty() && kind == attribute_kind::url
                ? place::url_start
-               : url_part(url_as_parsed(url_text));
+               : url_part(url_as_parsed(url_text, kept));
   }
   return kind == attribute_kind::script ? place::handler_string : place::attribute_value;
 }
@@ -428,7 +435,8 @@ html_context::place html_context::css_place(const css_scanner& css, bool in_attr
     }
     return in_attribute ? place::css_attribute_string : place::style_string;
   case css_scanner::value_place::url: {
-    const std::string parsed = url_as_parsed(css.url_text());
+    std::string kept;
+    const std::string_view parsed = url_as_parsed(css.url_text(), kept);
     if (parsed.empty() && !css.url_holds_value()) {
       return in_attribute ? place::css_attribute_url_start : place::style_url_start;
     }
@@ -448,13 +456,15 @@ html_context::place html_context::srcset_place() const {
   }
   switch (srcset_at) {
   case srcset_part::before_url: return place::srcset_url_start;
-  case srcset_part::url:
+  case srcset_part::url: {
     if (srcset_query) {
       return place::srcset_component;
     }
-    return unsafe_start(url_as_parsed(srcset_url), srcset_url.find(value_mark) != std::string::npos)
+    std::string kept;
+    return unsafe_start(url_as_parsed(srcset_url, kept), srcset_url.find(value_mark) != std::string::npos)
                ? place::srcset_attribute
                : place::srcset_url_rest;
+  }
   case srcset_part::descriptors: break;
   }
   return place::srcset_attribute;

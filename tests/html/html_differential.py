@@ -85,6 +85,16 @@ def corpus_tokens():
     return texts, tokens
 
 
+def varied(rng, token):
+    """The token, or its beginning, or with its letters' case changed here and there."""
+    roll = rng.random()
+    if roll < 0.15 and len(token) > 1:
+        return token[:rng.randrange(1, len(token))]
+    if roll < 0.25:
+        return "".join(c.swapcase() if rng.random() < 0.3 else c for c in token)
+    return token
+
+
 def random_line(rng, texts, tokens):
     choice = rng.random()
     if choice < 0.2:
@@ -98,14 +108,120 @@ def random_line(rng, texts, tokens):
     for _ in range(rng.randint(1, 14)):
         kind = rng.random()
         if kind < 0.45:
-            parts.append(rng.choice(tokens))
+            parts.append(varied(rng, rng.choice(tokens)))
         elif kind < 0.75:
-            parts.append(rng.choice(CONSTRUCTS))
+            parts.append(varied(rng, rng.choice(CONSTRUCTS)))
         elif kind < 0.95:
             parts.append(rng.choice(COMMANDS[:2]) if rng.random() < 0.7 else rng.choice(COMMANDS))
         else:
-            parts.append(rng.choice("abcXYZ019 <>&;#=\"'/-!?`\t"))
+            parts.append(rng.choice("abcXYZ019 <>&;#=\"'/-!?`\t\f\r]"))
     return "".join(parts).replace("\n", " ")
+
+
+# The pieces of a structured page: elements by the way their text is read, attributes by the kind of
+# their value, and what goes in them.
+PLAIN_ELEMENTS = ["p", "a", "div", "span", "img", "input", "li", "td", "b", "font", "table", "form", "base",
+                  "link", "object", "embed", "frame", "button", "meta", "br", "h1", "pre", "body", "ruby"]
+TEXT_ELEMENTS = ["title", "textarea", "script", "style", "xmp", "iframe", "noembed", "noframes", "noscript"]
+FOREIGN_ELEMENTS = ["svg", "math", "g", "circle", "text", "foreignObject", "desc", "mi", "mtext",
+                    "annotation-xml", "mrow"]
+ATTRIBUTES = ["href", "src", "action", "formaction", "data", "xlink:href", "poster", "style", "srcset",
+              "imagesrcset", "srcdoc", "onclick", "onload", "onerror", "title", "class", "id", "type",
+              "language", "value", "disabled", "alt", "ping", "xmlns", "cite", "name"]
+URL_PIECES = ["http://x/", "https://a.b/c", "javascript:", "JaVaScRiPt:", "java", "script:", "data:", "mailto:",
+              "tel:", "/p/", "p/", "//h/", "?q=", "#f", "&amp;", "&#106;", "&#x6A", "&colon;", "&Tab;",
+              "&NewLine;", "\t", " ", ":", "/", "\\", "?", "#", "=", ",", " 2x", "1x, ", "&lt", "&", "vbscript:"]
+SCRIPT_PIECES = ["var s = '", "';", "\"", "`", "$${", "}", "/re/", " / ", "// c", "/* c */", "\n", "if (a) ",
+                 "x = {", "};", "return ", "a: ", "[1, ", "\"key\": ", "{\"a\": ", "true", "null", "<!--",
+                 "-->", "<script", "</scr", "<", "(", ")", ";", "\\", "f(", "=> ", "function g() {", "'a'"]
+STYLE_PIECES = ["a { color: ", "; }", "url(", "url(\"", "\")", ")", "/*", "*/", "\"", "'", "@import ",
+                "b { background: ", ": ", ";", "{", "}", "<", "</sty", "\\"]
+TEXT_PIECES = ["text", " ", "\t", "&amp;", "&amp", "&lt;", "&#39;", "&", "<", "< ", "</", "<!", "<!--",
+               "-->", "--!>", "<!-->", "<!--->", "<?x>", "<![CDATA[", "]]>", "]", ">", "\"", "'", "=", "/",
+               "-", "!", "a-b", "--", "<3", "]]", "]] >", "]]x>", "]>", "-- >", "--x>", "-!>", "--!->", "--!-->",
+               "---->", "<!---->", "<!-- <!-- -->", "</x", "</ ", "</>"]
+
+
+def command(rng):
+    return rng.choice(COMMANDS[:2]) if rng.random() < 0.75 else rng.choice(COMMANDS)
+
+
+def case_of(rng, name):
+    return name if rng.random() < 0.7 else "".join(c.swapcase() if rng.random() < 0.5 else c for c in name)
+
+
+def attribute(rng, pieces):
+    name = rng.choice(ATTRIBUTES)
+    pieces.append(rng.choice([" ", " ", "\t", "  ", "/", "\f"]) + case_of(rng, name))
+    roll = rng.random()
+    if roll < 0.1:
+        return
+    pieces.append(rng.choice(["=", "=", " = ", "= "]))
+    quote = rng.choice(["\"", "\"", "'", ""])
+    pieces.append(quote)
+    source = SCRIPT_PIECES if name.startswith("on") else STYLE_PIECES if name == "style" else URL_PIECES
+    for _ in range(rng.randint(0, 5)):
+        pieces.append(command(rng) if rng.random() < 0.3 else rng.choice(source + TEXT_PIECES[:8]))
+    pieces.append(quote)
+
+
+def start_tag(rng, name, pieces):
+    pieces.append("<" + case_of(rng, name))
+    for _ in range(rng.randint(0, 3)):
+        attribute(rng, pieces)
+    pieces.append(rng.choice([">", ">", ">", " >", "/>", " />", "\t>"]))
+
+
+def end_tag(rng, name, pieces):
+    pieces.append("</" + case_of(rng, name) + rng.choice([">", ">", ">", " >", "/>", "\t>", "x>", " a>", ""]))
+
+
+def markup(rng, pieces, depth):
+    for _ in range(rng.randint(1, 6)):
+        roll = rng.random()
+        if roll < 0.2:
+            pieces.append(rng.choice(TEXT_PIECES))
+        elif roll < 0.35:
+            pieces.append(command(rng))
+        elif roll < 0.55 or depth > 3:
+            name = rng.choice(PLAIN_ELEMENTS)
+            start_tag(rng, name, pieces)
+            if depth <= 3 and rng.random() < 0.5:
+                markup(rng, pieces, depth + 1)
+            if rng.random() < 0.8:
+                end_tag(rng, name, pieces)
+        elif roll < 0.8:
+            name = rng.choice(TEXT_ELEMENTS)
+            start_tag(rng, name, pieces)
+            source = SCRIPT_PIECES if name == "script" else STYLE_PIECES if name == "style" else TEXT_PIECES
+            for _ in range(rng.randint(0, 6)):
+                pieces.append(command(rng) if rng.random() < 0.3 else rng.choice(source))
+            if rng.random() < 0.9:
+                end_tag(rng, name, pieces)
+        else:
+            name = rng.choice(FOREIGN_ELEMENTS)
+            start_tag(rng, name, pieces)
+            if rng.random() < 0.3:
+                pieces.append("<![CDATA[")
+                pieces += [rng.choice(TEXT_PIECES) for _ in range(rng.randint(0, 4))]
+                if rng.random() < 0.7:
+                    pieces.append("]]>")
+            markup(rng, pieces, depth + 1)
+            if rng.random() < 0.8:
+                end_tag(rng, name, pieces)
+
+
+def structured_lines(rng):
+    """A page of elements, attributes, comments and values, cut into lines at random."""
+    pieces = []
+    markup(rng, pieces, 0)
+    lines = [""]
+    for piece in pieces:
+        for part in piece.split("\n"):
+            lines[-1] += part
+            if rng.random() < 0.12:
+                lines.append("")
+    return [line for line in lines if line.strip() != "" or rng.random() < 0.3]
 
 
 def random_template(rng, texts, tokens):
@@ -116,7 +232,9 @@ def random_template(rng, texts, tokens):
         for f in range(rng.randint(1, 2)):
             lines.append(f"% void render{f}() {{")
             depth = 0
-            for _ in range(rng.randint(1, 8)):
+            if rng.random() < 0.5:
+                lines += [line.lstrip("%$") for line in structured_lines(rng)]
+            for _ in range(rng.randint(0, 8) if rng.random() < 0.5 else 0):
                 roll = rng.random()
                 if roll < 0.1:
                     lines.append("% if (x) {")
