@@ -18,7 +18,7 @@ import textwrap
 import time
 import unittest
 
-from lsp_client import Server
+from lsp_client import Server, wait_until
 
 SERVER = None
 TOOL = None
@@ -135,16 +135,6 @@ def children(pid):
     except OSError:
         pass
     return found
-
-
-def wait_until(condition, timeout=30.0, what="the condition"):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        value = condition()
-        if value:
-            return value
-        time.sleep(0.05)
-    raise AssertionError("%s did not hold within %.0f s" % (what, timeout))
 
 
 class ClangdCase(unittest.TestCase):
