@@ -166,7 +166,7 @@ private:
   void step_srcset(char c);
   // Refuses the CSS just read when it made a value written before it something else.
   void check_css_values(const css_scanner& css) const;
-  place css_place(const css_scanner& css, bool in_attribute) const;
+  place css_place(const css_scanner& scanner, bool in_attribute) const;
   place srcset_place() const;
   void begin_attribute(char first);
   void end_attribute_name();
