@@ -24,8 +24,8 @@ inline links_data make_links_data(int item_count) {
   data.items.reserve(static_cast<std::size_t>(item_count));
   for (int i = 0; i < item_count; ++i) {
     const std::string number = std::to_string(i);
-    data.items.push_back({"https://shop.example/items/" + number + "?sort=new&page=2",
-                          "Item " + number + " <new> & 'cheap'"});
+    data.items.push_back(
+        {"https://shop.example/items/" + number + "?sort=new&page=2", "Item " + number + " <new> & 'cheap'"});
   }
   return data;
 }

@@ -28,20 +28,17 @@ publication over C and, with --baseline, that of C over D.
 import argparse
 import json
 import os
-import queue
 import random
 import shutil
 import statistics
-import subprocess
 import sys
 import tempfile
 import textwrap
-import threading
-import time
+
+from lsp_peer import Peer
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 RUNTIME_INCLUDE = os.path.normpath(os.path.join(HERE, "..", "runtime", "include"))
-TIMEOUT = 120.0
 # Where the template holds the misspelt member.
 MEMBER = "@MEMBER@"
 
@@ -133,83 +130,6 @@ SHIM = textwrap.dedent("""\
         real.stdin.write(headers + body)
         real.stdin.flush()
     """)
-
-
-def frame(message):
-    body = json.dumps(message).encode()
-    return b"Content-Length: %d\r\n\r\n" % len(body) + body
-
-
-class Peer:
-    """A process spoken to in LSP over pipes; each message read is queued with its arrival time."""
-
-    def __init__(self, command):
-        self.process = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                        stderr=subprocess.DEVNULL)
-        self.messages = queue.Queue()
-        self.next_id = 1
-        threading.Thread(target=self._read, daemon=True).start()
-
-    def _read(self):
-        stream = self.process.stdout
-        while True:
-            length = None
-            while True:
-                line = stream.readline()
-                if not line:
-                    self.messages.put((time.perf_counter(), None))
-                    return
-                if not line.strip():
-                    break
-                name, _, value = line.partition(b":")
-                if name.strip().lower() == b"content-length":
-                    length = int(value)
-            body = stream.read(length)
-            self.messages.put((time.perf_counter(), json.loads(body)))
-
-    def send(self, message):
-        """Writes the message; gives the time just before the write, since a large message's write
-        returns only once the peer has read it, perhaps after it has already answered."""
-        data = frame(dict(message, jsonrpc="2.0"))
-        sent = time.perf_counter()
-        self.process.stdin.write(data)
-        self.process.stdin.flush()
-        return sent
-
-    def wait_for(self, wanted, timeout=TIMEOUT):
-        """The arrival time and the first message for which wanted is true; requests of the peer
-        are answered with null on the way, as the server answers clangd's."""
-        deadline = time.monotonic() + timeout
-        while True:
-            try:
-                arrived, message = self.messages.get(timeout=max(0.0, deadline - time.monotonic()))
-            except queue.Empty:
-                raise SystemExit("no wanted message within %.0f s" % timeout)
-            if message is None:
-                raise SystemExit("a peer closed its output")
-            if "method" in message and "id" in message:
-                items = len(message.get("params", {}).get("items", [])) if message["method"] == \
-                    "workspace/configuration" else 0
-                self.send({"id": message["id"], "result": [None] * items if items else None})
-                continue
-            if wanted(message):
-                return arrived, message
-
-    def request(self, method, params):
-        request_id = self.next_id
-        self.next_id += 1
-        self.send({"id": request_id, "method": method, "params": params})
-        return self.wait_for(lambda m: m.get("id") == request_id and "method" not in m)[1]
-
-    def close(self):
-        if self.process.poll() is None:
-            try:
-                self.request("shutdown", None)
-                self.send({"method": "exit"})
-                self.process.wait(timeout=30)
-            except (SystemExit, OSError, subprocess.TimeoutExpired):
-                self.process.kill()
-        self.process.wait()
 
 
 def make_project(folder, lines):

@@ -13,77 +13,17 @@ in one of its `${}`) and waits for clangd's diagnostic of it. Prints clangd's pe
 import argparse
 import json
 import os
-import queue
 import shutil
 import subprocess
 import sys
 import tempfile
-import threading
-import time
+
+from lsp_peer import Peer, peak_memory
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SITE = os.path.normpath(os.path.join(HERE, "..", "examples", "site"))
 RUNTIME_INCLUDE = os.path.normpath(os.path.join(HERE, "..", "runtime", "include"))
 TIMEOUT = 300.0
-
-
-class Server:
-    """The server over pipes; each message read is queued."""
-
-    def __init__(self, command):
-        self.process = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                        stderr=subprocess.DEVNULL)
-        self.messages = queue.Queue()
-        self.next_id = 1
-        threading.Thread(target=self._read, daemon=True).start()
-
-    def _read(self):
-        stream = self.process.stdout
-        while True:
-            length = None
-            while True:
-                line = stream.readline()
-                if not line:
-                    self.messages.put(None)
-                    return
-                if not line.strip():
-                    break
-                name, _, value = line.partition(b":")
-                if name.strip().lower() == b"content-length":
-                    length = int(value)
-            self.messages.put(json.loads(stream.read(length)))
-
-    def send(self, message):
-        body = json.dumps(dict(message, jsonrpc="2.0")).encode()
-        self.process.stdin.write(b"Content-Length: %d\r\n\r\n" % len(body) + body)
-        self.process.stdin.flush()
-
-    def wait_for(self, wanted):
-        deadline = time.monotonic() + TIMEOUT
-        while True:
-            try:
-                message = self.messages.get(timeout=max(0.0, deadline - time.monotonic()))
-            except queue.Empty:
-                raise SystemExit("no wanted message within %.0f s" % TIMEOUT)
-            if message is None:
-                raise SystemExit("the server closed its output")
-            if wanted(message):
-                return message
-
-    def request(self, method, params):
-        request_id = self.next_id
-        self.next_id += 1
-        self.send({"id": request_id, "method": method, "params": params})
-        return self.wait_for(lambda m: m.get("id") == request_id and "method" not in m)
-
-    def close(self):
-        try:
-            self.request("shutdown", None)
-            self.send({"method": "exit"})
-            self.process.wait(timeout=30)
-        except (SystemExit, OSError, subprocess.TimeoutExpired):
-            self.process.kill()
-            self.process.wait()
 
 
 def descendants(pid):
@@ -98,18 +38,6 @@ def descendants(pid):
         except OSError:
             pass
     return found
-
-
-def peak(pid):
-    """VmHWM of the process, in bytes; 0 once it has gone."""
-    try:
-        with open("/proc/%d/status" % pid) as status:
-            for line in status:
-                if line.startswith("VmHWM:"):
-                    return int(line.split()[1]) * 1024
-    except OSError:
-        pass
-    return 0
 
 
 def make_project(folder, tool):
@@ -151,7 +79,7 @@ def main():
             # The page's data has no type: a data line of its own makes clangd check and report it.
             home = source.read().replace(
                 "% namespace site {", "% #include \"shop_data.h\"\n% // tamro: data site::shop_data\n% namespace site {", 1)
-        server = Server([os.path.abspath(args.server)])
+        server = Peer([os.path.abspath(args.server)], TIMEOUT)
         server.request("initialize", {"processId": os.getpid(), "rootUri": "file://" + folder, "capabilities": {},
                                       "workspaceFolders": [{"uri": "file://" + folder, "name": "site"}],
                                       "initializationOptions": {"tamro": {
@@ -174,9 +102,9 @@ def main():
                                                                     "contentChanges": [{"text": home}]}})
         server.send({"method": "textDocument/didChange", "params": {"textDocument": {"uri": uris[0], "version": 3},
                                                                     "contentChanges": [{"text": wrong}]}})
-        edited = server.wait_for(clangd_published(uris[0], 3))["params"]["diagnostics"]
-        clangd = sum(peak(pid) for pid in descendants(server.process.pid))
-        own = peak(server.process.pid)
+        edited = server.wait_for(clangd_published(uris[0], 3))[1]["params"]["diagnostics"]
+        clangd = sum(peak_memory(pid) for pid in descendants(server.process.pid))
+        own = peak_memory(server.process.pid)
     finally:
         if server:
             server.close()

@@ -15,16 +15,13 @@ import json
 import subprocess
 import sys
 
+from lsp_peer import frame, peak_memory
+
 KINDS = {
     "empty lines": "\n",
     "short lines": "<p>${item.name}</p>\n",
     "long lines": "<p>" + "x" * 100000 + "${item.name}</p>\n",
 }
-
-
-def frame(message):
-    body = json.dumps(message).encode()
-    return b"Content-Length: %d\r\n\r\n" % len(body) + body
 
 
 def read_message(stream):
@@ -61,7 +58,9 @@ def peak_for(server, body):
             diagnostics = message["params"]["diagnostics"]
         if message.get("id") == 2:
             break
-    peak = peak_of(process.pid)
+    peak = peak_memory(process.pid)
+    if not peak:
+        raise SystemExit("no VmHWM for process %d" % process.pid)
     process.stdin.write(frame({"jsonrpc": "2.0", "method": "exit"}))
     process.stdin.close()
     process.wait()
@@ -69,15 +68,6 @@ def peak_for(server, body):
     if diagnostics != []:
         raise SystemExit("unexpected diagnostics: %r" % diagnostics)
     return peak, len(text.encode())
-
-
-def peak_of(pid):
-    """The peak resident bytes of a running process of its own program, from /proc."""
-    with open("/proc/%d/status" % pid) as status:
-        for line in status:
-            if line.startswith("VmHWM:"):
-                return int(line.split()[1]) * 1024
-    raise SystemExit("no VmHWM for process %d" % pid)
 
 
 def main():

@@ -5,6 +5,7 @@
 #include <iostream>
 #include <memory>
 #include <new>
+#include <string>
 #include <system_error>
 
 #include "driver/block_output_buffer.h"
@@ -75,18 +76,13 @@ output_file open_output(const options& scanned) {
 void report_template_failure(const std::string& filename, const parse_error& failure,
                              options::error_format format) {
   if (format == options::error_format::gnu) {
-    std::cerr << filename << ":" << failure.line_number() << ":";
+    std::string place = filename + ":" + std::to_string(failure.line_number()) + ":";
     if (failure.column() != 0) {
-      std::cerr << failure.column() << ":";
+      place += std::to_string(failure.column()) + ":";
     }
-    std::cerr << " error: " << messages::shown(failure.message()) << std::endl;
-    const std::string_view hint = refusal_hint(failure.message());
-    if (!hint.empty()) {
-      std::cerr << filename << ":" << failure.line_number() << ":";
-      if (failure.column() != 0) {
-        std::cerr << failure.column() << ":";
-      }
-      std::cerr << " note: " << hint << std::endl;
+    std::cerr << place << " error: " << messages::shown(failure.message()) << std::endl;
+    if (const std::string_view hint = refusal_hint(failure.message()); !hint.empty()) {
+      std::cerr << place << " note: " << hint << std::endl;
     }
     if (messages::after_byte_order_mark(failure.line_number(), failure.line())) {
       std::cerr << filename << ":1:1: note: " << messages::byte_order_mark_note << std::endl;

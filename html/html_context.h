@@ -170,7 +170,7 @@ private:
   void step_srcset(char c);
   // Refuses the CSS just read when it made a value written before it something else.
   void check_css_values(const css_scanner& css) const;
-  place css_place(const css_scanner& css, bool in_attribute) const;
+  place css_place(const css_scanner& scanner, bool in_attribute) const;
   place srcset_place() const;
   // The kind of an attribute's value, by the names of its element and of itself (in lower case).
   static attribute_kind kind_of_attribute(std::string_view tag, std::string_view attribute);

@@ -419,28 +419,28 @@ html_context::place html_context::element_text_place() const {
   return place::raw_text;
 }
 
-html_context::place html_context::css_place(const css_scanner& css, bool in_attribute) const {
+html_context::place html_context::css_place(const css_scanner& scanner, bool in_attribute) const {
   if (in_foreign()) {
     return in_attribute ? place::foreign_attribute : place::foreign;
   }
-  switch (css.place()) {
+  switch (scanner.place()) {
   case css_scanner::value_place::value:
   case css_scanner::value_place::string:
     if (!in_attribute && remembered_markup_start(true)) {
       // The value could complete the end tag of the <style>.
       return place::style_markup_start;
     }
-    if (css.place() == css_scanner::value_place::value) {
+    if (scanner.place() == css_scanner::value_place::value) {
       return in_attribute ? place::css_attribute_value : place::style_value;
     }
     return in_attribute ? place::css_attribute_string : place::style_string;
   case css_scanner::value_place::url: {
     std::string kept;
-    const std::string_view parsed = url_as_parsed(css.url_text(), kept);
-    if (parsed.empty() && !css.url_holds_value()) {
+    const std::string_view parsed = url_as_parsed(scanner.url_text(), kept);
+    if (parsed.empty() && !scanner.url_holds_value()) {
       return in_attribute ? place::css_attribute_url_start : place::style_url_start;
     }
-    if (unsafe_start(parsed, css.url_holds_value())) {
+    if (unsafe_start(parsed, scanner.url_holds_value())) {
       return in_attribute ? place::style_attribute : place::style_text;
     }
     return in_attribute ? place::css_attribute_url_rest : place::style_url_rest;

@@ -45,3 +45,31 @@ build_release() {
   [ -f build/release/CMakeCache.txt ] || timeout 300 cmake --preset release >/dev/null
   timeout 1800 cmake --build --preset release ${1:+--target "$@"}
 }
+
+# Wine for a stage's Windows programs, as docs/windows.md starts it: a prefix of the stage's own in
+# the folder given (by default in the temporary folder below), and one server kept running for all
+# the runs, so that each start of a Windows program is quick. The server's folder (its socket and
+# lock) and what the steps keep in TMPDIR go into a temporary folder of the stage's own, kept short
+# for the socket's path. The services that the prefix starts stay with the server: they must not
+# hold the output of a build step or a test, so the server starts first and they start with nothing
+# to hold. stop_wine stops the server and removes the temporary folder; the stage's exit trap calls
+# it too.
+#   trap stop_wine EXIT
+#   start_wine [PREFIX]
+start_wine() {
+  wine_temporary=$(mktemp -d)
+  export TMPDIR=$wine_temporary WINEPREFIX=${1:-$wine_temporary/wine} WINEDEBUG=-all \
+    WINEDLLOVERRIDES='mscoree,mshtml='
+  mkdir -p "$WINEPREFIX"
+  timeout 60 wineserver -p </dev/null >/dev/null 2>&1
+  timeout 300 wineboot -i </dev/null >/dev/null 2>&1
+}
+stop_wine() {
+  # Nothing of a Wine that start_wine did not start.
+  [ -n "${wine_temporary:-}" ] || return 0
+  if [ -d "$WINEPREFIX" ]; then
+    timeout 60 wineserver -k 2>/dev/null || true
+    timeout 60 wineserver -w 2>/dev/null || true
+  fi
+  rm -rf "$wine_temporary"
+}

@@ -48,7 +48,7 @@ if(NOT EXISTS "${SOURCE_DIR}/build/mingw/CMakeCache.txt")
   run("The Windows build" "${CMAKE_COMMAND}" --preset mingw)
 endif()
 run("The Windows programs" "${CMAKE_COMMAND}" --build --preset mingw --target tamro2cpp tamro2cpp-lsp)
-run("The Windows package" "${CMAKE_COMMAND}" -E chdir build/mingw "${CMAKE_CPACK_COMMAND}" -G ZIP)
+run("The Windows package" "${CMAKE_CPACK_COMMAND}" --preset mingw)
 file(GLOB zip "${SOURCE_DIR}/build/mingw/tamro2cpp-${VERSION}-windows-*.zip")
 
 find_program(npm npm REQUIRED)

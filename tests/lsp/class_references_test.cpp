@@ -2,18 +2,13 @@
 // member directive that means it, in the open templates and in the workspace's files.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <random>
-
 #include <nlohmann/json.hpp>
 
-#include "lsp/language_server.h"
+#include "workspace_session.h"
 
 namespace tamro::lsp {
 namespace {
 
-namespace fs = std::filesystem;
 using nlohmann::json;
 
 const char* const page_template = "% namespace site {\n"          // 0
@@ -35,55 +30,17 @@ const char* const widgets_template = "% namespace widgets {\n$class badge\n$endc
 const char* const frame_template =
     "% namespace site {\n$class frame\n$endclass\n$class item\n$endclass\n% }\n";
 
-class ClassReferences : public ::testing::Test {
+class ClassReferences : public workspace_session {
 protected:
+  ClassReferences() : workspace_session("references") {}
   void SetUp() override {
-    std::random_device random;
-    root = fs::temp_directory_path() / ("tamro2cpp-references-" + std::to_string(random()));
-    fs::create_directories(root);
-    std::ofstream(root / "frame.tpl", std::ios::binary) << frame_template;
-    send({{"id", 0},
-          {"method", "initialize"},
-          {"params",
-           {{"capabilities", json::object()},
-            {"rootUri", file_uri_of(root.u8string())},
-            {"initializationOptions", {{"clangd", {{"path", ""}}}}}}}});
-    for (const auto& [name, text] :
-         {std::pair{"page.tpl", page_template}, {"widgets.tpl", widgets_template}}) {
-      send({{"method", "textDocument/didOpen"},
-            {"params", {{"textDocument", {{"uri", uri_of(name)}, {"version", 1}, {"text", text}}}}}});
-    }
+    workspace_session::SetUp();
+    write("frame.tpl", frame_template);
+    initialize();
+    open("page.tpl", page_template);
+    open("widgets.tpl", widgets_template);
   }
-  void TearDown() override { fs::remove_all(root); }
-
-  json send(json message) {
-    message["jsonrpc"] = "2.0";
-    server.handle(message.dump());
-    json last;
-    for (const outgoing_message& out : server.take_output()) {
-      last = json::parse(out.body);
-    }
-    return last;
-  }
-  std::string uri_of(const std::string& name) const { return file_uri_of((root / name).u8string()); }
-  json at(std::size_t line, std::size_t character) const {
-    return {{"textDocument", {{"uri", uri_of("page.tpl")}}},
-            {"position", {{"line", line}, {"character", character}}}};
-  }
-  // "FILE:LINE:COLUMN" of each location, the file without its folder.
-  std::vector<std::string> places(const json& locations) const {
-    std::vector<std::string> seen;
-    for (const json& location : locations) {
-      const std::string uri = location["uri"];
-      seen.push_back(uri.substr(uri.rfind('/') + 1) + ":" +
-                     std::to_string(location["range"]["start"]["line"].get<int>()) + ":" +
-                     std::to_string(location["range"]["start"]["character"].get<int>()));
-    }
-    return seen;
-  }
-
-  fs::path root;
-  language_server server;
+  json at(std::size_t line, std::size_t character) const { return position("page.tpl", line, character); }
 };
 
 TEST_F(ClassReferences, AreTheDirectiveAndEveryNameThatMeansTheClass) {

@@ -5,6 +5,8 @@
     server.notify("textDocument/didOpen", {...})
     server.wait_for(lambda m: m.get("method") == "textDocument/publishDiagnostics")
     server.close()                        # always: ends the process if still running
+    wait_until(lambda: ..., what="...")   # polls a condition, with a deadline
+    peak_memory(server.process.pid)       # the process's peak resident memory
 
 TAMRO2CPP_TEST_WRAPPER, when set, goes in front of the server's command line
 (valgrind, for instance, with its report in a file: standard output is the protocol's).
@@ -148,3 +150,23 @@ class Server:
                 stream.close()
             except OSError:
                 pass
+
+
+def wait_until(condition, timeout=TIMEOUT, what="the condition"):
+    """The first true value of condition(), polled until the deadline."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        value = condition()
+        if value:
+            return value
+        time.sleep(0.05)
+    raise AssertionError("%s did not hold within %.0f s" % (what, timeout))
+
+
+def peak_memory(pid):
+    """The process's peak resident memory, in bytes (VmHWM); under Wine, the Windows program's."""
+    with open("/proc/%d/status" % pid) as status:
+        for line in status:
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1]) * 1024
+    raise AssertionError("no VmHWM")

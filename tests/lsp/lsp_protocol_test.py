@@ -13,7 +13,7 @@ import tempfile
 import threading
 import unittest
 
-from lsp_client import Server, command, encode, frame
+from lsp_client import Server, command, encode, frame, peak_memory
 
 SERVER = TOOL = None
 
@@ -338,9 +338,7 @@ class Diagnostics(ServerCase):
                 self.server.initialize()
                 uri = self.open(name.replace(" ", "_") + ".tpl", text)
                 self.assertEqual(self.server.diagnostics(uri, timeout=120), [])
-                with open("/proc/%d/status" % self.server.process.pid) as status:
-                    peak = next(int(line.split()[1]) * 1024 for line in status if line.startswith("VmHWM:"))
-                self.assertLess(peak, 10 * len(text) + (32 << 20))
+                self.assertLess(peak_memory(self.server.process.pid), 10 * len(text) + (32 << 20))
 
     def test_slow_client_does_not_block_the_server(self):
         self.server.initialize()
@@ -385,13 +383,6 @@ class UnreadOutput(ServerCase):
         threading.Thread(target=write_all, daemon=True).start()
         return done
 
-    def peak_memory(self, server):
-        with open("/proc/%d/status" % server.process.pid) as status:
-            for line in status:
-                if line.startswith("VmHWM:"):
-                    return int(line.split()[1]) * 1024
-        return 0
-
     def test_requests_are_refused_past_the_bound_and_answered_again_once_read(self):
         # However slow the server runs (under a memory checker), it waits for this client.
         self.server.close()
@@ -408,7 +399,7 @@ class UnreadOutput(ServerCase):
                                                       "contentChanges": [{"text": self.LONG}]})
         measurable = not os.environ.get("TAMRO2CPP_TEST_WRAPPER") and not os.environ.get("TAMRO2CPP_TEST_SANITIZED")
         if measurable and os.path.exists("/proc/self/status"):
-            self.assertLess(self.peak_memory(self.server), 120 << 20)
+            self.assertLess(peak_memory(self.server.process.pid), 120 << 20)
         self.server.reading.set()
         last = self.server.next_id - 1
         answers = [self.server.wait_for(lambda m, i=i: m.get("id") == i, timeout=60) for i in range(2, last + 1)]

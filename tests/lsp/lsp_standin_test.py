@@ -11,11 +11,10 @@ import shutil
 import signal
 import sys
 import tempfile
-import time
 import unittest
 import urllib.parse
 
-from lsp_client import Server
+from lsp_client import Server, peak_memory, wait_until
 
 SERVER = None
 STANDIN = None
@@ -61,25 +60,6 @@ def processes_holding(text):
         except OSError:
             pass
     return found
-
-
-def peak_memory(pid):
-    """The process's peak resident memory, in bytes (VmHWM); under Wine, the Windows program's."""
-    with open("/proc/%d/status" % pid) as status:
-        for line in status:
-            if line.startswith("VmHWM:"):
-                return int(line.split()[1]) * 1024
-    raise AssertionError("no VmHWM")
-
-
-def wait_until(condition, timeout=30.0, what="the condition"):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        value = condition()
-        if value:
-            return value
-        time.sleep(0.05)
-    raise AssertionError("%s did not hold within %.0f s" % (what, timeout))
 
 
 class Standin(unittest.TestCase):

@@ -3,19 +3,16 @@
 // objects, in the open templates and in the workspace's files.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <random>
+#include <algorithm>
 
 #include <nlohmann/json.hpp>
 
 #include "lsp/cpp_names.h"
-#include "lsp/language_server.h"
+#include "workspace_session.h"
 
 namespace tamro::lsp {
 namespace {
 
-namespace fs = std::filesystem;
 using nlohmann::json;
 
 const char* const family_template = "% namespace site {\n"                     // 0
@@ -55,54 +52,22 @@ const char* const extra_template = "% namespace site {\n"
                                    "$endclass\n"
                                    "% }\n";
 
-class MemberReferences : public ::testing::Test {
+class MemberReferences : public workspace_session {
 protected:
+  MemberReferences() : workspace_session("members") {}
   void SetUp() override {
-    std::random_device random;
-    root = fs::temp_directory_path() / ("tamro2cpp-members-" + std::to_string(random()));
-    fs::create_directories(root);
-    std::ofstream(root / "extra.tpl", std::ios::binary) << extra_template;
-    send({{"id", 0},
-          {"method", "initialize"},
-          {"params",
-           {{"capabilities", json::object()},
-            {"rootUri", file_uri_of(root.u8string())},
-            {"initializationOptions", {{"clangd", {{"path", ""}}}}}}}});
-    send({{"method", "textDocument/didOpen"},
-          {"params",
-           {{"textDocument", {{"uri", uri_of("family.tpl")}, {"version", 1}, {"text", family_template}}}}}});
+    workspace_session::SetUp();
+    write("extra.tpl", extra_template);
+    initialize();
+    open("family.tpl", family_template);
   }
-  void TearDown() override { fs::remove_all(root); }
-
-  json send(json message) {
-    message["jsonrpc"] = "2.0";
-    server.handle(message.dump());
-    json last;
-    for (const outgoing_message& out : server.take_output()) {
-      last = json::parse(out.body);
-    }
-    return last;
-  }
-  std::string uri_of(const std::string& name) const { return file_uri_of((root / name).u8string()); }
-  json at(std::size_t line, std::size_t character) const {
-    return {{"textDocument", {{"uri", uri_of("family.tpl")}}},
-            {"position", {{"line", line}, {"character", character}}}};
-  }
-  // "FILE:LINE:COLUMN" of each location, the file without its folder, in order.
+  json at(std::size_t line, std::size_t character) const { return position("family.tpl", line, character); }
+  // The places of the locations, sorted.
   static std::vector<std::string> places(const json& locations) {
-    std::vector<std::string> seen;
-    for (const json& location : locations) {
-      const std::string uri = location["uri"];
-      seen.push_back(uri.substr(uri.rfind('/') + 1) + ":" +
-                     std::to_string(location["range"]["start"]["line"].get<int>()) + ":" +
-                     std::to_string(location["range"]["start"]["character"].get<int>()));
-    }
+    std::vector<std::string> seen = workspace_session::places(locations);
     std::sort(seen.begin(), seen.end());
     return seen;
   }
-
-  fs::path root;
-  language_server server;
 };
 
 TEST_F(MemberReferences, AreTheDeclarationsAndTheUsesThatLookupLeadsTo) {

@@ -116,7 +116,7 @@ TEST(TextPositions, FileUrisOfWindowsPaths) {
   EXPECT_EQ(file_uri_of("c:/x\\y.tpl", path_style::windows), "file:///c:/x/y.tpl");
 }
 
-TEST(TextPositions, UrisOfTheSameFile) {
+TEST(TextPositions, UrisNameOneFileWhateverTheirEscapesAndOnWindowsTheirCase) {
   struct row {
     const char* one;
     const char* other;
