@@ -125,6 +125,31 @@ std::string decode_number(std::string_view digits) {
 
 } // namespace
 
+bool html_context::continues_reference(char c) const {
+  const std::string_view so_far = reference;
+  if (so_far == "&") {
+    return is_alphanumeric(c) || c == '#';
+  }
+  if (so_far == "&#") {
+    return is_digit(c) || c == 'x' || c == 'X';
+  }
+  if (so_far[1] == '#') {
+    return lower(so_far[2]) == 'x' ? is_hex_digit(c) : is_digit(c);
+  }
+  return is_alphanumeric(c) && so_far.size() < longest_reference;
+}
+
+const char* html_context::reference_run(const char* p, const char* last) {
+  const char* const start = p;
+  while (p != last && continues_reference(*p)) {
+    reference += *p++;
+  }
+  if (current == state::element_text && p != start) {
+    remember(std::string_view(start, static_cast<std::size_t>(p - start)));
+  }
+  return p;
+}
+
 bool html_context::take_reference_byte(char c, bool in_attribute) {
   if (reference.empty()) {
     if (c != '&') {
@@ -133,31 +158,22 @@ bool html_context::take_reference_byte(char c, bool in_attribute) {
     reference = "&";
     return true;
   }
-  const std::string_view so_far = reference;
-  bool continues = false;
-  bool ends_with_semicolon = false;
-  if (so_far == "&") {
-    continues = is_alphanumeric(c) || c == '#';
-  } else if (so_far == "&#") {
-    continues = is_digit(c) || c == 'x' || c == 'X';
-  } else if (so_far[1] == '#') {
-    const bool hex = lower(so_far[2]) == 'x';
-    continues = hex ? is_hex_digit(c) : is_digit(c);
-    ends_with_semicolon = c == ';' && !(hex && so_far.size() == 3);
-  } else {
-    continues = is_alphanumeric(c) && so_far.size() < longest_reference;
-    ends_with_semicolon = c == ';';
-  }
-  if (continues) {
+  if (continues_reference(c)) {
     reference += c;
     return true;
   }
+  // A ";" ends the reference as part of it, except after "&", "&#" or "&#x".
+  const std::string_view so_far = reference;
+  const bool ends_with_semicolon = c == ';' && so_far != "&" && so_far != "&#" &&
+                                   !(so_far[1] == '#' && so_far.size() == 3 && lower(so_far[2]) == 'x');
   if (ends_with_semicolon) {
     reference += ';';
   }
-  const std::string text = end_reference(c, in_attribute);
   if (in_attribute) {
-    decoded(text);
+    decoded(end_reference(c, in_attribute));
+  } else {
+    // What a reference in text stands for changes nothing of where the text stands.
+    reference.clear();
   }
   if (!ends_with_semicolon && c == '&') {
     // The "&" that ends a reference starts the next one.

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string_view>
 
 namespace tamro::html_bytes {
@@ -19,6 +21,27 @@ inline bool is_alphanumeric(char c) { return is_letter(c) || is_digit(c); }
 inline bool is_hex_digit(char c) { return is_digit(c) || (lower(c) >= 'a' && lower(c) <= 'f'); }
 // The blanks of HTML's tokenizer: tab, line feed, form feed, carriage return and space.
 inline bool is_html_blank(char c) { return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; }
+
+// The first "<" or "&" from p on, or last: where element content may change. Eight bytes at a time
+// while eight are left.
+inline const char* find_markup(const char* p, const char* last) {
+  constexpr std::uint64_t ones = 0x0101010101010101u;
+  constexpr std::uint64_t highs = 0x8080808080808080u;
+  while (last - p >= 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, p, sizeof word);
+    const std::uint64_t lt = word ^ (ones * static_cast<unsigned char>('<'));
+    const std::uint64_t amp = word ^ (ones * static_cast<unsigned char>('&'));
+    if ((((lt - ones) & ~lt) | ((amp - ones) & ~amp)) & highs) {
+      break;
+    }
+    p += sizeof word;
+  }
+  while (p != last && *p != '<' && *p != '&') {
+    ++p;
+  }
+  return p;
+}
 
 // True when the text, in lower case, is the name, which is in lower case.
 inline bool equals_lower(std::string_view text, std::string_view lower_name) {

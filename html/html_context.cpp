@@ -74,38 +74,19 @@ template <typename STOPS_T> const char* skip_to(const char* p, const char* last,
   return p;
 }
 
-// The first "<" or "&" from p on, or last: eight bytes at a time while eight are left.
-const char* find_markup(const char* p, const char* last) {
-  constexpr std::uint64_t ones = 0x0101010101010101u;
-  constexpr std::uint64_t highs = 0x8080808080808080u;
-  while (last - p >= 8) {
-    std::uint64_t word = 0;
-    std::memcpy(&word, p, sizeof word);
-    const std::uint64_t lt = word ^ (ones * static_cast<unsigned char>('<'));
-    const std::uint64_t amp = word ^ (ones * static_cast<unsigned char>('&'));
-    if ((((lt - ones) & ~lt) | ((amp - ones) & ~amp)) & highs) {
-      break;
-    }
-    p += sizeof word;
-  }
-  while (p != last && *p != '<' && *p != '&') {
-    ++p;
-  }
-  return p;
-}
-
 } // namespace
 
-void html_context::text(std::string_view bytes) {
-  unquoted_begin = std::string_view::npos;
+void html_context::read_text(std::string_view bytes, const char* p) {
   const char* const first = bytes.data();
   const char* const last = first + bytes.size();
-  const char* p = first;
-  // Runs of bytes that change nothing but what is kept of them are taken at once, and the bytes
-  // that end the runs of a tag are taken here as step_tag takes them; the others, and every byte of
-  // a character reference, are stepped one by one.
+  // Runs of bytes that change nothing but what is kept of them are taken at once; a tag is read by
+  // tag_run; the other bytes, and every byte of a character reference, are stepped one by one.
   while (p != last) {
     if (!reference.empty()) {
+      p = reference_run(p, last);
+      if (p == last) {
+        return;
+      }
       step(*p++);
       continue;
     }
@@ -118,122 +99,20 @@ void html_context::text(std::string_view bytes) {
       }
       if (*p == '<') {
         current = state::tag_open;
-        ++p;
+        p = tag_run(first, p + 1, last);
         continue;
       }
       break;
     case state::tag_open:
     case state::end_tag_open:
-      if (is_letter(*p)) {
-        // A tag's name begins; the run of its name takes its first letter.
-        end_tag = current == state::end_tag_open;
-        self_closing_tag = false;
-        tag.clear();
-        current = state::tag_name;
-        continue;
-      }
-      if (*p == '/' && current == state::tag_open) {
-        current = state::end_tag_open;
-        ++p;
-        continue;
-      }
-      break;
     case state::tag_name:
-    case state::attribute_name: {
-      // A name ends at a blank, "/", ">" or, for an attribute, "="; its bytes are kept in lower case.
-      const bool tag_name = current == state::tag_name;
-      std::string& name = tag_name ? tag : attribute;
-      const char* const start = p;
-      bool upper = false;
-      while (p != last && !name_ends[static_cast<unsigned char>(*p)]) {
-        upper = upper || (*p >= 'A' && *p <= 'Z');
-        ++p;
-      }
-      const std::size_t kept = name.size();
-      name.append(start, static_cast<std::size_t>(p - start));
-      if (upper) {
-        for (std::size_t i = kept; i < name.size(); ++i) {
-          name[i] = lower(name[i]);
-        }
-      }
-      if (p == last) {
-        return;
-      }
-      const char c = *p++;
-      if (c == '>') {
-        finish_tag();
-      } else if (c == '/') {
-        current = state::self_closing;
-      } else if (c == '=') {
-        if (tag_name) {
-          tag += '=';
-        } else {
-          end_attribute_name();
-          current = state::before_attribute_value;
-        }
-      } else {
-        current = tag_name ? state::before_attribute_name : state::after_attribute_name;
-      }
-      continue;
-    }
     case state::before_attribute_name:
-    case state::after_attribute_name: {
-      p = skip_to(p, last, [](char c) { return !is_html_blank(c); });
-      if (p == last) {
-        return;
-      }
-      const char c = *p++;
-      if (c == '>') {
-        finish_tag();
-      } else if (c == '/') {
-        current = state::self_closing;
-      } else if (c == '=' && current == state::after_attribute_name) {
-        end_attribute_name();
-        current = state::before_attribute_value;
-      } else {
-        begin_attribute(c);
-      }
-      continue;
-    }
+    case state::attribute_name:
+    case state::after_attribute_name:
     case state::before_attribute_value:
-      p = skip_to(p, last, [](char c) { return !is_html_blank(c); });
-      if (p == last) {
-        return;
-      }
-      if (*p == '"' || *p == '\'') {
-        current = state::quoted_value;
-        quote = *p++;
-        continue;
-      }
-      step_tag(*p++);
-      if (current == state::unquoted_value) {
-        unquoted_begin = static_cast<std::size_t>(p - 1 - first);
-      }
-      continue;
     case state::quoted_value:
-    case state::unquoted_value: {
-      // A value's bytes up to its end or a reference are decoded as they are, as a run.
-      const char* const start = p;
-      if (current == state::quoted_value) {
-        const char closing = quote;
-        p = skip_to(p, last, [closing](char c) { return c == closing || c == '&'; });
-      } else {
-        p = skip_to(p, last, [](char c) { return is_html_blank(c) || c == '>' || c == '&'; });
-      }
-      if (p != start) {
-        decoded(std::string_view(start, static_cast<std::size_t>(p - start)));
-      }
-      if (p == last) {
-        return;
-      }
-      if (*p == quote && current == state::quoted_value) {
-        end_attribute_value(*p++);
-        current = state::before_attribute_name;
-        continue;
-      }
-      step_tag(*p++);
-      continue;
-    }
+    case state::unquoted_value:
+    case state::self_closing: p = tag_run(first, p, last); continue;
     case state::element_text:
       p = element_text_run(p, last);
       if (p == last) {
@@ -248,10 +127,157 @@ void html_context::text(std::string_view bytes) {
         return;
       }
       break;
-    default: break;
+    case state::markup_open: break;
     }
     step(*p++);
   }
+}
+
+const char* html_context::tag_run(const char* first, const char* p, const char* last) {
+  // The usual course of a tag, its name, then attributes with a name, "=" and a quoted value, goes
+  // from state to state here without a return to the loop of text; what is unusual is stepped by
+  // step_tag, as is every byte of a character reference. Ends at the end of the text or of the tag.
+  while (p != last) {
+    if (!reference.empty()) {
+      // A reference is read in an attribute value; the "<" of a tag that was text may have begun one
+      // in element content.
+      if (current != state::quoted_value && current != state::unquoted_value) {
+        return p;
+      }
+      p = reference_run(p, last);
+      if (p == last) {
+        return p;
+      }
+      step_tag(*p++);
+      continue;
+    }
+    switch (current) {
+    case state::tag_open:
+    case state::end_tag_open:
+      if (!is_letter(*p)) {
+        if (*p == '/' && current == state::tag_open) {
+          current = state::end_tag_open;
+          ++p;
+          continue;
+        }
+        step_tag(*p++);
+        continue;
+      }
+      // The run of the name takes its first letter.
+      end_tag = current == state::end_tag_open;
+      self_closing_tag = false;
+      tag.clear();
+      current = state::tag_name;
+      [[fallthrough]];
+    case state::tag_name:
+      // A name ends at a blank, "/" or ">"; its bytes are kept in lower case. "=" is part of it.
+      while (p != last && !name_ends[static_cast<unsigned char>(*p)]) {
+        tag.push_back(lower(*p++));
+      }
+      if (p == last) {
+        return p;
+      }
+      if (*p == '>') {
+        ++p;
+        finish_tag();
+        return p;
+      }
+      if (!is_html_blank(*p)) {
+        step_tag(*p++);
+        continue;
+      }
+      ++p;
+      current = state::before_attribute_name;
+      [[fallthrough]];
+    case state::before_attribute_name:
+      p = skip_to(p, last, [](char c) { return !is_html_blank(c); });
+      if (p == last) {
+        return p;
+      }
+      if (*p == '>') {
+        ++p;
+        finish_tag();
+        return p;
+      }
+      if (*p == '/') {
+        step_tag(*p++);
+        continue;
+      }
+      begin_attribute(*p++);
+      [[fallthrough]];
+    case state::attribute_name:
+      while (p != last && !name_ends[static_cast<unsigned char>(*p)]) {
+        attribute.push_back(lower(*p++));
+      }
+      if (p == last) {
+        return p;
+      }
+      if (*p != '=') {
+        step_tag(*p++);
+        continue;
+      }
+      ++p;
+      end_attribute_name();
+      current = state::before_attribute_value;
+      [[fallthrough]];
+    case state::before_attribute_value:
+      p = skip_to(p, last, [](char c) { return !is_html_blank(c); });
+      if (p == last) {
+        return p;
+      }
+      if (*p != '"' && *p != '\'') {
+        step_tag(*p++);
+        if (current == state::unquoted_value) {
+          unquoted_begin = static_cast<std::size_t>(p - 1 - first);
+        }
+        continue;
+      }
+      current = state::quoted_value;
+      quote = *p++;
+      [[fallthrough]];
+    case state::quoted_value: {
+      // A value's bytes up to its end or a reference are decoded as they are, as a run.
+      const char* const start = p;
+      const char closing = quote;
+      p = skip_to(p, last, [closing](char c) { return c == closing || c == '&'; });
+      if (p != start) {
+        decoded(std::string_view(start, static_cast<std::size_t>(p - start)));
+      }
+      if (p == last) {
+        return p;
+      }
+      if (*p != closing) {
+        step_tag(*p++);
+        continue;
+      }
+      end_attribute_value(*p++);
+      current = state::before_attribute_name;
+      continue;
+    }
+    case state::unquoted_value: {
+      const char* const start = p;
+      p = skip_to(p, last, [](char c) { return is_html_blank(c) || c == '>' || c == '&'; });
+      if (p != start) {
+        decoded(std::string_view(start, static_cast<std::size_t>(p - start)));
+      }
+      if (p == last) {
+        return p;
+      }
+      step_tag(*p++);
+      continue;
+    }
+    case state::after_attribute_name:
+      p = skip_to(p, last, [](char c) { return !is_html_blank(c); });
+      if (p == last) {
+        return p;
+      }
+      step_tag(*p++);
+      continue;
+    case state::self_closing: step_tag(*p++); continue;
+    default: return p;
+    }
+  }
+  return p;
 }
 
 const char* html_context::element_text_run(const char* p, const char* last) {
@@ -689,18 +715,20 @@ void html_context::finish_tag() {
     finish_foreign_tag();
     return;
   }
-  const std::string_view name = tag;
   // Most tags are none of those that change how the text after them is read.
+  const std::string_view name = tag;
   const char initial = name.empty() ? '\0' : name[0];
   const bool may_be_special = name.size() >= 3 && name.size() <= 9 &&
                               (initial == 'i' || initial == 'm' || initial == 'n' || initial == 'p' ||
                                initial == 's' || initial == 't' || initial == 'x');
-  if (!may_be_special && !script_type_given && !script_language_given) {
+  if (end_tag || (!may_be_special && !script_type_given && !script_language_given)) {
     return;
   }
-  if (end_tag) {
-    return;
-  }
+  finish_start_tag();
+}
+
+void html_context::finish_start_tag() {
+  const std::string_view name = tag;
   bool is_script = false;
   bool is_module = false;
   bool is_json = false;

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "html/css_scanner.h"
+#include "html/html_bytes.h"
 #include "html/json_scanner.h"
 #include "html/script_scanner.h"
 
@@ -55,8 +56,18 @@ std::string decode_reference(std::string_view literal, char next, bool in_attrib
 // The tracker of the HTML context.
 class html_context {
 public:
-  // Takes literal text.
-  void text(std::string_view bytes);
+  // Takes literal text. Most of it, such as a line's end, is element content without a tag or a
+  // character reference, which changes nothing.
+  void text(std::string_view bytes) {
+    unquoted_begin = std::string_view::npos;
+    const char* const last = bytes.data() + bytes.size();
+    const char* const found = current == state::content && reference.empty()
+                                   ? html_bytes::find_markup(bytes.data(), last)
+                                   : bytes.data();
+    if (found != last) {
+      read_text(bytes, found);
+    }
+  }
   // Takes a ${}: gives the serializer call that writes it, or throws parse_error where no escaping
   // is safe.
   std::string_view value();
@@ -158,7 +169,12 @@ private:
   // Where a srcset's reading stands: before an image candidate's URL, in it, in its descriptors.
   enum class srcset_part : std::uint8_t { before_url, url, descriptors };
 
+  // Takes the text from p on, where the text before p changed nothing.
+  void read_text(std::string_view bytes, const char* p);
   void step(char c);
+  // Takes the bytes of a tag from p on, up to its end or last, where the text taken begins at first.
+  // Gives the first byte not taken.
+  const char* tag_run(const char* first, const char* p, const char* last);
   // The first byte from p on that is no part of the run of element text or comment that p begins, the
   // run taken.
   const char* element_text_run(const char* p, const char* last);
@@ -180,11 +196,17 @@ private:
   void end_attribute_value(char terminator);
   void decoded(std::string_view bytes);
   void finish_tag();
+  // Finishes a start tag that may change how the text after it is read.
+  void finish_start_tag();
   void finish_foreign_tag();
   bool in_foreign() const { return !foreign_open.empty() || foreign_lost; }
   void enter_text(text_kind kind, std::string_view name);
   // Takes a byte where character references count; false when the byte is not part of one.
   bool take_reference_byte(char c, bool in_attribute);
+  // Whether the byte goes on the reference being read; the first byte from p on that does not, the
+  // bytes before it taken.
+  bool continues_reference(char c) const;
+  const char* reference_run(const char* p, const char* last);
   // Ends the reference being read before the byte next; gives what it stands for.
   std::string end_reference(char next, bool in_attribute);
   void remember(char c);
