@@ -579,7 +579,8 @@ void html_context::begin_attribute(char first) {
   attribute.push_back(lower(first));
 }
 
-html_context::attribute_kind html_context::kind_of_attribute(std::string_view tag, std::string_view attribute) {
+html_context::attribute_kind html_context::kind_of_attribute(std::string_view tag,
+                                                             std::string_view attribute) {
   struct named_kind {
     std::string_view name;
     attribute_kind kind;
@@ -587,22 +588,22 @@ html_context::attribute_kind html_context::kind_of_attribute(std::string_view ta
   // The attributes whose value is not plain text, by name; an attribute whose name begins with "on"
   // holds a script.
   static constexpr named_kind kinds[] = {
-      {"href", attribute_kind::url},          {"src", attribute_kind::url},
-      {"action", attribute_kind::url},        {"formaction", attribute_kind::url},
-      {"cite", attribute_kind::url},          {"poster", attribute_kind::url},
-      {"data", attribute_kind::url},          {"background", attribute_kind::url},
-      {"longdesc", attribute_kind::url},      {"manifest", attribute_kind::url},
-      {"ping", attribute_kind::url},          {"icon", attribute_kind::url},
-      {"usemap", attribute_kind::url},        {"codebase", attribute_kind::url},
-      {"archive", attribute_kind::url},       {"classid", attribute_kind::url},
-      {"profile", attribute_kind::url},       {"xmlns", attribute_kind::url},
-      {"xlink:href", attribute_kind::url},    {"style", attribute_kind::style},
-      {"srcset", attribute_kind::srcset},     {"imagesrcset", attribute_kind::srcset},
+      {"href", attribute_kind::url},       {"src", attribute_kind::url},
+      {"action", attribute_kind::url},     {"formaction", attribute_kind::url},
+      {"cite", attribute_kind::url},       {"poster", attribute_kind::url},
+      {"data", attribute_kind::url},       {"background", attribute_kind::url},
+      {"longdesc", attribute_kind::url},   {"manifest", attribute_kind::url},
+      {"ping", attribute_kind::url},       {"icon", attribute_kind::url},
+      {"usemap", attribute_kind::url},     {"codebase", attribute_kind::url},
+      {"archive", attribute_kind::url},    {"classid", attribute_kind::url},
+      {"profile", attribute_kind::url},    {"xmlns", attribute_kind::url},
+      {"xlink:href", attribute_kind::url}, {"style", attribute_kind::style},
+      {"srcset", attribute_kind::srcset},  {"imagesrcset", attribute_kind::srcset},
       {"srcdoc", attribute_kind::srcdoc},
   };
   // The URLs that load code or set the base of the page's URLs, by element.
   constexpr std::string_view loading[][2] = {
-      {"script", "src"}, {"base", "href"},  {"link", "href"},  {"object", "data"},
+      {"script", "src"}, {"base", "href"},  {"link", "href"}, {"object", "data"},
       {"embed", "src"},  {"iframe", "src"}, {"frame", "src"},
   };
   // The first letters of the names of the table, by size: most attributes are told plain by it alone.

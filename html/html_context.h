@@ -62,8 +62,8 @@ public:
     unquoted_begin = std::string_view::npos;
     const char* const last = bytes.data() + bytes.size();
     const char* const found = current == state::content && reference.empty()
-                                   ? html_bytes::find_markup(bytes.data(), last)
-                                   : bytes.data();
+                                  ? html_bytes::find_markup(bytes.data(), last)
+                                  : bytes.data();
     if (found != last) {
       read_text(bytes, found);
     }

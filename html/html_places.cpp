@@ -294,13 +294,15 @@ bool html_context::in_tag() const {
 bool html_context::unsafe_url_start() const {
   // A reference that the value would end counts as it stands before the value.
   const bool reference_counts = !reference.empty() && !value_unknown;
-  const std::string joined = reference_counts ? value_text + decode_reference(reference, '\0', true) : std::string();
+  const std::string joined =
+      reference_counts ? value_text + decode_reference(reference, '\0', true) : std::string();
   std::string kept;
   const std::string_view parsed = url_as_parsed(reference_counts ? joined : value_text, kept);
   if (kind == attribute_kind::loading_url) {
     // Only a query or a fragment, after a part that fixes where the code comes from.
     const std::size_t query = static_cast<std::size_t>(
-        std::find_if(parsed.begin(), parsed.end(), [](char c) { return c == '?' || c == '#'; }) - parsed.begin());
+        std::find_if(parsed.begin(), parsed.end(), [](char c) { return c == '?' || c == '#'; }) -
+        parsed.begin());
     if (query == parsed.size()) {
       return true;
     }
