@@ -84,6 +84,12 @@ struct word_blocks {
     return special_bytes<ESCAPES_T>(load(from));
   }
 
+  // 0x80 in the place of each byte from 0x80 on, which tells the first bytes of sequences of an
+  // escaping whose only bytes to escape from 0x80 on begin them.
+  static mask_t high_bytes(held_t word) { return word & repeated(0x80); }
+
+  static mask_t high_bytes_at(const char* from) { return high_bytes(load(from)); }
+
   // Copies the block at from.
   static void copy(char* to, const char* from) { std::memcpy(to, from, size); }
 
@@ -275,6 +281,13 @@ struct sse2_blocks {
   template <typename ESCAPES_T> static mask_t special_bytes_at(const char* from) {
     return special_bytes<ESCAPES_T>(load(from));
   }
+
+  static mask_t high_bytes(held_t held) {
+    return static_cast<mask_t>(
+        _mm_movemask_epi8(_mm_set_epi64x(static_cast<long long>(held.high), static_cast<long long>(held.low))));
+  }
+
+  static mask_t high_bytes_at(const char* from) { return static_cast<mask_t>(_mm_movemask_epi8(load(from))); }
 
   static void copy(char* to, const char* from) { store(to, load(from)); }
 

@@ -199,6 +199,10 @@ struct ssse3_blocks {
     return special_bytes<ESCAPES_T>(load(from));
   }
 
+  TAMRO_TARGET_SSSE3 static mask_t high_bytes(held_t held) { return static_cast<mask_t>(_mm_movemask_epi8(held)); }
+
+  TAMRO_TARGET_SSSE3 static mask_t high_bytes_at(const char* from) { return high_bytes(load(from)); }
+
   TAMRO_TARGET_SSSE3 static void copy(char* to, const char* from) { store(to, load(from)); }
 
   TAMRO_TARGET_SSSE3 static mask_t places(std::size_t first, std::size_t end) {
@@ -282,6 +286,10 @@ struct avx2_blocks {
     return static_cast<mask_t>(_mm256_movemask_epi8(found<ESCAPES_T>(load(from))));
   }
 
+  TAMRO_TARGET_AVX2 static mask_t high_bytes_at(const char* from) {
+    return static_cast<mask_t>(_mm256_movemask_epi8(load(from)));
+  }
+
   TAMRO_TARGET_AVX2 static void copy(char* to, const char* from) { store(to, load(from)); }
 
   TAMRO_TARGET_AVX2 static std::size_t first(mask_t mask) { return lowest_set_bit(mask); }
@@ -350,6 +358,8 @@ struct avx512_blocks {
   template <typename ESCAPES_T> TAMRO_TARGET_AVX512 static mask_t special_bytes_at(const char* from) {
     return special_bytes<ESCAPES_T>(load(from));
   }
+
+  TAMRO_TARGET_AVX512 static mask_t high_bytes_at(const char* from) { return _mm512_movepi8_mask(load(from)); }
 
   TAMRO_TARGET_AVX512 static void copy(char* to, const char* from) { store(to, load(from)); }
 

@@ -119,6 +119,29 @@ TAMRO_ALWAYS_INLINE char* write_escaped_at(const char* block, std::size_t at, ch
   return advanced(origin, std::size_t{escaped.size} - 1);
 }
 
+// The bytes to escape, special, of the block at block that begin sequences: those whose high bit is
+// set, where the escaping escapes no other byte from 0x80 on, else those that equal the first byte.
+template <typename ESCAPES_T, typename BLOCKS_T>
+TAMRO_ALWAYS_INLINE typename BLOCKS_T::mask_t sequence_starts_at(const char* block,
+                                                                 typename BLOCKS_T::mask_t special) {
+  if constexpr (sequences_start_the_high_bytes<ESCAPES_T>()) {
+    return special & BLOCKS_T::high_bytes_at(block);
+  } else {
+    return special & BLOCKS_T::template special_bytes_at<sequence_starts<ESCAPES_T>>(block);
+  }
+}
+
+// The same of a block held in registers.
+template <typename ESCAPES_T, typename BLOCKS_T>
+TAMRO_ALWAYS_INLINE typename BLOCKS_T::mask_t sequence_starts_held(typename BLOCKS_T::held_t held,
+                                                                   typename BLOCKS_T::mask_t special) {
+  if constexpr (sequences_start_the_high_bytes<ESCAPES_T>()) {
+    return special & BLOCKS_T::high_bytes(held);
+  } else {
+    return special & BLOCKS_T::template special_bytes<sequence_starts<ESCAPES_T>>(held);
+  }
+}
+
 // Escapes the block at block, whose bytes to escape are special, as escape_block does; SEQUENCES says
 // whether it holds the first byte of a sequence.
 template <typename ESCAPES_T, typename BLOCKS_T, bool SEQUENCES>
@@ -154,7 +177,7 @@ template <typename ESCAPES_T, typename BLOCKS_T>
 TAMRO_ALWAYS_INLINE char* escape_block(const char*& block, char* to, const char* text_end) {
   const typename BLOCKS_T::mask_t special = BLOCKS_T::template special_bytes_at<ESCAPES_T>(block);
   if constexpr (has_sequences<ESCAPES_T>::value) {
-    if (rarely(BLOCKS_T::template special_bytes_at<sequence_starts<ESCAPES_T>>(block) != 0)) {
+    if (rarely(sequence_starts_at<ESCAPES_T, BLOCKS_T>(block, special) != 0)) {
       return escape_block_runs<ESCAPES_T, BLOCKS_T, true>(block, special, to, text_end);
     }
   }
@@ -209,7 +232,7 @@ TAMRO_ALWAYS_INLINE char*
 escape_held_block(typename BLOCKS_T::held_t held, const char* block, std::size_t first, std::size_t end,
                   typename BLOCKS_T::mask_t special, char* to, const char* text_end, std::size_t& next) {
   if constexpr (has_sequences<ESCAPES_T>::value) {
-    if (rarely((special & BLOCKS_T::template special_bytes<sequence_starts<ESCAPES_T>>(held)) != 0)) {
+    if (rarely(sequence_starts_held<ESCAPES_T, BLOCKS_T>(held, special) != 0)) {
       return escape_held_runs<ESCAPES_T, BLOCKS_T, true>(held, block, first, end, special, to, text_end,
                                                          next);
     }
@@ -251,6 +274,31 @@ TAMRO_ALWAYS_INLINE char* escape_long(const char*& at, const char* end, char* to
   return escape_one_at_a_time<ESCAPES_T, BLOCKS_T>(at, end, to);
 }
 
+// Escapes the bytes from at up to end, more than one block and less than two, from the two blocks held in
+// registers that begin at at and end at end, whose bytes to escape are first_special and last_special;
+// SEQUENCES says whether either holds the first byte of a sequence. Without one, the first block ends
+// where it ends, and the second block's bytes to escape are known before the first is written.
+template <typename ESCAPES_T, typename BLOCKS_T, bool SEQUENCES>
+TAMRO_ALWAYS_INLINE char* escape_two_held(typename BLOCKS_T::held_t first_held, const char* at,
+                                          typename BLOCKS_T::mask_t first_special,
+                                          typename BLOCKS_T::held_t last_held,
+                                          typename BLOCKS_T::mask_t last_special, char* to, const char* end) {
+  constexpr std::size_t block_size = BLOCKS_T::size;
+  const std::size_t rest = static_cast<std::size_t>(end - at);
+  std::size_t next = 0;
+  to = escape_held_runs<ESCAPES_T, BLOCKS_T, SEQUENCES>(first_held, at, 0, block_size, first_special, to, end,
+                                                        next);
+  // The bytes of the last block that the first took, a sequence's included.
+  const std::size_t first = 2 * block_size - rest + (next - block_size);
+  if (first >= block_size) {
+    return to;
+  }
+  return escape_held_runs<ESCAPES_T, BLOCKS_T, SEQUENCES>(last_held, receded(end, block_size), first,
+                                                          block_size,
+                                                          last_special & BLOCKS_T::places(first, block_size), to,
+                                                          end, next);
+}
+
 // Escapes the bytes from at up to end, less than two blocks, of a text that begins at text, from
 // blocks held in registers: a whole block, then the block that ends at the text's end, whose bytes
 // that were escaped already are masked off; a text shorter than a block is put together from loads
@@ -282,14 +330,15 @@ TAMRO_ALWAYS_INLINE char* escape_held_rest(const char* text, const char* at, con
   const typename BLOCKS_T::held_t first_held = BLOCKS_T::hold(at);
   const typename BLOCKS_T::mask_t first_special = BLOCKS_T::template special_bytes<ESCAPES_T>(first_held);
   const typename BLOCKS_T::mask_t last_special = BLOCKS_T::template special_bytes<ESCAPES_T>(last_held);
-  to = escape_held_block<ESCAPES_T, BLOCKS_T>(first_held, at, 0, block_size, first_special, to, end, next);
-  // The bytes of the last block that the first took, a sequence's included.
-  const std::size_t first = 2 * block_size - rest + (next - block_size);
-  if (first >= block_size) {
-    return to;
+  if constexpr (has_sequences<ESCAPES_T>::value) {
+    if (rarely((sequence_starts_held<ESCAPES_T, BLOCKS_T>(first_held, first_special) |
+                sequence_starts_held<ESCAPES_T, BLOCKS_T>(last_held, last_special)) != 0)) {
+      return escape_two_held<ESCAPES_T, BLOCKS_T, true>(first_held, at, first_special, last_held, last_special,
+                                                        to, end);
+    }
   }
-  return escape_held_block<ESCAPES_T, BLOCKS_T>(
-      last_held, last, first, block_size, last_special & BLOCKS_T::places(first, block_size), to, end, next);
+  return escape_two_held<ESCAPES_T, BLOCKS_T, false>(first_held, at, first_special, last_held, last_special, to,
+                                                     end);
 }
 
 // Writes size bytes from text, escaped by ESCAPES_T, to to a byte at a time, each by its entry of the

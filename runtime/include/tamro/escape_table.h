@@ -120,6 +120,17 @@ template <typename ESCAPES_T> constexpr bool finds(unsigned char byte) {
   }
 }
 
+// True when the first byte of the escaping's sequences is the only byte from 0x80 on that it escapes: then the bytes to escape whose high bit is set are the first bytes of sequences, which a block
+// tells by the high bits of its bytes alone.
+template <typename ESCAPES_T> constexpr bool sequences_start_the_high_bytes() {
+  for (std::size_t byte = 0x80; byte < 256; ++byte) {
+    if (finds<ESCAPES_T>(static_cast<unsigned char>(byte)) != (static_cast<char>(byte) == ESCAPES_T::sequence_start)) {
+      return false;
+    }
+  }
+  return true;
+}
+
 // True when the tests of the escaping find exactly the bytes that its table does not write as
 // themselves, and the first byte of its sequence: the promise that every kind of block keeps.
 template <typename ESCAPES_T> constexpr bool tests_find_the_escaped_bytes() {
