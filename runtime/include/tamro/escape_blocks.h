@@ -283,8 +283,8 @@ struct sse2_blocks {
   }
 
   static mask_t high_bytes(held_t held) {
-    return static_cast<mask_t>(
-        _mm_movemask_epi8(_mm_set_epi64x(static_cast<long long>(held.high), static_cast<long long>(held.low))));
+    return static_cast<mask_t>(_mm_movemask_epi8(
+        _mm_set_epi64x(static_cast<long long>(held.high), static_cast<long long>(held.low))));
   }
 
   static mask_t high_bytes_at(const char* from) { return static_cast<mask_t>(_mm_movemask_epi8(load(from))); }

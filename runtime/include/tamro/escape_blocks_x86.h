@@ -199,7 +199,9 @@ struct ssse3_blocks {
     return special_bytes<ESCAPES_T>(load(from));
   }
 
-  TAMRO_TARGET_SSSE3 static mask_t high_bytes(held_t held) { return static_cast<mask_t>(_mm_movemask_epi8(held)); }
+  TAMRO_TARGET_SSSE3 static mask_t high_bytes(held_t held) {
+    return static_cast<mask_t>(_mm_movemask_epi8(held));
+  }
 
   TAMRO_TARGET_SSSE3 static mask_t high_bytes_at(const char* from) { return high_bytes(load(from)); }
 
@@ -359,7 +361,9 @@ struct avx512_blocks {
     return special_bytes<ESCAPES_T>(load(from));
   }
 
-  TAMRO_TARGET_AVX512 static mask_t high_bytes_at(const char* from) { return _mm512_movepi8_mask(load(from)); }
+  TAMRO_TARGET_AVX512 static mask_t high_bytes_at(const char* from) {
+    return _mm512_movepi8_mask(load(from));
+  }
 
   TAMRO_TARGET_AVX512 static void copy(char* to, const char* from) { store(to, load(from)); }
 

@@ -293,10 +293,9 @@ TAMRO_ALWAYS_INLINE char* escape_two_held(typename BLOCKS_T::held_t first_held, 
   if (first >= block_size) {
     return to;
   }
-  return escape_held_runs<ESCAPES_T, BLOCKS_T, SEQUENCES>(last_held, receded(end, block_size), first,
-                                                          block_size,
-                                                          last_special & BLOCKS_T::places(first, block_size), to,
-                                                          end, next);
+  return escape_held_runs<ESCAPES_T, BLOCKS_T, SEQUENCES>(
+      last_held, receded(end, block_size), first, block_size,
+      last_special & BLOCKS_T::places(first, block_size), to, end, next);
 }
 
 // Escapes the bytes from at up to end, less than two blocks, of a text that begins at text, from
@@ -333,12 +332,12 @@ TAMRO_ALWAYS_INLINE char* escape_held_rest(const char* text, const char* at, con
   if constexpr (has_sequences<ESCAPES_T>::value) {
     if (rarely((sequence_starts_held<ESCAPES_T, BLOCKS_T>(first_held, first_special) |
                 sequence_starts_held<ESCAPES_T, BLOCKS_T>(last_held, last_special)) != 0)) {
-      return escape_two_held<ESCAPES_T, BLOCKS_T, true>(first_held, at, first_special, last_held, last_special,
-                                                        to, end);
+      return escape_two_held<ESCAPES_T, BLOCKS_T, true>(first_held, at, first_special, last_held,
+                                                        last_special, to, end);
     }
   }
-  return escape_two_held<ESCAPES_T, BLOCKS_T, false>(first_held, at, first_special, last_held, last_special, to,
-                                                     end);
+  return escape_two_held<ESCAPES_T, BLOCKS_T, false>(first_held, at, first_special, last_held, last_special,
+                                                     to, end);
 }
 
 // Writes size bytes from text, escaped by ESCAPES_T, to to a byte at a time, each by its entry of the

@@ -120,11 +120,13 @@ template <typename ESCAPES_T> constexpr bool finds(unsigned char byte) {
   }
 }
 
-// True when the first byte of the escaping's sequences is the only byte from 0x80 on that it escapes: then the bytes to escape whose high bit is set are the first bytes of sequences, which a block
-// tells by the high bits of its bytes alone.
+// True when the first byte of the escaping's sequences is the only byte from 0x80 on that it escapes: then
+// the bytes to escape whose high bit is set are the first bytes of sequences, which a block tells by the high
+// bits of its bytes alone.
 template <typename ESCAPES_T> constexpr bool sequences_start_the_high_bytes() {
   for (std::size_t byte = 0x80; byte < 256; ++byte) {
-    if (finds<ESCAPES_T>(static_cast<unsigned char>(byte)) != (static_cast<char>(byte) == ESCAPES_T::sequence_start)) {
+    if (finds<ESCAPES_T>(static_cast<unsigned char>(byte)) !=
+        (static_cast<char>(byte) == ESCAPES_T::sequence_start)) {
       return false;
     }
   }
