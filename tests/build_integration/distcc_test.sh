@@ -51,11 +51,10 @@ trap stop_servers EXIT
 hosts=
 for name in first second; do
   port=$(free_port)
-  # A server started by root runs as the user distccd, which must be able to write its log.
-  touch "$work_dir/$name.log"
-  chmod a+w "$work_dir/$name.log"
+  # The log goes to the server's standard error, opened here: a server started by root runs as the
+  # user distccd, which may not reach the build folder (a checkout under /root, for example).
   distccd --no-detach --daemon --listen 127.0.0.1 --port "$port" --allow 127.0.0.1 --jobs 2 \
-    --log-level info --log-file "$work_dir/$name.log" </dev/null >/dev/null 2>&1 &
+    --log-level info --log-stderr </dev/null >/dev/null 2>"$work_dir/$name.log" &
   servers+=($!)
   for _ in $(seq 100); do
     if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then break; fi
